@@ -1,0 +1,27 @@
+#pragma once
+// Who the program is. Compiled in; the web UI reads these through the app commands.
+
+#include <string_view>
+
+namespace korvane::config {
+
+struct Identity {
+    std::string_view product_name;
+    std::string_view version;
+    std::string_view identifier;
+    std::string_view package_name;
+};
+
+inline constexpr Identity kIdentity{
+    .product_name = "Korvane Zuriduradi",
+    .version = "0.4.0",
+    // Also the name of the per-user web data directory: it must never change, or users lose their
+    // session and preferences.
+    .identifier = "de.tessmoor.zuriduradi",
+    .package_name = "korvane-fraktionen-app",
+};
+
+// The program's URL scheme; links of this scheme reach the running copy as deep links.
+inline constexpr std::string_view kDeepLinkScheme = "korvane-fraktionen";
+
+}  // namespace korvane::config

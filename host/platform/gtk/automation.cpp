@@ -1,0 +1,55 @@
+// The program with WebDriver automation allowed, for the desktop end-to-end tests only.
+// WebKitWebDriver starts this executable; its session drives the real "main" window's web view.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/startup.hpp"
+#include "config/identity.hpp"
+#include "platform/gtk/gtk_backend.hpp"
+
+namespace {
+
+using korvane::platform::gtk::GtkBackend;
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) {
+    auto* backend = static_cast<GtkBackend*>(user_data);
+    // The session's first browsing context is the program's own main window, so tests see
+    // exactly what users see. Further contexts get a plain window on the same web context.
+    static bool main_handed_out = false;
+    if (!main_handed_out) {
+        // A fast driver may ask before start-up has created the main window.
+        while (!backend->main_view()) g_main_context_iteration(nullptr, TRUE);
+        main_handed_out = true;
+        WebKitWebView* main = backend->main_view();
+        g_signal_connect_swapped(main, "close", G_CALLBACK(gtk_widget_destroy), gtk_widget_get_toplevel(GTK_WIDGET(main)));
+        return main;
+    }
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend->web_context(),
+                                              "is-controlled-by-automation", TRUE, nullptr));
+    GtkWidget* window = gtk_application_window_new(backend->application());
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    gtk_widget_show_all(window);
+    return view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(korvane::config::kIdentity.package_name).c_str());
+    webkit_application_info_set_version(info, 0, 4, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), user_data);
+}
+
+}  // namespace
+
+int main() {
+    GtkBackend::set_context_hook([](GtkBackend& backend, WebKitWebContext* context) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &backend);
+    });
+    return korvane::app::run_application();
+}

@@ -1,0 +1,193 @@
+// Drives the real program on a virtual display through WebKitGTK's WebDriver, and looks at its
+// window from outside with the X tools. Used by every desktop end-to-end test.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const ROOT = resolve(import.meta.dirname, '../../..');
+export const APP = join(ROOT, 'build/host/korvane-fraktionen-app-automation');
+export const SHOTS = join(ROOT, 'build/e2e');
+
+export async function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+  });
+}
+
+async function waitFor(what, check, timeoutMs = 15000, everyMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const v = await check();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(everyMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+}
+
+/** A virtual X display, optionally with a window manager (needed for maximize and minimize). */
+export async function startDisplay({ windowManager = false } = {}) {
+  let n = 90 + Math.floor(Math.random() * 400);
+  while (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) n++;
+  const display = `:${n}`;
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  await waitFor('Xvfb', () => existsSync(`/tmp/.X11-unix/X${n}`));
+  const procs = [xvfb];
+  if (windowManager) {
+    const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } });
+    procs.push(wm);
+    await sleep(500);
+  }
+  return {
+    display,
+    stop() {
+      for (const p of procs.reverse()) p.kill('SIGTERM');
+    },
+  };
+}
+
+/** A fresh per-user environment: the program's web data lives under its own XDG directories. */
+export function userEnv(base = mkdtempSync(join(tmpdir(), 'korvane-e2e-'))) {
+  return {
+    base,
+    env: {
+      XDG_DATA_HOME: join(base, 'data'),
+      XDG_CACHE_HOME: join(base, 'cache'),
+      XDG_CONFIG_HOME: join(base, 'config'),
+      XDG_RUNTIME_DIR: join(base, 'runtime'),
+    },
+  };
+}
+
+/** WebKitWebDriver with the program as its browser. Each session starts the program afresh. */
+export async function startDriver({ display, env = {} }) {
+  const port = await freePort();
+  const runtime = env.XDG_RUNTIME_DIR;
+  if (runtime) mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, DISPLAY: display, NO_AT_BRIDGE: '1', ...env },
+  });
+  let stderr = '';
+  driver.stderr.on('data', (d) => (stderr += d));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor('WebDriver', async () => (await fetch(`${base}/status`)).ok);
+
+  async function call(method, path, body) {
+    const res = await fetch(base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
+    return json.value;
+  }
+
+  return {
+    stderr: () => stderr,
+    async newSession(args = []) {
+      const value = await call('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: APP, args } } },
+      });
+      return new Session(call, value.sessionId);
+    },
+    stop() {
+      driver.kill('SIGTERM');
+    },
+  };
+}
+
+export class Session {
+  constructor(call, id) {
+    this.call = call;
+    this.id = id;
+  }
+  path(p) {
+    return `/session/${this.id}${p}`;
+  }
+  /** Runs a function body in the page and returns its value (async bodies are awaited). */
+  async run(body, ...args) {
+    return this.call('POST', this.path('/execute/async'), {
+      script: `const done = arguments[arguments.length - 1];
+               Promise.resolve((async (...a) => { ${body} })(...Array.from(arguments).slice(0, -1)))
+                 .then((v) => done({ ok: v }), (e) => done({ err: String(e && e.message || e) }));`,
+      args,
+    }).then((r) => {
+      if (r && 'err' in r) throw new Error(r.err);
+      return r?.ok;
+    });
+  }
+  async navigate(url) {
+    await this.call('POST', this.path('/url'), { url });
+  }
+  async url() {
+    return this.call('GET', this.path('/url'));
+  }
+  async title() {
+    return this.call('GET', this.path('/title'));
+  }
+  /** Waits until the page's function body returns a truthy value. */
+  async waitUntil(what, body, timeoutMs = 15000) {
+    return waitFor(what, () => this.run(body), timeoutMs, 150);
+  }
+  async screenshot(name) {
+    const b64 = await this.call('GET', this.path('/screenshot'));
+    mkdirSync(SHOTS, { recursive: true });
+    const file = join(SHOTS, `${name}.png`);
+    writeFileSync(file, Buffer.from(b64, 'base64'));
+    return file;
+  }
+  async end() {
+    await this.call('DELETE', this.path('')).catch(() => {});
+  }
+}
+
+/** The program's top-level X window, found by its title, with geometry and size hints. */
+export function xWindow(display, title = 'Korvane Zuriduradi') {
+  const env = { ...process.env, DISPLAY: display };
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env })
+    .toString()
+    .trim()
+    .split('\n')
+    .filter(Boolean);
+  if (!ids.length) throw new Error('window not found');
+  const id = ids[0];
+  const geo = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { env }).toString();
+  const num = (k) => Number(geo.match(new RegExp(`${k}=(\\d+)`))[1]);
+  const props = execFileSync('xprop', ['-id', id], { env }).toString();
+  const min = props.match(/program specified minimum size: (\d+) by (\d+)/);
+  return {
+    id,
+    x: num('X'),
+    y: num('Y'),
+    width: num('WIDTH'),
+    height: num('HEIGHT'),
+    minWidth: min ? Number(min[1]) : null,
+    minHeight: min ? Number(min[2]) : null,
+    name: (props.match(/_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/) || [])[1],
+    decorated: !/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/.test(props),
+  };
+}
+
+export async function screenshotDisplay(display, name) {
+  mkdirSync(SHOTS, { recursive: true });
+  const file = join(SHOTS, `${name}.png`);
+  execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display } });
+  return file;
+}
+
+export { waitFor, sleep };

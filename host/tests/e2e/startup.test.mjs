@@ -1,0 +1,79 @@
+// The real program, started by WebDriver on a virtual display: its window from outside, and the
+// web UI inside it served through the app protocol.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay } from './harness.mjs';
+
+let display, driver, user;
+
+before(async () => {
+  display = await startDisplay();
+  user = userEnv();
+  driver = await startDriver({ display: display.display, env: user.env });
+});
+
+after(() => {
+  driver?.stop();
+  display?.stop();
+});
+
+test('the main window: title, size, minimum, centred, no system frame; the UI renders through app://', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot document', `return document.querySelector('h1')?.textContent === 'Dashboard'`);
+    assert.equal(await s.title(), 'Korvane Zuriduradi');
+    assert.equal(await s.url(), 'app://localhost/');
+    assert.equal(await s.run(`return document.documentElement.lang`), 'de');
+    // The bundled display font is served from the table and actually used.
+    assert.equal(await s.run(`await document.fonts.ready; return document.fonts.check('700 40px Cinzel')`), true);
+
+    const w = await waitFor('window', () => xWindow(display.display));
+    assert.equal(w.name, 'Korvane Zuriduradi');
+    assert.deepEqual([w.width, w.height], [1600, 900]);
+    assert.deepEqual([w.minWidth, w.minHeight], [1000, 680]);
+    // Centred on the 1920 × 1080 screen.
+    assert.deepEqual([w.x, w.y], [160, 90]);
+    assert.equal(w.decorated, false);
+    await screenshotDisplay(display.display, 'startup-window');
+  } finally {
+    await s.end();
+  }
+});
+
+test('client-side routes and assets resolve through the app protocol', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.navigate('app://localhost/profil');
+    await s.waitUntil('profile route', `return document.querySelector('h1')?.textContent === 'Profil'`);
+    await s.navigate('app://localhost/conquest/ionia/');
+    await s.waitUntil('region route', `return document.querySelector('h1')?.textContent === 'ionia'`);
+    await s.navigate('app://localhost/gibt-es-nicht');
+    await s.waitUntil('error page', `return document.querySelector('h1')?.textContent === '404'`);
+    const version = await s.run(`
+      const r = await fetch('/_app/version.json');
+      return { type: r.headers.get('content-type'), body: await r.json() };`);
+    assert.equal(version.type, 'application/json');
+    assert.equal(version.body.version, '0.4.0');
+    await s.screenshot('route-error');
+  } finally {
+    await s.end();
+  }
+});
+
+test('local storage survives a restart', async () => {
+  const first = await driver.newSession();
+  const value = `kept-${Date.now()}`;
+  try {
+    await first.waitUntil('boot', `return document.readyState === 'complete'`);
+    await first.run(`localStorage.setItem('korvane_e2e_probe', arguments[0]); return true`, value);
+  } finally {
+    await first.end();
+  }
+  const second = await driver.newSession();
+  try {
+    await second.waitUntil('boot', `return document.readyState === 'complete'`);
+    assert.equal(await second.run(`return localStorage.getItem('korvane_e2e_probe')`), value);
+  } finally {
+    await second.end();
+  }
+});
