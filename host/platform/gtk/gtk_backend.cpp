@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <string>
 #include <utility>
+
+#include "app/log.hpp"
 
 namespace korvane::platform::gtk {
 
@@ -86,6 +89,12 @@ public:
         gtk_window_set_focus_on_map(window_, config.focus);
         gtk_window_set_accept_focus(window_, TRUE);
 
+        // The start-up benchmark reads this line (with KORVANE_LOG=debug) to time the boot document.
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                             if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
+                                 log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
+                         }),
+                         nullptr);
         webkit_web_view_load_uri(view_, start_url.c_str());
         if (config.visible) {
             gtk_widget_show_all(GTK_WIDGET(window_));

@@ -1,0 +1,103 @@
+// Start-up time (process start → boot document load-finished) and resident memory summed over all
+// of the program's processes with the boot document shown, each against a bare WebKitGTK window
+// loading an empty page, measured in the same run on the same virtual display.
+//   node tools/bench/startup.mjs <program> <reference> [rounds]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startDisplay } from '../../host/tests/e2e/harness.mjs';
+
+const [program, reference, roundsArg] = process.argv.slice(2);
+const rounds = Number(roundsArg || 5);
+
+function children(pid) {
+  const out = [];
+  for (const t of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const kids = readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8').trim();
+      if (kids) out.push(...kids.split(/\s+/).map(Number));
+    } catch {}
+  }
+  return out;
+}
+
+function tree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
+  return all;
+}
+
+function memoryKiB(pid) {
+  let rss = 0;
+  let pss = 0;
+  for (const p of tree(pid)) {
+    try {
+      const roll = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      rss += Number(roll.match(/^Rss:\s+(\d+)/m)[1]);
+      pss += Number(roll.match(/^Pss:\s+(\d+)/m)[1]);
+    } catch {}
+  }
+  return { rss, pss, processes: tree(pid).length };
+}
+
+async function once(binary, display) {
+  const home = mkdtempSync(join(tmpdir(), 'korvane-bench-'));
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    KORVANE_LOG: 'debug',
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    NO_AT_BRIDGE: '1',
+  };
+  const t0 = process.hrtime.bigint();
+  const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const ms = await new Promise((resolve, reject) => {
+    let buf = '';
+    const timer = setTimeout(() => reject(new Error(`${binary}: no load-finished line`)), 30000);
+    child.stderr.on('data', (d) => {
+      buf += d;
+      if (/load finished/.test(buf)) {
+        clearTimeout(timer);
+        resolve(Number(process.hrtime.bigint() - t0) / 1e6);
+      }
+    });
+  });
+  await sleep(2500); // let the page settle before reading memory
+  const mem = memoryKiB(child.pid);
+  child.kill('SIGTERM');
+  await new Promise((r) => child.once('exit', r));
+  rmSync(home, { recursive: true, force: true });
+  return { ms, ...mem };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const display = await startDisplay();
+try {
+  const results = { program: [], reference: [] };
+  for (let i = 0; i < rounds; i++) {
+    // Interleave the two so drift on a busy machine hits both alike.
+    results.reference.push(await once(reference, display.display));
+    results.program.push(await once(program, display.display));
+  }
+  const summary = (r) => ({
+    ms: median(r.map((x) => x.ms)),
+    rss: median(r.map((x) => x.rss)) / 1024,
+    pss: median(r.map((x) => x.pss)) / 1024,
+    processes: median(r.map((x) => x.processes)),
+  });
+  const p = summary(results.program);
+  const b = summary(results.reference);
+  const row = (name, a, ref, unit) =>
+    `| ${name} | ${a.toFixed(1)} ${unit} | ${ref.toFixed(1)} ${unit} | ${(a / ref).toFixed(2)} |`;
+  console.log(`| measure (median of ${rounds}) | program | bare WebKitGTK | ratio |`);
+  console.log('|---|---|---|---|');
+  console.log(row('start → load finished', p.ms, b.ms, 'ms'));
+  console.log(row(`RSS, all processes (${p.processes} vs ${b.processes})`, p.rss, b.rss, 'MiB'));
+  console.log(row('PSS, all processes', p.pss, b.pss, 'MiB'));
+} finally {
+  display.stop();
+}
