@@ -1,0 +1,221 @@
+import Fastify, { type FastifyError, type FastifyInstance } from 'fastify';
+import { createServer as createNetServer, connect, type Server as NetServer } from 'node:net';
+import type { Server as HttpServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { ServerConfig } from './config.ts';
+import type { Ctx } from './context.ts';
+import { openDatabase, type DB } from './db/index.ts';
+import { ApiError } from './lib/errors.ts';
+import { Hub } from './realtime.ts';
+import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
+import { seedWorld } from './world/seed.ts';
+import { startStandIns, type StandIns } from './standins/index.ts';
+import { Simulator } from './simulator.ts';
+import { conquestTick } from './routes/conquest.ts';
+import { gamesTick } from './routes/games.ts';
+import authRoutes from './routes/auth.ts';
+import usersRoutes from './routes/users.ts';
+import socialRoutes from './routes/social.ts';
+import chatRoutes from './routes/chat.ts';
+import factionRoutes from './routes/factions.ts';
+import seasonRoutes from './routes/seasons.ts';
+import contentRoutes from './routes/content.ts';
+import questRoutes from './routes/quests.ts';
+import feedbackRoutes from './routes/feedback.ts';
+import conquestRoutes from './routes/conquest.ts';
+import teamRoutes from './routes/teams.ts';
+import gameRoutes from './routes/games.ts';
+import updateRoutes from './routes/update.ts';
+
+export interface RunningServer {
+  app: FastifyInstance;
+  ctx: Ctx;
+  /** Origin of the server, e.g. https://localhost:7443 */
+  origin: string;
+  port: number;
+  standIns: StandIns | null;
+  simulator: Simulator | null;
+  close(): Promise<void>;
+}
+
+const BODY_LIMIT = 64 * 1024;
+
+export async function startServer(config: ServerConfig): Promise<RunningServer> {
+  const db = openDatabase(config.dataDir);
+  seedWorld(db, config.seed);
+
+  let https: { key: Buffer; cert: Buffer } | null = null;
+  if (config.tls) https = readTls(ensureDevCa(config.tlsDir));
+
+  const app = (Fastify as any)({
+    logger: config.log ? { level: 'info' } : false,
+    bodyLimit: BODY_LIMIT,
+    https,
+    forceCloseConnections: true,
+    ajv: { customOptions: { removeAdditional: true, allErrors: false } },
+  }) as FastifyInstance;
+
+  // Empty JSON bodies ("POST … with the content type JSON and no payload") count as no body.
+  app.addContentTypeParser('application/json', { parseAs: 'string' }, (_req, body, done) => {
+    const text = String(body);
+    if (text.trim() === '') return done(null, undefined);
+    try {
+      done(null, JSON.parse(text));
+    } catch {
+      done(new ApiError(400, 'Der Inhalt ist kein gültiges JSON.'), undefined);
+    }
+  });
+  app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string' }, (_req, body, done) => {
+    done(null, Object.fromEntries(new URLSearchParams(String(body))));
+  });
+
+  // CORS: exactly the desktop client's origin, the dev UI and configured extras, with credentials.
+  const allowed = new Set(config.appOrigins);
+  app.addHook('onRequest', async (req, reply) => {
+    const origin = req.headers.origin;
+    if (origin && allowed.has(origin)) {
+      reply.header('access-control-allow-origin', origin);
+      reply.header('access-control-allow-credentials', 'true');
+      reply.header('vary', 'Origin');
+    }
+    if (req.method === 'OPTIONS' && req.headers['access-control-request-method']) {
+      if (origin && allowed.has(origin)) {
+        reply.header('access-control-allow-methods', 'GET, POST, PUT, PATCH, DELETE, OPTIONS');
+        reply.header('access-control-allow-headers', 'Content-Type, X-App-Token');
+        reply.header('access-control-max-age', '600');
+        return reply.code(204).send();
+      }
+      return reply.code(403).send({ error: 'Diese Herkunft ist nicht erlaubt.' });
+    }
+  });
+
+  app.setErrorHandler((err: FastifyError | ApiError, req, reply) => {
+    if (err instanceof ApiError) return reply.code(err.status).send({ error: err.message });
+    const e = err as FastifyError;
+    if (e.validation) return reply.code(400).send({ error: validationText(e) });
+    if (e.code === 'FST_ERR_CTP_BODY_TOO_LARGE') return reply.code(413).send({ error: 'Die Anfrage ist zu groß.' });
+    if (e.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return reply.code(415).send({ error: 'Nicht unterstützter Inhaltstyp.' });
+    if (e.statusCode && e.statusCode >= 400 && e.statusCode < 500) return reply.code(e.statusCode).send({ error: 'Ungültige Anfrage.' });
+    req.log.error(err);
+    if (!config.log) console.error(err);
+    return reply.code(500).send({ error: 'Interner Serverfehler. Bitte versuche es später erneut.' });
+  });
+  app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
+
+  const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
+  const ctx: Ctx = { config, db, hub, cdragonOrigin: '', ddragonOrigin: '' };
+
+  await app.register(async (api) => {
+    for (const family of [authRoutes, usersRoutes, socialRoutes, chatRoutes, factionRoutes, seasonRoutes, contentRoutes, questRoutes, feedbackRoutes, conquestRoutes, teamRoutes, gameRoutes]) {
+      await family(api, ctx);
+    }
+  }, { prefix: '/api' });
+  await app.register(async (root) => updateRoutes(root, ctx));
+
+  const host = config.host === 'localhost' ? '127.0.0.1' : config.host;
+  await app.listen({ port: config.port, host });
+  const port = (app.server.address() as AddressInfo).port;
+  const scheme = config.tls ? 'https' : 'http';
+  const origin = `${scheme}://localhost:${port}`;
+
+  // "localhost" may resolve to ::1 first: forward the IPv6 loopback to the same server.
+  const v6 = host === '127.0.0.1' ? await forwardIpv6(port, host) : null;
+
+  let standIns: StandIns | null = null;
+  if (config.standIns) {
+    standIns = await startStandIns({ basePort: config.port === 0 ? 0 : port + 1, host, https, seed: config.seed, dataDir: config.dataDir });
+  }
+  ctx.cdragonOrigin = standIns ? standIns.origins.cdragon : `${scheme}://localhost:${port + 3}`;
+  ctx.ddragonOrigin = standIns ? standIns.origins.ddragon : `${scheme}://localhost:${port + 2}`;
+
+  const tick = () => {
+    try {
+      conquestTick(ctx);
+      gamesTick(ctx);
+    } catch (e) {
+      console.error('tick failed', e);
+    }
+  };
+  tick();
+  const timer = setInterval(tick, 15_000);
+  timer.unref();
+
+  const simulator = config.simulator ? new Simulator(ctx) : null;
+  simulator?.start();
+
+  let closed = false;
+  return {
+    app,
+    ctx,
+    origin,
+    port,
+    standIns,
+    simulator,
+    async close() {
+      if (closed) return;
+      closed = true;
+      clearInterval(timer);
+      simulator?.stop();
+      hub.io.disconnectSockets(true);
+      await hub.close().catch(() => {});
+      await app.close().catch(() => {});
+      if (v6) await new Promise<void>((r) => v6.close(() => r()));
+      if (standIns) await standIns.close();
+      db.close();
+    },
+  };
+}
+
+function validationText(e: FastifyError): string {
+  const v = e.validation?.[0];
+  if (!v) return 'Ungültige Eingabe.';
+  const field = (v.instancePath || '').replace(/^\//, '') || (v.params as { missingProperty?: string })?.missingProperty || '';
+  switch (v.keyword) {
+    case 'required':
+      return `Pflichtfeld fehlt: ${(v.params as { missingProperty: string }).missingProperty}.`;
+    case 'maxLength':
+      return `Das Feld ${field} ist zu lang (höchstens ${(v.params as { limit: number }).limit} Zeichen).`;
+    case 'minLength':
+      return `Das Feld ${field} ist zu kurz (mindestens ${(v.params as { limit: number }).limit} Zeichen).`;
+    case 'enum':
+      return `Ungültiger Wert für ${field}.`;
+    case 'type':
+      return `Das Feld ${field || 'Inhalt'} hat den falschen Typ.`;
+    default:
+      return `Ungültige Eingabe${field ? ` im Feld ${field}` : ''}.`;
+  }
+}
+
+/** Accepts connections on [::1]:port and pipes them to the IPv4 listener (TLS and WebSocket pass through). */
+async function forwardIpv6(port: number, target: string): Promise<{ close(cb: () => void): void } | null> {
+  const open = new Set<{ destroy(): void }>();
+  const srv: NetServer = createNetServer((client) => {
+    const upstream = connect(port, target);
+    client.pipe(upstream).pipe(client);
+    open.add(client);
+    open.add(upstream);
+    const end = () => {
+      client.destroy();
+      upstream.destroy();
+      open.delete(client);
+      open.delete(upstream);
+    };
+    client.on('error', end);
+    upstream.on('error', end);
+    client.on('close', end);
+    upstream.on('close', end);
+  });
+  return new Promise((resolve) => {
+    srv.once('error', () => resolve(null));
+    srv.listen(port, '::1', () =>
+      resolve({
+        close(cb) {
+          for (const s of open) s.destroy();
+          srv.close(() => cb());
+        },
+      }),
+    );
+  });
+}
+
+export type { DB };

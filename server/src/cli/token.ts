@@ -1,0 +1,20 @@
+import { loadConfig } from '../config.ts';
+import { openDatabase } from '../db/index.ts';
+import { issueToken } from '../lib/auth.ts';
+import { seedWorld, DEMO_PLAYER_ID } from '../world/seed.ts';
+
+// Prints a fresh app token for a player (default: the demo player) of the server's database.
+const config = loadConfig();
+const id = process.argv[2] || DEMO_PLAYER_ID;
+if (!/^\d{1,24}$/.test(id)) {
+  console.error('Aufruf: npm run token -- [discord_id]');
+  process.exit(2);
+}
+const db = openDatabase(config.dataDir);
+seedWorld(db, config.seed);
+if (!db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id)) {
+  console.error(`Unbekannter Spieler: ${id}`);
+  process.exit(1);
+}
+console.log(issueToken(db, id));
+db.close();

@@ -1,0 +1,66 @@
+import { homedir } from 'node:os';
+import { join } from 'node:path';
+
+/** Runtime settings of the development server, read from KORVANE_* environment variables. */
+export interface ServerConfig {
+  host: string;
+  port: number;
+  dataDir: string;
+  tlsDir: string;
+  tls: boolean;
+  simulator: boolean;
+  appOrigins: string[];
+  /** Start the stand-ins for the outside services on the ports next to the server port. */
+  standIns: boolean;
+  seed: string;
+  /** Write request logs to stdout. */
+  log: boolean;
+  /** Delay after which the game-account icon proof passes. */
+  proofDelayMs: number;
+}
+
+export const DEFAULT_APP_ORIGINS = ['app://localhost', 'http://localhost:1420'];
+
+export function xdgDataHome(env: NodeJS.ProcessEnv = process.env): string {
+  const x = env.XDG_DATA_HOME;
+  return x && x.startsWith('/') ? x : join(env.HOME || homedir(), '.local', 'share');
+}
+
+export function defaultTlsDir(env: NodeJS.ProcessEnv = process.env): string {
+  return join(xdgDataHome(env), 'korvane-dev', 'tls');
+}
+
+function flag(value: string | undefined, fallback: boolean): boolean {
+  if (value === undefined || value === '') return fallback;
+  return !['0', 'false', 'no', 'off'].includes(value.trim().toLowerCase());
+}
+
+export function loadConfig(env: NodeJS.ProcessEnv = process.env): ServerConfig {
+  const port = env.KORVANE_PORT ? Number(env.KORVANE_PORT) : 7443;
+  if (!Number.isInteger(port) || port < 0 || port > 65530) {
+    throw new Error(`KORVANE_PORT must be a port number, got "${env.KORVANE_PORT}"`);
+  }
+  const extra = (env.KORVANE_APP_ORIGIN || '')
+    .split(',')
+    .map((s) => s.trim().replace(/\/+$/, ''))
+    .filter(Boolean);
+  return {
+    host: env.KORVANE_HOST || '127.0.0.1',
+    port,
+    dataDir: env.KORVANE_DATA_DIR || join(xdgDataHome(env), 'korvane-dev', 'server'),
+    tlsDir: env.KORVANE_TLS_DIR || defaultTlsDir(env),
+    tls: flag(env.KORVANE_TLS, true),
+    simulator: flag(env.KORVANE_SIMULATOR, false),
+    appOrigins: [...new Set([...DEFAULT_APP_ORIGINS, ...extra])],
+    standIns: flag(env.KORVANE_STANDINS, true),
+    seed: env.KORVANE_SEED || 'korvane-1',
+    log: flag(env.KORVANE_LOG, false),
+    proofDelayMs: proofDelayMs(env),
+  };
+}
+
+/** How long after asking for the icon proof the check passes (the server cannot see the game). */
+export function proofDelayMs(env: NodeJS.ProcessEnv = process.env): number {
+  const v = Number(env.KORVANE_PROOF_DELAY_MS);
+  return Number.isFinite(v) && v >= 0 ? v : 10_000;
+}

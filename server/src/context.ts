@@ -1,0 +1,14 @@
+import type { ServerConfig } from './config.ts';
+import type { DB } from './db/index.ts';
+import type { Hub } from './realtime.ts';
+
+/** What every endpoint family gets: settings, the database and the realtime hub. */
+export interface Ctx {
+  config: ServerConfig;
+  db: DB;
+  hub: Hub;
+  /** Base URL of the CommunityDragon stand-in (used for icon addresses in answers). */
+  cdragonOrigin: string;
+  /** Base URL of the Data Dragon stand-in (profile icons of the ownership proof). */
+  ddragonOrigin: string;
+}

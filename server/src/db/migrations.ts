@@ -1,0 +1,445 @@
+/**
+ * Versioned schema migrations. Each entry runs once, in order, inside one transaction; the
+ * database's `user_version` records how far it got. Never edit a released step: add a new one.
+ */
+export const migrations: { version: number; name: string; sql: string }[] = [
+  {
+    version: 1,
+    name: 'initial schema',
+    sql: `
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+
+CREATE TABLE factions (
+  slug TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  color TEXT NOT NULL,
+  emoji TEXT NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0,
+  sort INTEGER NOT NULL
+);
+
+CREATE TABLE users (
+  discord_id TEXT PRIMARY KEY,
+  discord_name TEXT NOT NULL,
+  avatar TEXT,
+  display_name TEXT NOT NULL DEFAULT '',
+  faction_slug TEXT REFERENCES factions(slug),
+  faction_joined_at TEXT,
+  riot_name TEXT,
+  riot_tag TEXT,
+  riot_region TEXT NOT NULL DEFAULT 'euw',
+  riot_puuid TEXT,
+  bio TEXT NOT NULL DEFAULT '',
+  verified INTEGER NOT NULL DEFAULT 0,
+  is_demo INTEGER NOT NULL DEFAULT 0,
+  ranked_wins INTEGER NOT NULL DEFAULT 0,
+  ranked_losses INTEGER NOT NULL DEFAULT 0,
+  aram_wins INTEGER NOT NULL DEFAULT 0,
+  discord_active INTEGER NOT NULL DEFAULT 0,
+  events INTEGER NOT NULL DEFAULT 0,
+  last_seen TEXT,
+  last_sync_at TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX users_faction ON users(faction_slug);
+CREATE UNIQUE INDEX users_display_name ON users(lower(display_name)) WHERE display_name <> '';
+
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  last_used_at TEXT NOT NULL,
+  revoked_at TEXT
+);
+CREATE INDEX sessions_user ON sessions(discord_id);
+
+CREATE TABLE login_requests (
+  session_id TEXT PRIMARY KEY,
+  created_at TEXT NOT NULL,
+  discord_id TEXT REFERENCES users(discord_id) ON DELETE CASCADE,
+  chosen_at TEXT,
+  consumed_at TEXT
+);
+
+CREATE TABLE riot_verifications (
+  discord_id TEXT PRIMARY KEY REFERENCES users(discord_id) ON DELETE CASCADE,
+  riot_name TEXT NOT NULL,
+  riot_tag TEXT NOT NULL,
+  icon_id INTEGER NOT NULL,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL
+);
+
+CREATE TABLE seasons (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  start_date TEXT NOT NULL,
+  end_date TEXT,
+  status TEXT NOT NULL CHECK (status IN ('active', 'finished')),
+  winner_slug TEXT REFERENCES factions(slug),
+  mvp_id TEXT REFERENCES users(discord_id),
+  trophy_bonus_slug TEXT REFERENCES factions(slug),
+  final_standings TEXT NOT NULL DEFAULT '[]',
+  final_top_players TEXT NOT NULL DEFAULT '[]'
+);
+
+CREATE TABLE points_events (
+  id INTEGER PRIMARY KEY,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  faction_slug TEXT REFERENCES factions(slug),
+  season_id INTEGER NOT NULL REFERENCES seasons(id),
+  source TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE INDEX points_user ON points_events(discord_id, created_at);
+CREATE INDEX points_faction ON points_events(season_id, faction_slug, created_at);
+CREATE INDEX points_time ON points_events(created_at);
+
+CREATE TABLE badges (
+  id INTEGER PRIMARY KEY,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  season_id INTEGER NOT NULL REFERENCES seasons(id),
+  faction_slug TEXT REFERENCES factions(slug)
+);
+
+CREATE TABLE chat_messages (
+  id INTEGER PRIMARY KEY,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  discord_id TEXT NOT NULL,
+  content TEXT NOT NULL,
+  faction_color TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX chat_faction_time ON chat_messages(faction_slug, created_at);
+
+CREATE TABLE direct_messages (
+  id INTEGER PRIMARY KEY,
+  sender_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  recipient_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  read_at TEXT
+);
+CREATE INDEX dm_pair ON direct_messages(sender_id, recipient_id, created_at);
+CREATE INDEX dm_unread ON direct_messages(recipient_id, read_at);
+
+CREATE TABLE friend_requests (
+  from_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  to_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (from_id, to_id)
+);
+
+CREATE TABLE friendships (
+  a_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  b_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (a_id, b_id),
+  CHECK (a_id < b_id)
+);
+
+CREATE TABLE live_games (
+  discord_id TEXT PRIMARY KEY REFERENCES users(discord_id) ON DELETE CASCADE,
+  game_id TEXT NOT NULL,
+  champion_id INTEGER NOT NULL,
+  champion_name TEXT NOT NULL,
+  queue_id INTEGER NOT NULL,
+  queue_name TEXT NOT NULL,
+  game_start INTEGER NOT NULL,
+  ends_at INTEGER NOT NULL
+);
+
+CREATE TABLE matches (
+  id INTEGER PRIMARY KEY,
+  match_id TEXT NOT NULL,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  queue_id INTEGER NOT NULL,
+  champion TEXT NOT NULL,
+  win INTEGER NOT NULL,
+  kills INTEGER NOT NULL,
+  deaths INTEGER NOT NULL,
+  assists INTEGER NOT NULL,
+  duration INTEGER NOT NULL,
+  played_at TEXT NOT NULL,
+  UNIQUE (match_id, discord_id)
+);
+
+CREATE TABLE territories (
+  slug TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  home_faction_slug TEXT REFERENCES factions(slug),
+  controlling_slug TEXT REFERENCES factions(slug),
+  protection_until TEXT
+);
+
+CREATE TABLE influence (
+  territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  points REAL NOT NULL,
+  PRIMARY KEY (territory_slug, faction_slug)
+);
+
+CREATE TABLE races (
+  id INTEGER PRIMARY KEY,
+  territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  status TEXT NOT NULL CHECK (status IN ('scheduled', 'active', 'finished')),
+  start_date TEXT NOT NULL,
+  end_date TEXT NOT NULL,
+  winner_faction_slug TEXT REFERENCES factions(slug),
+  claim_expires_at TEXT,
+  closed INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX races_territory ON races(territory_slug, closed);
+
+CREATE TABLE race_scores (
+  race_id INTEGER NOT NULL REFERENCES races(id) ON DELETE CASCADE,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  completions INTEGER NOT NULL,
+  PRIMARY KEY (race_id, faction_slug)
+);
+
+CREATE TABLE territory_tasks (
+  id INTEGER PRIMARY KEY,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  task_key TEXT NOT NULL,
+  progress INTEGER NOT NULL DEFAULT 0,
+  goal INTEGER NOT NULL,
+  influence INTEGER NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('running', 'done', 'cancelled')),
+  accepted_at TEXT NOT NULL,
+  finished_at TEXT
+);
+CREATE INDEX tasks_user ON territory_tasks(discord_id, status);
+CREATE INDEX tasks_slots ON territory_tasks(territory_slug, faction_slug, accepted_at);
+
+CREATE TABLE invasion_proposals (
+  id INTEGER PRIMARY KEY,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  invasion_type TEXT NOT NULL,
+  sp_cost INTEGER NOT NULL,
+  proposer_id TEXT NOT NULL REFERENCES users(discord_id),
+  status TEXT NOT NULL CHECK (status IN ('open', 'approved', 'rejected')),
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL,
+  closed_at TEXT
+);
+
+CREATE TABLE proposal_votes (
+  proposal_id INTEGER NOT NULL REFERENCES invasion_proposals(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  vote TEXT NOT NULL CHECK (vote IN ('yes', 'no')),
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (proposal_id, discord_id)
+);
+
+CREATE TABLE invasions (
+  id INTEGER PRIMARY KEY,
+  territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  invasion_type TEXT NOT NULL CHECK (invasion_type IN ('conquest', 'hq', 'neutral')),
+  attacker_slug TEXT NOT NULL REFERENCES factions(slug),
+  defender_slug TEXT REFERENCES factions(slug),
+  status TEXT NOT NULL CHECK (status IN ('pending', 'active', 'finished')),
+  attack_pts REAL NOT NULL DEFAULT 0,
+  defense_pts REAL NOT NULL DEFAULT 0,
+  battle_start_date TEXT,
+  battle_end_date TEXT,
+  winner_slug TEXT REFERENCES factions(slug),
+  created_at TEXT NOT NULL
+);
+
+CREATE TABLE war_contributions (
+  invasion_id INTEGER NOT NULL REFERENCES invasions(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  wins INTEGER NOT NULL DEFAULT 0,
+  points REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY (invasion_id, discord_id)
+);
+
+CREATE TABLE perk_votes (
+  id INTEGER PRIMARY KEY,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  option_a TEXT NOT NULL,
+  option_b TEXT NOT NULL,
+  won_territory_slug TEXT NOT NULL REFERENCES territories(slug),
+  vote_expires_at TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('open', 'closed')),
+  chosen TEXT
+);
+
+CREATE TABLE perk_ballots (
+  perk_vote_id INTEGER NOT NULL REFERENCES perk_votes(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  option TEXT NOT NULL CHECK (option IN ('a', 'b')),
+  PRIMARY KEY (perk_vote_id, discord_id)
+);
+
+CREATE TABLE war_chests (
+  faction_slug TEXT PRIMARY KEY REFERENCES factions(slug),
+  balance INTEGER NOT NULL,
+  last_dividend_at TEXT
+);
+
+CREATE TABLE buffs (
+  id INTEGER PRIMARY KEY,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  type TEXT NOT NULL,
+  multiplier REAL,
+  expires_at TEXT,
+  activation_deadline TEXT,
+  territory_slug TEXT REFERENCES territories(slug)
+);
+
+CREATE TABLE trophies (
+  id INTEGER PRIMARY KEY,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  trophy_faction_slug TEXT NOT NULL REFERENCES factions(slug)
+);
+
+CREATE TABLE sub_territories (
+  slug TEXT PRIMARY KEY,
+  region_slug TEXT NOT NULL REFERENCES territories(slug),
+  name TEXT NOT NULL,
+  lore TEXT NOT NULL,
+  controlling_slug TEXT REFERENCES factions(slug),
+  invasion_status TEXT,
+  invasion_attacker_slug TEXT REFERENCES factions(slug),
+  invasion_battle_at TEXT,
+  sort INTEGER NOT NULL
+);
+
+CREATE TABLE teams (
+  id INTEGER PRIMARY KEY,
+  tag TEXT NOT NULL,
+  name TEXT NOT NULL,
+  owner_id TEXT NOT NULL REFERENCES users(discord_id),
+  motto TEXT NOT NULL DEFAULT '',
+  logo_id INTEGER,
+  logo_variant INTEGER NOT NULL DEFAULT 1,
+  lp_total INTEGER NOT NULL DEFAULT 0,
+  peak_lp INTEGER NOT NULL DEFAULT 0,
+  wins INTEGER NOT NULL DEFAULT 0,
+  losses INTEGER NOT NULL DEFAULT 0,
+  streak INTEGER NOT NULL DEFAULT 0,
+  locked INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX teams_tag ON teams(upper(tag));
+CREATE UNIQUE INDEX teams_name ON teams(lower(name));
+
+CREATE TABLE team_members (
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL UNIQUE REFERENCES users(discord_id) ON DELETE CASCADE,
+  joined_at TEXT NOT NULL,
+  PRIMARY KEY (team_id, discord_id)
+);
+
+CREATE TABLE team_invites (
+  id INTEGER PRIMARY KEY,
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  invited_by TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  UNIQUE (team_id, discord_id)
+);
+
+CREATE TABLE team_matches (
+  id INTEGER PRIMARY KEY,
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  match_id TEXT NOT NULL,
+  win INTEGER NOT NULL,
+  lp_delta INTEGER NOT NULL,
+  lp_after INTEGER NOT NULL,
+  duration INTEGER NOT NULL,
+  played_at TEXT NOT NULL,
+  UNIQUE (team_id, match_id)
+);
+
+CREATE TABLE team_match_participants (
+  team_match_id INTEGER NOT NULL REFERENCES team_matches(id) ON DELETE CASCADE,
+  ord INTEGER NOT NULL,
+  discord_id TEXT NOT NULL,
+  champion TEXT NOT NULL,
+  kills INTEGER NOT NULL,
+  deaths INTEGER NOT NULL,
+  assists INTEGER NOT NULL,
+  PRIMARY KEY (team_match_id, ord)
+);
+
+CREATE TABLE team_trophies (
+  id INTEGER PRIMARY KEY,
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  tier TEXT NOT NULL,
+  split_label TEXT NOT NULL,
+  games INTEGER NOT NULL
+);
+
+CREATE TABLE quests (
+  id INTEGER PRIMARY KEY,
+  type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  reward_points INTEGER NOT NULL,
+  faction_bonus_points INTEGER NOT NULL DEFAULT 0,
+  condition_value INTEGER NOT NULL,
+  condition_label TEXT NOT NULL DEFAULT '',
+  metric TEXT NOT NULL,
+  active INTEGER NOT NULL DEFAULT 1,
+  sort INTEGER NOT NULL
+);
+
+CREATE TABLE quest_progress (
+  quest_id INTEGER NOT NULL REFERENCES quests(id) ON DELETE CASCADE,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  progress INTEGER NOT NULL DEFAULT 0,
+  period TEXT NOT NULL,
+  completed_at TEXT,
+  PRIMARY KEY (quest_id, discord_id, period)
+);
+
+CREATE TABLE news (
+  id INTEGER PRIMARY KEY,
+  type TEXT NOT NULL CHECK (type IN ('news', 'patch_notes', 'preseason', 'announcement')),
+  title TEXT NOT NULL,
+  summary TEXT,
+  content TEXT,
+  image_url TEXT,
+  published_at TEXT NOT NULL
+);
+
+CREATE TABLE tournaments (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  status TEXT,
+  date TEXT,
+  description TEXT,
+  points_pool INTEGER,
+  is_finale INTEGER NOT NULL DEFAULT 0,
+  sort INTEGER NOT NULL
+);
+
+CREATE TABLE tournament_results (
+  tournament_id INTEGER NOT NULL REFERENCES tournaments(id) ON DELETE CASCADE,
+  placement INTEGER NOT NULL,
+  faction_slug TEXT NOT NULL REFERENCES factions(slug),
+  points_awarded INTEGER,
+  PRIMARY KEY (tournament_id, placement)
+);
+
+CREATE TABLE feedback (
+  id INTEGER PRIMARY KEY,
+  discord_id TEXT NOT NULL REFERENCES users(discord_id) ON DELETE CASCADE,
+  category TEXT NOT NULL CHECK (category IN ('bug', 'idee', 'sonstiges')),
+  message TEXT NOT NULL,
+  app_version TEXT,
+  created_at TEXT NOT NULL
+);
+`,
+  },
+];

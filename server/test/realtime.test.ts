@@ -1,0 +1,146 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { io, type Socket } from 'socket.io-client';
+import { finishGame, startGame } from '../src/routes/games.ts';
+import { makeUser, startTestServer, type TestServer } from './helpers.ts';
+
+let t: TestServer;
+const sockets: Socket[] = [];
+before(async () => {
+  t = await startTestServer();
+});
+after(async () => {
+  for (const s of sockets) s.close();
+  await t.close();
+});
+
+function connect(token: string): Socket {
+  const s = io(t.srv.origin, { auth: { token }, transports: ['websocket'], reconnection: false, forceNew: true });
+  sockets.push(s);
+  return s;
+}
+
+function next<T = any>(s: Socket, event: string, pred: (p: T) => boolean = () => true, ms = 3000): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      s.off(event, on);
+      reject(new Error(`no ${event} within ${ms} ms`));
+    }, ms);
+    const on = (p: T) => {
+      if (!pred(p)) return;
+      clearTimeout(timer);
+      s.off(event, on);
+      resolve(p);
+    };
+    s.on(event, on);
+  });
+}
+
+const connected = (s: Socket) => (s.connected ? Promise.resolve() : new Promise<void>((r) => s.once('connect', () => r())));
+
+describe('realtime channel', () => {
+  it('rejects a handshake without a valid token', async () => {
+    const s = connect('falsch');
+    const err = await new Promise<Error>((r) => s.once('connect_error', r));
+    assert.match(err.message, /angemeldet/);
+  });
+
+  it('presence: init, updates, status with invisible, going offline', async () => {
+    const a = makeUser(t, 'Anna');
+    const b = makeUser(t, 'Bert');
+    const sa = connect(t.token(a));
+    const init = await next<{ discord_id: string; status: string }[]>(sa, 'presence:init');
+    assert.ok(init.some((p) => p.discord_id === a && p.status === 'online'));
+
+    const comeOnline = next(sa, 'presence:update', (p) => p.discord_id === b && p.online);
+    const sb = connect(t.token(b));
+    const initB = await next<{ discord_id: string }[]>(sb, 'presence:init');
+    assert.ok(initB.some((p) => p.discord_id === a), 'B sees A online');
+    assert.deepEqual(await comeOnline, { discord_id: b, online: true, status: 'online' });
+
+    const away = next(sa, 'presence:update', (p) => p.discord_id === b && p.status === 'away');
+    const ack = next(sb, 'status:ack');
+    sb.emit('status:set', 'away');
+    assert.equal(await ack, 'away');
+    await away;
+
+    const hidden = next(sa, 'presence:update', (p) => p.discord_id === b);
+    sb.emit('status:set', 'invisible');
+    assert.deepEqual(await hidden, { discord_id: b, online: false, status: '' });
+    const sc = connect(t.token(makeUser(t, 'Carla')));
+    const initC = await next<{ discord_id: string }[]>(sc, 'presence:init');
+    assert.ok(!initC.some((p) => p.discord_id === b), 'invisible users are not listed');
+
+    sb.emit('status:set', 'bogus');
+    sb.emit('status:set', 'online');
+    assert.equal(await next(sb, 'status:ack'), 'online', 'an invalid status is ignored');
+
+    const gone = next(sa, 'presence:update', (p) => p.discord_id === b && !p.online);
+    sb.close();
+    assert.equal((await gone).status, '');
+    const seen = t.srv.ctx.db.prepare('SELECT last_seen FROM users WHERE discord_id = ?').get(b) as { last_seen: string };
+    assert.ok(Date.now() - Date.parse(seen.last_seen) < 10_000, 'disconnect updates last seen');
+    sc.close();
+    sa.close();
+  });
+
+  it('friend requests, acceptance and direct messages with unread counts', async () => {
+    const a = makeUser(t, 'Dora');
+    const b = makeUser(t, 'Emil');
+    const ta = t.token(a);
+    const tb = t.token(b);
+    const sb = connect(tb);
+    const sa = connect(ta);
+    await Promise.all([connected(sa), connected(sb)]);
+
+    const req = next(sb, 'friend:request');
+    assert.equal((await t.api('POST', `/social/add/${b}`, { token: ta })).status, 200);
+    await req;
+    const acc = next(sa, 'friend:accepted');
+    assert.equal((await t.api('POST', `/social/accept/${a}`, { token: tb })).status, 200);
+    await acc;
+
+    const first = next(sb, 'dm:new');
+    await t.api('POST', `/dm/${b}`, { token: ta, body: { content: 'Hallo' } });
+    assert.deepEqual(await first, { from: a, unread: 1 });
+    const second = next(sb, 'dm:new');
+    await t.api('POST', `/dm/${b}`, { token: ta, body: { content: 'Noch da?' } });
+    assert.equal((await second).unread, 2);
+    const friends = (await t.api('GET', '/social/friends', { token: tb })).body;
+    assert.equal(friends.find((f: { discord_id: string }) => f.discord_id === a).unread, 2);
+    await t.api('GET', `/dm/${a}`, { token: tb });
+    const third = next(sb, 'dm:new');
+    await t.api('POST', `/dm/${b}`, { token: ta, body: { content: 'Gelesen?' } });
+    assert.equal((await third).unread, 1, 'reading the conversation resets the count');
+    sa.close();
+    sb.close();
+  });
+
+  it('faction:system goes to the faction and lands in its chat; games are announced', async () => {
+    const member = makeUser(t, 'Fritz', 'zaun');
+    const joiner = makeUser(t, 'Greta');
+    const sm = connect(t.token(member));
+    await connected(sm);
+    const sys = next(sm, 'faction:system');
+    assert.equal((await t.api('POST', '/factions/join/zaun', { token: t.token(joiner) })).status, 200);
+    assert.deepEqual(await sys, { faction_slug: 'zaun' });
+    const chat = (await t.api('GET', '/chat/zaun', { token: t.token(member) })).body;
+    const last = chat[chat.length - 1];
+    assert.equal(last.discord_id, 'system');
+    assert.match(last.content, /\*\*Greta\*\*/);
+    assert.equal(last.faction_color, '#a3e635');
+
+    const upd = next(sm, 'game:update', (p) => p.discord_id === joiner && p.in_game);
+    const gameId = startGame(t.srv.ctx, [joiner], 420, 60_000);
+    const u = await upd;
+    for (const k of ['champion_id', 'champion_name', 'queue_id', 'queue_name', 'game_start', 'game_id']) assert.ok(k in u, k);
+    const live = (await t.api('GET', '/live-games')).body;
+    assert.equal(live.games[joiner].game_id, gameId);
+    const ended = next(sm, 'game:update', (p) => p.discord_id === joiner && !p.in_game);
+    const result = next(sm, 'game:result');
+    finishGame(t.srv.ctx, gameId, true);
+    await Promise.all([ended, result]);
+    assert.equal((await t.api('GET', '/live-games')).body.games[joiner], undefined);
+    sm.close();
+  });
+});

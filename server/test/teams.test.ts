@@ -1,0 +1,92 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { finishGame, startGame } from '../src/routes/games.ts';
+import { makeUser, startTestServer, type TestServer } from './helpers.ts';
+
+let t: TestServer;
+before(async () => {
+  t = await startTestServer();
+});
+after(() => t.close());
+
+describe('team ranked', () => {
+  it('ladder best first with positions and ranks', async () => {
+    const tok = t.token(makeUser(t, 'Leser'));
+    const ladder = (await t.api('GET', '/teams', { token: tok })).body;
+    ladder.forEach((team: { position: number }, i: number) => assert.equal(team.position, i + 1));
+    assert.deepEqual(Object.keys(ladder[0].rank), ['tier', 'division', 'lp', 'label']);
+    const rec = (await t.api('GET', '/teams/records', { token: tok })).body;
+    assert.deepEqual(Object.keys(rec), ['longest_streak', 'fastest_win', 'most_kills', 'peak_lp', 'weekly', 'new_teams']);
+    assert.equal((await t.api('GET', '/teams/abc', { token: tok })).status, 404);
+  });
+
+  it('founding, invitations, the captain rules, and the roster limit', async () => {
+    const cap = makeUser(t, 'Captain');
+    const tc = t.token(cap);
+    assert.equal((await t.api('POST', '/teams', { token: tc, body: { name: 'ab', tag: 'AB' } })).status, 400);
+    const made = await t.api('POST', '/teams', { token: tc, body: { name: 'Testtruppe', tag: 'tt' } });
+    assert.equal(made.status, 201);
+    const id = made.body.id;
+    const me = (await t.api('GET', '/teams/me', { token: tc })).body;
+    assert.equal(me.team.tag, 'TT');
+    assert.equal(me.team.complete, false);
+    assert.equal((await t.api('POST', '/teams', { token: tc, body: { name: 'Zweites Team', tag: 'ZW' } })).status, 409);
+
+    const members = Array.from({ length: 7 }, (_, i) => makeUser(t, `Spieler${i}`));
+    const outsider = t.token(members[0]);
+    assert.equal((await t.api('POST', `/teams/${id}/invite`, { token: outsider, body: { discord_id: members[1] } })).status, 403, 'only the captain invites');
+    for (const m of members) assert.equal((await t.api('POST', `/teams/${id}/invite`, { token: tc, body: { discord_id: m } })).status, 200);
+    const extra = makeUser(t, 'Zuviel');
+    const limit = await t.api('POST', `/teams/${id}/invite`, { token: tc, body: { discord_id: extra } });
+    assert.equal(limit.status, 409, '1 member + 7 invitations = 8');
+
+    const invite = (await t.api('GET', '/teams/me', { token: t.token(members[0]) })).body.invites[0];
+    assert.equal(invite.invited_by, 'Captain');
+    assert.equal((await t.api('POST', `/teams/invites/${invite.id}/accept`, { token: t.token(members[1]) })).status, 404, 'nobody answers for another player');
+    for (const m of members.slice(0, 5)) {
+      const inv = (await t.api('GET', '/teams/me', { token: t.token(m) })).body.invites[0];
+      assert.equal((await t.api('POST', `/teams/invites/${inv.id}/accept`, { token: t.token(m) })).status, 200);
+    }
+    const detail = (await t.api('GET', `/teams/${id}`, { token: tc })).body;
+    assert.equal(detail.members.length, 6);
+    assert.equal(detail.is_owner, true);
+    assert.equal(detail.pending_invites.length, 2);
+    assert.equal((await t.api('POST', `/teams/${id}/kick`, { token: t.token(members[0]), body: { discord_id: members[1] } })).status, 403);
+    assert.equal((await t.api('POST', `/teams/${id}/kick`, { token: tc, body: { discord_id: cap } })).status, 400);
+    assert.equal((await t.api('POST', `/teams/${id}/kick`, { token: tc, body: { discord_id: members[4] } })).status, 200);
+    assert.equal((await t.api('POST', `/teams/${id}/leave`, { token: t.token(members[3]) })).status, 200);
+    assert.equal((await t.api('POST', `/teams/${id}/customize`, { token: tc, body: { logo_id: 56 } })).status, 400);
+    const custom = await t.api('POST', `/teams/${id}/customize`, { token: tc, body: { logo_id: 61, logo_variant: 3, motto: 'Los geht’s' } });
+    assert.deepEqual([custom.body.logo_id, custom.body.logo_variant, custom.body.motto], [61, 3, 'Los geht’s']);
+  });
+
+  it('counts a five-stack Flex game: +20 LP, roster locked', async () => {
+    const cap = makeUser(t, 'Kapitän');
+    const tc = t.token(cap);
+    const id = (await t.api('POST', '/teams', { token: tc, body: { name: 'LP-Prüfer', tag: 'LPP' } })).body.id;
+    const five = [cap, ...Array.from({ length: 4 }, (_, i) => makeUser(t, `Stack${i}`))];
+    for (const m of five.slice(1)) {
+      await t.api('POST', `/teams/${id}/invite`, { token: tc, body: { discord_id: m } });
+      const inv = (await t.api('GET', '/teams/me', { token: t.token(m) })).body.invites[0];
+      await t.api('POST', `/teams/invites/${inv.id}/accept`, { token: t.token(m) });
+    }
+    t.srv.ctx.db.prepare(`UPDATE users SET riot_name = discord_name, riot_tag = 'EUW' WHERE discord_id IN (${five.map(() => '?').join(',')})`).run(...five);
+    const g1 = startGame(t.srv.ctx, five, 440, 60_000);
+    finishGame(t.srv.ctx, g1, true);
+    const g2 = startGame(t.srv.ctx, five, 440, 60_000);
+    finishGame(t.srv.ctx, g2, false);
+    const d = (await t.api('GET', `/teams/${id}`, { token: tc })).body;
+    assert.deepEqual(d.matches.map((m: { lp_delta: number }) => m.lp_delta), [-15, 20], 'newest first');
+    assert.equal(d.rank.lp, 5);
+    assert.equal(d.matches[0].participants.length, 5);
+    assert.equal(d.locked, true);
+    assert.equal(d.streak, -1);
+    const extra = makeUser(t, 'Spät');
+    assert.equal((await t.api('POST', `/teams/${id}/invite`, { token: tc, body: { discord_id: extra } })).status, 409, 'locked roster');
+    const solo = startGame(t.srv.ctx, five.slice(0, 4), 440, 60_000);
+    finishGame(t.srv.ctx, solo, true);
+    assert.equal((await t.api('GET', `/teams/${id}`, { token: tc })).body.matches.length, 2, 'four players do not count');
+    assert.equal((await t.api('DELETE', `/teams/${id}`, { token: t.token(five[1]) })).status, 403);
+    assert.equal((await t.api('DELETE', `/teams/${id}`, { token: tc })).status, 200);
+  });
+});
