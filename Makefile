@@ -13,8 +13,21 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
+# Our own artwork, generated from a seed whenever the generator changes, then copied into the web
+# UI's static files (build/art/host holds what the host compiles in).
+ART_STAMP := $(BUILD)/art/.generated
+$(ART_STAMP): $(shell find tools/artgen -type f 2>/dev/null) | $(BUILD)/CMakeCache.txt
+	@echo "Generating the artwork"
+	@cmake --build $(BUILD) --target korvane-artgen -j $(JOBS) -- --no-print-directory >/dev/null
+	@rm -rf $(BUILD)/art/web $(BUILD)/art/host
+	@$(BUILD)/tools/artgen/korvane-artgen --web-out $(BUILD)/art/web --host-out $(BUILD)/art/host --quiet
+	@cp -r $(BUILD)/art/web/. ui/static/
+	@touch $@
+
+art: $(ART_STAMP)
+
 # The web UI's build output, which the host compiles into its asset table.
-ui/build/index.html: $(UI_SOURCES) | bootstrap
+ui/build/index.html: $(UI_SOURCES) $(ART_STAMP) | bootstrap
 	@echo "Building the web UI"
 	@cd ui && npx vite build --logLevel error
 	@touch $@
