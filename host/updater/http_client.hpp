@@ -1,0 +1,51 @@
+#pragma once
+// A blocking HTTPS GET for the update client (libcurl). Only https is ever spoken, redirects
+// included; redirects are followed here one by one so that every hop is checked. Meant for a worker
+// thread: nothing here touches the main loop.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::updater {
+
+struct RequestOptions {
+    // Extra headers ("Name", "value") sent with every request.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // A CA certificate file trusted in addition to the system store, only for loopback hosts
+    // (the development server). Empty or unreadable: not used.
+    std::string extra_ca_file;
+    std::string user_agent = "korvane-updater";
+    long connect_timeout_ms = 15'000;
+    long timeout_ms = 0;            // whole request; 0 = no limit (a download may take long)
+    long stall_seconds = 60;        // fail when less than one byte per second arrives for this long
+    uint64_t max_bytes = 0;         // body larger than this fails; 0 = use the caller's default
+    int max_redirects = 5;
+    const std::atomic<bool>* cancel = nullptr;  // set to true to abort the transfer
+};
+
+// Receives a successful (2xx) body as it streams. `started` gets the announced length (nothing when
+// the server sends none) before the first chunk.
+struct BodySink {
+    std::function<void(std::optional<uint64_t> content_length)> started;
+    std::function<void(std::span<const uint8_t> chunk)> chunk;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;  // the body of a non-streamed request, or the start of an error answer
+    std::optional<uint64_t> content_length;
+    std::string url;  // the address that answered (after redirects)
+};
+
+// Fetches `url`. With a sink, a 2xx body goes to the sink instead of `body`. Throws UpdateError
+// for a non-https address (also after a redirect), a transport failure, a body over the limit or a
+// body shorter than announced; a non-2xx status is returned, not thrown.
+HttpResponse https_get(const std::string& url, const RequestOptions& options, const BodySink* sink = nullptr);
+
+}  // namespace korvane::updater

@@ -1,0 +1,304 @@
+// The update client against a real HTTPS server on loopback, with real minisign signatures.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support.hpp"
+#include "updater/minisign.hpp"
+#include "updater/updater.hpp"
+
+namespace korvane::updater {
+namespace {
+
+using namespace test;
+using nlohmann::json;
+
+struct Recorded {
+    std::vector<json> events;
+    uint64_t received = 0;
+    DownloadEvents sink() {
+        return {[this](std::optional<uint64_t> n) { events.push_back(started_event(n)); },
+                [this](uint64_t n) {
+                    received += n;
+                    if (events.empty() || events.back()["event"] != "Progress") events.push_back(progress_event(0));
+                },
+                [this] { events.push_back(finished_event()); }};
+    }
+    // The event kinds in order, runs of Progress folded into one.
+    std::vector<std::string> kinds() const {
+        std::vector<std::string> out;
+        for (const auto& e : events) out.push_back(e["event"]);
+        return out;
+    }
+};
+
+class Client : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new HttpsServer();
+        keys = new TempDir();
+        ours = new KeyPair(make_key(keys->path(), "ours"));
+        other = new KeyPair(make_key(keys->path(), "other"));
+        artifact = new std::string();
+        for (int i = 0; i < 200'000; ++i) artifact->push_back(static_cast<char>((i * 7919) % 256));
+        write_file(*keys / "artifact", *artifact);
+        good_sig = new std::string(sign(*ours, *keys / "artifact"));
+        other_sig = new std::string(sign(*other, *keys / "artifact"));
+    }
+    static void TearDownTestSuite() {
+        delete other_sig;
+        delete good_sig;
+        delete artifact;
+        delete other;
+        delete ours;
+        delete keys;
+        delete server;
+    }
+
+    UpdaterConfig config(const std::string& endpoint_name = "feed") const {
+        UpdaterConfig c;
+        c.endpoint = "https://localhost:" + std::to_string(server->port()) + "/" + endpoint_name + "-{{target}}-{{arch}}-{{current_version}}";
+        c.current_version = "0.4.0";
+        c.public_key = ours->pub_b64;
+        c.extra_ca_file = server->ca().string();
+        return c;
+    }
+    // The feed file the endpoint of config(name) asks for.
+    void feed(const std::string& name, const std::string& status, const std::string& body) const {
+        server->answer(name + "-linux-x86_64-0.4.0", status, {"Content-Type: application/json",
+                       "Content-Length: " + std::to_string(body.size())}, body);
+    }
+    Release release(const std::string& file, const std::string& signature) const {
+        Release r;
+        r.feed.version = "0.4.1";
+        r.url = server->url(file);
+        r.signature = signature;
+        return r;
+    }
+    void artifact_answer(const std::string& name, bool with_length = true) const {
+        std::vector<std::string> headers{"Content-Type: application/octet-stream"};
+        if (with_length) headers.push_back("Content-Length: " + std::to_string(artifact->size()));
+        server->answer(name, "200 OK", headers, *artifact);
+    }
+    std::string check_error(const UpdaterConfig& c, std::vector<std::string>* log = nullptr) const {
+        CheckOptions o;
+        if (log) o.log = [log](std::string_view l) { log->emplace_back(l); };
+        try {
+            check(c, o);
+        } catch (const UpdateError& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    static inline HttpsServer* server = nullptr;
+    static inline TempDir* keys = nullptr;
+    static inline KeyPair* ours = nullptr;
+    static inline KeyPair* other = nullptr;
+    static inline std::string* artifact = nullptr;
+    static inline std::string* good_sig = nullptr;
+    static inline std::string* other_sig = nullptr;
+};
+
+TEST_F(Client, NoContentMeansNoUpdate) {
+    server->answer("feed-linux-x86_64-0.4.0", "204 No Content", {}, "");
+    EXPECT_FALSE(check(config()));
+}
+
+TEST_F(Client, SameOrOlderVersionIsNoUpdate) {
+    for (const char* v : {"0.4.0", "0.4.0+rebuild", "0.3.9", "0.4.0-rc.2"}) {
+        feed("feed", "200 OK", json{{"version", v}, {"url", "https://h/a"}, {"signature", "c2ln"}}.dump());
+        EXPECT_FALSE(check(config())) << v;
+    }
+}
+
+TEST_F(Client, NewerVersionGivesTheUpdateRecord) {
+    const json body = {{"version", "0.4.1"},
+                       {"notes", "Fehlerbehebungen"},
+                       {"pub_date", "2025-06-01T12:00:00Z"},
+                       {"platforms", {{"linux-x86_64", {{"url", server->url("artifact")}, {"signature", *good_sig}}}}}};
+    feed("feed", "200 OK", body.dump());
+    auto r = check(config());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->url, server->url("artifact"));
+    const json record = update_record(*r, config(), 7);
+    EXPECT_EQ(record, (json{{"rid", 7}, {"currentVersion", "0.4.0"}, {"version", "0.4.1"}, {"date", "2025-06-01T12:00:00Z"},
+                            {"body", "Fehlerbehebungen"}, {"rawJson", body}}));
+}
+
+TEST_F(Client, BadAnswersFailTheCheckAndAreLogged) {
+    struct Case {
+        const char* name;
+        std::string status;
+        std::string body;
+        std::string error;
+        std::string log;
+    } cases[] = {
+        {"server error", "500 Internal Server Error", R"({"error":"kaputt"})", std::string(kNoValidRelease),
+         "update endpoint did not respond with a successful status code (500)"},
+        {"not found", "404 Not Found", "", std::string(kNoValidRelease),
+         "update endpoint did not respond with a successful status code (404)"},
+        {"not JSON", "200 OK", "<html>Wartung</html>", std::string(kNoValidRelease),
+         "failed to deserialize update response: "},
+        {"no version", "200 OK", R"({"url":"https://h/a","signature":"s"})", std::string(kNoValidRelease),
+         "failed to deserialize update response: missing field `version`"},
+        {"no url", "200 OK", R"({"version":"0.5.0","signature":"s"})",
+         "the `url` field was not set on the updater response", ""},
+        {"bad pub_date", "200 OK", R"({"version":"0.5.0","pub_date":"gestern","url":"https://h/a","signature":"s"})",
+         "invalid value for `pub_date`: expected a date-time like 2025-06-01T12:00:00Z", ""},
+        {"other platform only", "200 OK",
+         R"({"version":"0.5.0","platforms":{"windows-x86_64":{"url":"https://h/a","signature":"s"}}})",
+         "the platform `linux-x86_64-bin` or `linux-x86_64` was not found in the response `platforms` object", ""},
+    };
+    for (const auto& c : cases) {
+        feed("feed", c.status, c.body);
+        std::vector<std::string> log;
+        EXPECT_EQ(check_error(config(), &log), c.error) << c.name;
+        if (c.log.empty()) {
+            EXPECT_TRUE(log.empty()) << c.name;
+        } else {
+            ASSERT_EQ(log.size(), 1u) << c.name;
+            EXPECT_EQ(log[0].substr(0, c.log.size()), c.log) << c.name;
+        }
+    }
+}
+
+TEST_F(Client, PlainHttpEndpointFailsEveryCheck) {
+    UpdaterConfig c = config();
+    for (const char* endpoint : {"http://localhost:7443/app/update/{{target}}/{{arch}}/{{current_version}}",
+                                 "HTTP://127.0.0.1/app/update/%7B%7Btarget%7D%7D", "localhost:7443/feed"}) {
+        c.endpoint = endpoint;
+        EXPECT_EQ(check_error(c), kInsecureEndpoint) << endpoint;
+    }
+}
+
+TEST_F(Client, HugeFeedIsRefused) {
+    std::string body = R"({"version":"0.5.0","notes":")" + std::string(2 << 20, 'x') + R"(","url":"https://h/a","signature":"s"})";
+    feed("feed", "200 OK", body);
+    EXPECT_EQ(check_error(config()), "the answer is larger than the 1048576 bytes accepted");
+    // Without an announced length the limit holds as well.
+    server->answer("feed-linux-x86_64-0.4.0", "200 OK", {"Content-Type: application/json"}, body);
+    EXPECT_EQ(check_error(config()), "the answer is larger than the 1048576 bytes accepted");
+}
+
+TEST_F(Client, DevelopmentCaIsNeededAndTrustedForLoopback) {
+    server->answer("feed-linux-x86_64-0.4.0", "204 No Content", {}, "");
+    UpdaterConfig c = config();
+    c.extra_ca_file.clear();
+    EXPECT_NE(check_error(c).find("failed"), std::string::npos) << "an unknown CA is not trusted";
+    c.extra_ca_file = (keys->path() / "missing-ca.pem").string();
+    EXPECT_NE(check_error(c).find("failed"), std::string::npos);
+    c = config();
+    c.endpoint = server->url("feed-{{target}}-{{arch}}-{{current_version}}", "127.0.0.1");
+    EXPECT_FALSE(check(c));
+}
+
+TEST_F(Client, DownloadWithLengthReportsProgressToTheFullSize) {
+    artifact_answer("artifact");
+    Recorded rec;
+    auto bytes = download(release("artifact", *good_sig), config(), rec.sink());
+    EXPECT_EQ(bytes, bytes_of(*artifact));
+    EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
+    EXPECT_EQ(rec.events[0], (json{{"event", "Started"}, {"data", {{"contentLength", artifact->size()}}}}));
+    EXPECT_EQ(rec.received, artifact->size());
+}
+
+TEST_F(Client, DownloadWithoutLengthStartsWithNull) {
+    artifact_answer("artifact-stream", false);
+    Recorded rec;
+    auto bytes = download(release("artifact-stream", *good_sig), config(), rec.sink());
+    EXPECT_EQ(bytes.size(), artifact->size());
+    EXPECT_EQ(rec.events[0], (json{{"event", "Started"}, {"data", {{"contentLength", nullptr}}}}));
+    EXPECT_EQ(rec.kinds().back(), "Finished");
+    EXPECT_EQ(rec.received, artifact->size());
+}
+
+TEST_F(Client, FollowsHttpsRedirectsOnlyAndStartsOnTheFinalAnswer) {
+    artifact_answer("artifact");
+    server->answer("moved", "302 Found", {"Location: " + server->url("artifact"), "Content-Length: 0"}, "");
+    Recorded rec;
+    EXPECT_EQ(download(release("moved", *good_sig), config(), rec.sink()).size(), artifact->size());
+    EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
+
+    const std::string plain = "http://localhost:" + std::to_string(server->port()) + "/artifact";
+    server->answer("to-http", "301 Moved Permanently", {"Location: " + plain, "Content-Length: 0"}, "");
+    Recorded rec2;
+    try {
+        download(release("to-http", *good_sig), config(), rec2.sink());
+        ADD_FAILURE() << "followed a redirect to http";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()), "the server redirected to an address that is not https: " + plain);
+    }
+    EXPECT_TRUE(rec2.events.empty());
+}
+
+TEST_F(Client, FailedDownloadsAreErrors) {
+    server->answer("truncated", "200 OK", {"Content-Length: " + std::to_string(artifact->size())}, artifact->substr(0, 1000));
+    server->answer("missing", "404 Not Found", {"Content-Length: 2"}, "{}");
+    artifact_answer("artifact-stream", false);
+    struct Case {
+        const char* name;
+        std::string file;
+        uint64_t max_bytes;
+        std::string error;
+        std::vector<std::string> kinds;
+    } cases[] = {
+        {"truncated", "truncated", 0, "the download ended early: got 1000 of 200000 bytes", {"Started", "Progress"}},
+        {"not found", "missing", 0, "the download failed with status 404", {}},
+        {"over the limit, announced", "artifact", 100'000, "the answer is larger than the 100000 bytes accepted", {}},
+        {"over the limit, streamed", "artifact-stream", 100'000, "the answer is larger than the 100000 bytes accepted",
+         {"Started", "Progress"}},
+    };
+    artifact_answer("artifact");
+    for (const auto& c : cases) {
+        Recorded rec;
+        RequestOptions o;
+        o.max_bytes = c.max_bytes;
+        try {
+            download(release(c.file, *good_sig), config(), rec.sink(), o);
+            ADD_FAILURE() << c.name << ": succeeded";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(rec.kinds(), c.kinds) << c.name;
+    }
+}
+
+TEST_F(Client, InstallReplacesTheProgramOnlyWithAVerifiedArtifact) {
+    artifact_answer("artifact");
+    TempDir prefix;
+    const fs::path target = prefix / "korvane-fraktionen-app";
+    write_file(target, "version 0.4.0");
+    fs::permissions(target, fs::perms(0755));
+    ExecutableReplacer installer(target);
+
+    struct Bad {
+        const char* name;
+        std::string signature;
+    } bad[] = {{"other key", *other_sig}, {"not Base64", "@@@"}, {"truncated", good_sig->substr(0, 120)}};
+    for (const auto& b : bad) {
+        Recorded rec;
+        EXPECT_ANY_THROW(download_and_install(release("artifact", b.signature), config(), installer, rec.sink())) << b.name;
+        EXPECT_EQ(read_file(target), "version 0.4.0") << b.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(prefix.path()), fs::directory_iterator{}), 1) << b.name;
+    }
+
+    Recorded rec;
+    download_and_install(release("artifact", *good_sig), config(), installer, rec.sink());
+    EXPECT_EQ(read_file(target), *artifact);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
+    EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
+}
+
+TEST_F(Client, CancelStopsADownload) {
+    artifact_answer("artifact");
+    std::atomic<bool> cancel{true};
+    RequestOptions o;
+    o.cancel = &cancel;
+    Recorded rec;
+    EXPECT_THROW(download(release("artifact", *good_sig), config(), rec.sink(), o), UpdateError);
+}
+
+}  // namespace
+}  // namespace korvane::updater

@@ -1,0 +1,83 @@
+#pragma once
+// The update client: checking the feed, downloading, verifying and installing an update.
+//
+// Every function here blocks and is meant for a worker thread (a GTask): none touches the main
+// loop. Callbacks run on the calling (worker) thread; whoever forwards them to the page marshals
+// them to the main context.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "updater/feed.hpp"
+#include "updater/http_client.hpp"
+#include "updater/install.hpp"
+
+namespace korvane::updater {
+
+struct UpdaterConfig {
+    std::string endpoint;         // URL template, e.g. "{origin}/app/update/{{target}}/{{arch}}/{{current_version}}"
+    std::string current_version;  // this program's version
+    std::string public_key;       // Base64 of the whole minisign public-key file
+    std::string target = "linux";
+    std::string arch = "x86_64";
+    // The installer kind recorded in the program. The Linux artifact is the bare executable, not
+    // an AppImage or a distribution package, hence "bin".
+    std::string installer_kind = "bin";
+    std::string extra_ca_file;  // development CA, trusted for loopback hosts only
+};
+
+// The configuration compiled into this build (see korvane_updater_settings in CMakeLists.txt).
+UpdaterConfig build_config(std::string_view current_version);
+
+// Text of an http endpoint's failure; every check fails with it.
+inline constexpr std::string_view kInsecureEndpoint =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
+
+using LogFn = std::function<void(std::string_view line)>;
+
+struct CheckOptions {
+    RequestOptions request;  // headers, timeout; extra_ca_file is taken from the config
+    LogFn log;               // lines that explain a failed check (status, deserialisation)
+};
+
+// Asks the feed. Nothing when no newer version is offered (204, same or older version); the
+// release (this platform's entry) when one is. Throws UpdateError with the texts the page sees.
+std::optional<Release> check(const UpdaterConfig& config, const CheckOptions& options = {});
+
+// The update record for the page: {rid, currentVersion, version, date, body, rawJson}.
+nlohmann::json update_record(const Release& release, const UpdaterConfig& config, uint32_t rid);
+
+struct DownloadEvents {
+    std::function<void(std::optional<uint64_t> content_length)> started;
+    std::function<void(uint64_t chunk_length)> progress;
+    std::function<void()> finished;
+};
+
+// The page's channel messages for the three events.
+nlohmann::json started_event(std::optional<uint64_t> content_length);
+nlohmann::json progress_event(uint64_t chunk_length);
+nlohmann::json finished_event();
+
+// Largest artifact accepted.
+inline constexpr uint64_t kMaxArtifactBytes = 512ull << 20;
+
+// Downloads the release's artifact, reporting Started / Progress / Finished, and verifies its
+// signature with the configured public key. Returns the verified bytes; throws UpdateError or
+// SignatureError (nothing is written anywhere).
+std::vector<uint8_t> download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events,
+                              const RequestOptions& options = {});
+
+// preflight, download, verify, install. On any failure nothing is installed and the error is
+// thrown. Returns when installed (Linux); the caller then answers null and the page restarts.
+void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer,
+                          const DownloadEvents& events, const RequestOptions& options = {});
+
+}  // namespace korvane::updater
