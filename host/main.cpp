@@ -1,3 +1,3 @@
 #include "app/startup.hpp"
 
-int main() { return korvane::app::run_application(); }
+int main(int argc, char** argv) { return korvane::app::run_application(argc, argv); }

@@ -1,18 +1,35 @@
 #include "app/components.hpp"
 
+#include "components/components.hpp"
+
 namespace korvane::app {
 
 void register_components(ComponentRegistry& registry) {
-    // The order is part of the program's behaviour: the single-instance guard must start before
-    // anything else can open a window. Components join this list at their place:
+    // The runtime's own components come first: events, windows and web views, app information,
+    // images, resources and paths. Every configured component below may rely on them.
+    registry.add(components::make_event_component());
+    registry.add(components::make_window_component());
+    registry.add(components::make_webview_component());
+    registry.add(components::make_app_component());
+    registry.add(components::make_image_component());
+    registry.add(components::make_resources_component());
+    registry.add(components::make_path_component());
+
+    // The configured components. The order is part of the program's behaviour: the single-instance
+    // guard must start before anything else can open a window.
     //   1. managed state AudioSender (the notification sound's channel)
+    registry.add(components::make_audio_sender_state());
     //   2. the single-instance guard, which hands a second start's arguments to the running copy
+    registry.add(components::make_single_instance_guard());
     //   3. the link opener, with interception of link clicks
-    //   4. the update client
+    registry.add(components::make_link_opener());
+    //   4. the update client (joins here when it is built)
     //   5. process control (restart, exit)
+    registry.add(components::make_process_component());
     //   6. the deep-link component
+    registry.add(components::make_deep_link_component());
     //   7. the handler of the program's own command "play_notification_sound"
-    (void)registry;
+    registry.add(components::make_own_commands());
 }
 
 }  // namespace korvane::app

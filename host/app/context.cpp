@@ -42,6 +42,7 @@ void* build_on_thread(void* arg) {
         AppContext ctx;
         ctx.identity = config::kIdentity;
         ctx.main_window = config::kMainWindow;
+        ctx.permissions = &config::kPermissions;
         const auto& table = assets::AssetTable::embedded();
         table.validate();
         ctx.assets = &table;

@@ -6,16 +6,15 @@
 
 #include "assets/asset_table.hpp"
 #include "config/identity.hpp"
+#include "config/permissions.hpp"
 #include "config/window.hpp"
 
 namespace korvane::app {
 
-struct PermissionSet;  // the command bridge's allow-list; filled in by the bridge
-
 struct AppContext {
     config::Identity identity;
     config::WindowConfig main_window;
-    const PermissionSet* permissions = nullptr;
+    const config::PermissionSet* permissions = nullptr;  // the command bridge's allow-list
     const assets::AssetTable* assets = nullptr;
     std::string web_data_dir;   // cookies + local storage, mode 0700
     std::string web_cache_dir;

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -7,6 +9,12 @@
 #include "app/components.hpp"
 #include "app/context.hpp"
 #include "assets/app_protocol.hpp"
+#include "audio/sound.hpp"
+#include "bridge/dispatcher.hpp"
+#include "bridge/events.hpp"
+#include "bridge/page_script.hpp"
+#include "bridge/resources.hpp"
+#include "components/services.hpp"
 #include "platform/platform.hpp"
 
 namespace korvane::app {
@@ -21,12 +29,30 @@ int fatal(const char* what, const std::string& reason) {
 // Decompressed files kept between requests. The benchmark decides whether this pays.
 constexpr size_t kProtocolCacheBytes = 32u * 1024u * 1024u;
 
+// A restart replaces this process with a fresh start of the same executable, without arguments.
+// By then the event loop has ended, and the session-bus name goes with the old connection.
+[[noreturn]] void restart(const std::vector<std::string>& argv) {
+    const std::string program = argv.empty() ? "korvane-fraktionen-app" : argv.front();
+    char* args[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", args);
+    std::fprintf(stderr, "restarting failed\n");
+    std::_Exit(kFatalExitStatus);
+}
+
 }  // namespace
 
-int run_application() {
+int run_application(int argc, char** argv, RunMode mode) {
+    // 1.-2. The volume channel and the audio thread, before anything else: opening the device must
+    // never hold up start-up, and the thread is never joined.
+    auto channel = audio::make_channel();
+    audio::start_audio_thread(channel.receiver);
+
+    // 3. The application, assembled from its components in their fixed order.
     ComponentRegistry components;
     register_components(components);
 
+    // 4. The context.
     AppContext ctx;
     try {
         ctx = build_context();
@@ -34,9 +60,18 @@ int run_application() {
         return fatal("failed to create the application context", ex.what());
     }
 
+    std::vector<std::string> args(argv, argv + argc);
     try {
-        auto backend = platform::create_backend({.application_id = std::string(ctx.identity.identifier)});
+        auto backend = platform::create_backend({.application_id = std::string(ctx.identity.identifier),
+                                                 .desktop_entry = std::string(ctx.identity.package_name) + ".desktop"});
         assets::AppProtocol protocol(*ctx.assets, kProtocolCacheBytes);
+
+        bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());
+        bridge::EventHub events;
+        bridge::ResourceTable resources;
+        components::Services services{*backend, dispatcher, events, resources, ctx, args};
+        services.state.audio_sender = channel.sender;
+        components.install_all(services);
 
         platform::WebViewOptions web;
         web.data_dir = ctx.web_data_dir;
@@ -49,18 +84,37 @@ int run_application() {
         // The root path answers index.html; loading it by name would put "/index.html" in the address
         // bar, which the web UI's router does not know.
         web.start_url = std::string(config::kAppOrigin) + "/";
+        web.app_origin = std::string(config::kAppOrigin);
+        web.bridge.script = [&](std::string_view label) {
+            return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
+        };
+        web.bridge.on_call = [&](platform::Window& window, std::string_view origin, std::string_view message,
+                                 std::function<void(bool, std::string)> settle) {
+            const bridge::Caller caller{&window, window.label(), std::string(origin)};
+            dispatcher.dispatch(caller, message, std::move(settle));
+        };
+        web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
+
+        platform::RunOptions run;
+        run.argv = args;
+        run.single_instance = mode.single_instance;
+        run.on_forwarded_launch = services.on_forwarded_launch;
 
         std::exception_ptr startup_error;
-        int status = backend->run([&] {
+        int status = backend->run(run, [&] {
             try {
-                components.start_all(ctx);
+                components.start_all(services);
                 backend->create_window(ctx.main_window, web);
             } catch (...) {
                 startup_error = std::current_exception();
-                backend->quit();
+                backend->quit(kFatalExitStatus);
             }
         });
         if (startup_error) std::rethrow_exception(startup_error);
+        if (services.restart_requested) {
+            backend.reset();
+            restart(args);
+        }
         return status;
     } catch (const std::exception& ex) {
         return fatal("error while running the application", ex.what());

@@ -3,11 +3,14 @@
 // platform-neutral C++; a backend (GTK 3 + WebKitGTK here, Win32 + WebView2 later) implements it.
 // No toolkit type appears in this header.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/window.hpp"
 
@@ -22,18 +25,117 @@ struct SchemeResponse {
 
 using SchemeHandler = std::function<SchemeResponse(std::string_view method, std::string_view path)>;
 
+class Window;
+
+// The command bridge as the platform sees it: a script for the bridge's own script world and what
+// to do with the messages it posts.
+struct BridgeOptions {
+    // Returns the script injected at document start into the top frame of app-origin pages of the
+    // window with this label (in an isolated script world, so the page cannot see its internals).
+    std::function<std::string(std::string_view label)> script;
+    // One call from that script. `origin` is the origin of the document the window shows now.
+    // `settle` must be called exactly once: ok with the result as JSON text, or not ok with the
+    // rejection text.
+    std::function<void(Window& window, std::string_view origin, std::string_view message,
+                       std::function<void(bool ok, std::string text)> settle)>
+        on_call;
+    // The window's document was replaced (navigation, reload) or the window closed: the page's
+    // listeners and channels are gone.
+    std::function<void(Window& window)> on_page_gone;
+};
+
 struct WebViewOptions {
     std::string data_dir;   // cookies and local storage; persists between runs
     std::string cache_dir;  // disposable caches
     std::string scheme;     // the app protocol's scheme, answered by `serve`
     SchemeHandler serve;
     std::string start_url;  // what the view loads first
+    std::string app_origin;  // pages of this origin get the bridge
+    BridgeOptions bridge;
 };
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+struct Position {
+    int x = 0;
+    int y = 0;
+};
+
+// A decoded image, 8-bit RGBA, rows without padding.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+struct Monitor {
+    std::string name;
+    Position position;   // physical pixels
+    Size size;           // physical pixels
+    Position work_position;
+    Size work_size;
+    double scale_factor = 1.0;
+};
+
+enum class Attention { Informational, Critical };
 
 class Window {
 public:
     virtual ~Window() = default;
     virtual std::string label() const = 0;
+    // False once the window is closed; every operation is then a no-op.
+    virtual bool alive() const = 0;
+
+    // Sends a message to a channel of the window's current page (JSON text). Messages arrive in the
+    // order they were sent.
+    virtual void deliver(uint64_t channel, const std::string& json_message) = 0;
+
+    // The system's move loop with the pressed primary button, as if the title bar was grabbed.
+    virtual void start_dragging() = 0;
+    virtual void toggle_maximize() = 0;
+    virtual void minimize() = 0;
+    virtual void close() = 0;
+    // Done by the host itself (deep links), never by the web UI.
+    virtual void show_and_focus() = 0;
+
+    virtual double scale_factor() const = 0;
+    virtual Size inner_size() const = 0;  // physical pixels, the client area
+    virtual Size outer_size() const = 0;  // physical pixels, with the frame
+    virtual Position inner_position() const = 0;
+    virtual Position outer_position() const = 0;
+    // Logical pixels; never below the window's minimum.
+    virtual void set_size(int width, int height) = 0;
+    virtual void set_position(int x, int y) = 0;  // logical pixels
+    virtual void center() = 0;
+    // A badge over the program's icon; null removes it.
+    virtual void set_overlay_icon(std::shared_ptr<const Image> badge) = 0;
+    // nullopt stops asking.
+    virtual void request_user_attention(std::optional<Attention> kind) = 0;
+
+    virtual bool is_maximized() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_focused() const = 0;
+    virtual bool is_decorated() const = 0;
+    virtual bool is_resizable() const = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual bool is_always_on_top() const = 0;
+    virtual std::string title() const = 0;
+    virtual std::string theme() const = 0;  // "light" or "dark"
+    virtual std::optional<Monitor> current_monitor() const = 0;
+};
+
+// A forwarded start of the program: its whole argument list (program first) and working directory.
+using LaunchHandler = std::function<void(const std::vector<std::string>& argv, const std::string& cwd)>;
+
+struct RunOptions {
+    std::vector<std::string> argv;  // the process's own arguments, program first
+    // True: one running copy per user session; a second start hands its arguments to it and ends
+    // with status 0 before any window exists.
+    bool single_instance = true;
+    LaunchHandler on_forwarded_launch;
 };
 
 class Backend {
@@ -43,13 +145,39 @@ public:
     // Runs the event loop on the calling (main) thread. `on_ready` runs once inside the loop before
     // any window exists; the host creates its windows there. Returns the process exit status.
     // Throws PlatformError when the loop cannot start.
-    virtual int run(const std::function<void()>& on_ready) = 0;
+    virtual int run(const RunOptions& options, const std::function<void()>& on_ready) = 0;
 
     // Creates and shows a window holding a web view. Throws PlatformError on failure.
     virtual Window& create_window(const config::WindowConfig& config, const WebViewOptions& web) = 0;
 
-    // Ends the event loop; run() then returns.
-    virtual void quit() = 0;
+    // Open windows in creation order.
+    virtual std::vector<Window*> windows() const = 0;
+    Window* find_window(std::string_view label) const {
+        for (Window* w : windows())
+            if (w->label() == label) return w;
+        return nullptr;
+    }
+
+    virtual std::vector<Monitor> monitors() const = 0;
+    virtual std::optional<Monitor> primary_monitor() const = 0;
+    virtual std::optional<Monitor> monitor_at(int x, int y) const = 0;
+    virtual Position cursor_position() const = 0;
+
+    // Decodes PNG (or another image format the platform reads) into RGBA. Throws PlatformError.
+    virtual Image decode_image(const std::vector<uint8_t>& bytes) const = 0;
+    virtual Image load_image(const std::string& path) const = 0;
+
+    // Opens a URL with the system's default handler, never through a shell. `done` runs on the main
+    // thread with an empty string on success or the error text.
+    virtual void open_uri(const std::string& uri, std::function<void(std::string error)> done) = 0;
+    // Shows a file in the file manager. Same contract as open_uri.
+    virtual void reveal_file(const std::string& path, std::function<void(std::string error)> done) = 0;
+
+    // The web engine and its version, e.g. "WebKitGTK 2.50.6".
+    virtual std::string engine_version() const = 0;
+
+    // Ends the event loop; run() then returns `status`.
+    virtual void quit(int status = 0) = 0;
 };
 
 struct PlatformError : std::runtime_error {
@@ -58,6 +186,7 @@ struct PlatformError : std::runtime_error {
 
 struct BackendOptions {
     std::string application_id;
+    std::string desktop_entry;  // file name of the installed desktop entry (for the launcher badge)
 };
 
 // The backend of this build.

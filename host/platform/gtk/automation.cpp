@@ -12,6 +12,19 @@ namespace {
 
 using korvane::platform::gtk::GtkBackend;
 
+// The benchmark's reference: a bare script-message round trip, a handler in the page's own world
+// that answers with what it got. Only with KORVANE_BENCH_ECHO set.
+void add_bench_echo(WebKitWebView* view) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "korvaneBenchEcho", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::korvaneBenchEcho",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+                         webkit_script_message_reply_return_value(reply, value);
+                         return TRUE;
+                     }),
+                     nullptr);
+}
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) {
     auto* backend = static_cast<GtkBackend*>(user_data);
     // The session's first browsing context is the program's own main window, so tests see
@@ -22,6 +35,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) 
         while (!backend->main_view()) g_main_context_iteration(nullptr, TRUE);
         main_handed_out = true;
         WebKitWebView* main = backend->main_view();
+        if (g_getenv("KORVANE_BENCH_ECHO")) add_bench_echo(main);
         g_signal_connect_swapped(main, "close", G_CALLBACK(gtk_widget_destroy), gtk_widget_get_toplevel(GTK_WIDGET(main)));
         return main;
     }
@@ -46,10 +60,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     GtkBackend::set_context_hook([](GtkBackend& backend, WebKitWebContext* context) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &backend);
     });
-    return korvane::app::run_application();
+    // A running copy would swallow the driver's launch and hang the session, so the automated
+    // program runs as its own copy. Tests of the single running copy switch the guard on; they
+    // give the program a session bus of its own.
+    const char* unique = g_getenv("KORVANE_AUTOMATION_SINGLE_INSTANCE");
+    korvane::app::RunMode mode{.single_instance = unique && g_str_equal(unique, "1")};
+    return korvane::app::run_application(argc, argv, mode);
 }

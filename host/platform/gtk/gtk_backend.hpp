@@ -14,19 +14,31 @@
 namespace korvane::platform::gtk {
 
 class GtkWindowImpl;
+class LocalInstance;
 
 class GtkBackend final : public Backend {
 public:
     explicit GtkBackend(BackendOptions options);
     ~GtkBackend() override;
 
-    int run(const std::function<void()>& on_ready) override;
+    int run(const RunOptions& options, const std::function<void()>& on_ready) override;
     Window& create_window(const config::WindowConfig& config, const WebViewOptions& web) override;
-    void quit() override;
+    std::vector<Window*> windows() const override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Monitor> primary_monitor() const override;
+    std::optional<Monitor> monitor_at(int x, int y) const override;
+    Position cursor_position() const override;
+    Image decode_image(const std::vector<uint8_t>& bytes) const override;
+    Image load_image(const std::string& path) const override;
+    void open_uri(const std::string& uri, std::function<void(std::string error)> done) override;
+    void reveal_file(const std::string& path, std::function<void(std::string error)> done) override;
+    std::string engine_version() const override;
+    void quit(int status = 0) override;
 
     GtkApplication* application() const { return app_; }
     WebKitWebContext* web_context() const { return context_; }
     WebKitWebView* main_view() const;
+    const BackendOptions& options() const { return options_; }
 
     // Test builds only: called once when the shared web context exists and before the first view
     // is created. The automation support uses it; the program's own executable never sets it.
@@ -36,6 +48,8 @@ public:
 
 private:
     WebKitWebContext* ensure_context(const WebViewOptions& web);
+    bool claim_without_bus(const RunOptions& options);
+    static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
 
     BackendOptions options_;
     GtkApplication* app_ = nullptr;
@@ -43,6 +57,9 @@ private:
     SchemeHandler serve_;
     std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
     std::function<void()> on_ready_;
+    LaunchHandler on_forwarded_launch_;
+    std::unique_ptr<LocalInstance> local_instance_;
+    int exit_status_ = 0;
 };
 
 }  // namespace korvane::platform::gtk

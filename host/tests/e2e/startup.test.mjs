@@ -20,9 +20,10 @@ after(() => {
 test('the main window: title, size, minimum, centred, no system frame; the UI renders through app://', async () => {
   const s = await driver.newSession();
   try {
-    await s.waitUntil('boot document', `return document.querySelector('h1')?.textContent === 'Dashboard'`);
+    // Signed out, the web UI shows its login page.
+    await s.waitUntil('boot document', `return document.querySelector('h1')?.textContent === 'Anmelden'`);
     assert.equal(await s.title(), 'Korvane Zuriduradi');
-    assert.equal(await s.url(), 'app://localhost/');
+    assert.equal(await s.url(), 'app://localhost/login');
     assert.equal(await s.run(`return document.documentElement.lang`), 'de');
     // The bundled display font is served from the table and actually used.
     assert.equal(await s.run(`await document.fonts.ready; return document.fonts.check('700 40px Cinzel')`), true);
@@ -43,12 +44,12 @@ test('the main window: title, size, minimum, centred, no system frame; the UI re
 test('client-side routes and assets resolve through the app protocol', async () => {
   const s = await driver.newSession();
   try {
-    await s.navigate('app://localhost/profil');
-    await s.waitUntil('profile route', `return document.querySelector('h1')?.textContent === 'Profil'`);
-    await s.navigate('app://localhost/conquest/ionia/');
-    await s.waitUntil('region route', `return document.querySelector('h1')?.textContent === 'ionia'`);
-    await s.navigate('app://localhost/gibt-es-nicht');
-    await s.waitUntil('error page', `return document.querySelector('h1')?.textContent === '404'`);
+    // Every client-side route is answered with the boot document, whose router then takes over
+    // (signed out, it sends the user to the login page).
+    for (const route of ['/profil', '/conquest/ionia/', '/gibt-es-nicht']) {
+      await s.navigate(`app://localhost${route}`);
+      await s.waitUntil(`route ${route}`, `return location.pathname === '/login' && document.querySelector('h1')?.textContent === 'Anmelden'`);
+    }
     const version = await s.run(`
       const r = await fetch('/_app/version.json');
       return { type: r.headers.get('content-type'), body: await r.json() };`);

@@ -1,0 +1,59 @@
+#pragma once
+// The notification sound: an unbounded channel of volumes from the command (main thread) to the
+// audio thread, which owns the audio output for the life of the process.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace korvane::audio {
+
+struct ChannelState;
+
+// The sending end: the managed state `AudioSender`. Sending never blocks.
+class AudioSender {
+public:
+    AudioSender() = default;
+    explicit AudioSender(std::shared_ptr<ChannelState> state) : state_(std::move(state)) {}
+    // False when the audio thread has ended (no device): the volume is dropped.
+    bool send(float volume) const;
+
+private:
+    std::shared_ptr<ChannelState> state_;
+};
+
+// The receiving end, owned by the audio thread.
+class AudioReceiver {
+public:
+    AudioReceiver() = default;
+    explicit AudioReceiver(std::shared_ptr<ChannelState> state) : state_(std::move(state)) {}
+    // Waits for the next volume.
+    float receive() const;
+    // Like receive(), but gives up after `timeout_us` (nullopt then).
+    std::optional<float> receive_for(int64_t timeout_us) const;
+    // The thread is gone; later sends are dropped.
+    void close() const;
+
+private:
+    std::shared_ptr<ChannelState> state_;
+};
+
+struct Channel {
+    AudioSender sender;
+    AudioReceiver receiver;
+};
+Channel make_channel();
+
+// Starts the audio thread with the runtime's default stack; it is never joined. It opens the
+// default output at 48 kHz; without one it ends and every later volume is dropped.
+void start_audio_thread(AudioReceiver receiver);
+
+// The clip compiled into the program (MP3).
+std::span<const unsigned char> notification_clip();
+
+// What "play_notification_sound" does with its argument: absent means 1.0; the volume is clamped
+// to 0..1; 0 and below play nothing. Returns the volume that was queued, if any.
+std::optional<float> play_notification_sound(const AudioSender& sender, std::optional<double> volume);
+
+}  // namespace korvane::audio

@@ -1,0 +1,44 @@
+#pragma once
+// What components get when the application is assembled: the platform, the command table, the
+// event hub, the resource table and the managed state.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound.hpp"
+#include "bridge/dispatcher.hpp"
+#include "bridge/events.hpp"
+#include "bridge/resources.hpp"
+#include "platform/platform.hpp"
+
+namespace korvane::app {
+struct AppContext;
+}
+
+namespace korvane::components {
+
+struct ManagedState {
+    std::optional<audio::AudioSender> audio_sender;  // `AudioSender`
+};
+
+struct Services {
+    platform::Backend& backend;
+    bridge::Dispatcher& commands;
+    bridge::EventHub& events;
+    bridge::ResourceTable& resources;
+    const app::AppContext& context;
+    std::vector<std::string> argv;  // this process's arguments, program first
+
+    ManagedState state;
+    // Set by components while assembling.
+    bool intercept_links = false;
+    platform::LaunchHandler on_forwarded_launch;
+    bool restart_requested = false;
+};
+
+// The window a command names with its `label` argument. Throws when there is none.
+platform::Window& window_arg(Services& services, const bridge::Args& args);
+
+}  // namespace korvane::components

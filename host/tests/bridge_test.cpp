@@ -1,0 +1,238 @@
+// The command bridge's dispatch with the real permission set and components over a fake platform:
+// every rejection text, the permission set by window label and by page origin, argument decoding,
+// and the sound command's clamp rules.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/components.hpp"
+#include "app/context.hpp"
+#include "bridge/dispatcher.hpp"
+#include "components/services.hpp"
+#include "fake_platform.hpp"
+
+namespace korvane {
+namespace {
+
+using bridge::json;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kApp = "app://localhost";
+
+struct Answer {
+    bool ok;
+    std::string text;
+    bool operator==(const Answer&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Answer& a) { return os << (a.ok ? "ok " : "err ") << a.text; }
+
+class Bridge : public ::testing::Test {
+protected:
+    Bridge() {
+        ctx.identity = config::kIdentity;
+        ctx.main_window = config::kMainWindow;
+        ctx.permissions = &config::kPermissions;
+        main = static_cast<testing::FakeWindow*>(&backend.create_window(config::kMainWindow, {}));
+        config::WindowConfig other_cfg = config::kMainWindow;
+        other_cfg.label = "discord-auth";
+        other = static_cast<testing::FakeWindow*>(&backend.create_window(other_cfg, {}));
+        services.state.audio_sender = channel.sender;
+        app::register_components(registry);
+        registry.install_all(services);
+    }
+
+    Answer raw(std::string_view message, testing::FakeWindow* from = nullptr, std::string origin = kApp) {
+        from = from ? from : main;
+        Answer answer{false, "<never settled>"};
+        int settled = 0;
+        dispatcher.dispatch(bridge::Caller{from, from->label(), origin}, message, [&](bool ok, std::string text) {
+            answer = {ok, std::move(text)};
+            ++settled;
+        });
+        EXPECT_EQ(settled, 1) << message;
+        return answer;
+    }
+
+    Answer call(const std::string& cmd, const json& args = json::object(), testing::FakeWindow* from = nullptr,
+                std::string origin = kApp, std::string key = kKey) {
+        json message = {{"cmd", cmd}, {"args", args}, {"key", key}};
+        return raw(message.dump(), from, std::move(origin));
+    }
+
+    testing::FakeBackend backend;
+    app::AppContext ctx;
+    bridge::Dispatcher dispatcher{config::kPermissions, kKey};
+    bridge::EventHub events;
+    bridge::ResourceTable resources;
+    audio::Channel channel = audio::make_channel();
+    components::Services services{backend, dispatcher, events, resources, ctx, {"korvane-fraktionen-app"}};
+    app::ComponentRegistry registry;
+    testing::FakeWindow* main = nullptr;
+    testing::FakeWindow* other = nullptr;
+};
+
+TEST(PermissionSet, HoldsTheHundredAndElevenCommandsOnceEachForMainOnAppOrigin) {
+    const auto& set = config::kPermissions;
+    std::set<std::string_view> unique(set.commands.begin(), set.commands.end());
+    EXPECT_EQ(unique.size(), 111u);
+    EXPECT_EQ(set.commands.size(), 111u);
+    for (auto name : set.commands) EXPECT_TRUE(name.starts_with("plugin:")) << name;
+    EXPECT_TRUE(set.allows("plugin:window|minimize", "main", kApp));
+    EXPECT_FALSE(set.allows("plugin:window|minimize", "discord-auth", kApp));
+    EXPECT_FALSE(set.allows("plugin:window|minimize", "main", "http://127.0.0.1:8080"));
+    EXPECT_FALSE(set.allows("plugin:window|show", "main", kApp));
+    EXPECT_FALSE(set.lists("play_notification_sound"));
+}
+
+TEST(OpenerScope, OnlyWebMailAndPhoneAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.org/a?b=c", true}, {"http://localhost:1/", true}, {"mailto:a@b.de", true},
+        {"tel:+49301234", true},             {"file:///etc/passwd", false}, {"/etc/passwd", false},
+        {"javascript:alert(1)", false},      {"https:/x", false},           {"ftp://host/x", false},
+        {"", false},                         {"app://localhost/", false},   {"korvane-fraktionen://x", false},
+    };
+    for (auto [url, allowed] : cases) EXPECT_EQ(config::opener_allows(url), allowed) << url;
+}
+
+TEST_F(Bridge, RejectionTextsOfEachStep) {
+    const std::pair<Answer, Answer> cases[] = {
+        {call("plugin:app|version"), {true, "\"0.4.0\""}},
+        {call("plugin:app|version", json::object(), nullptr, kApp, "wrong"), {false, "bridge call refused: invalid invoke key"}},
+        {call("plugin:window|show", {{"label", "main"}}), {false, "Command plugin:window|show not allowed by ACL"}},
+        {call("plugin:window|set_focus", {{"label", "main"}}), {false, "Command plugin:window|set_focus not allowed by ACL"}},
+        {call("plugin:window|minimize", {{"label", "main"}}, other), {false, "Command plugin:window|minimize not allowed by ACL"}},
+        {call("plugin:window|minimize", {{"label", "main"}}, nullptr, "http://127.0.0.1:9"),
+         {false, "Command plugin:window|minimize not allowed by ACL"}},
+        {call("play_notification_sound", json::object(), nullptr, "null"), {false, "Command play_notification_sound not allowed by ACL"}},
+        {call("open_devtools"), {false, "Command open_devtools not found"}},
+        {call("plugin:tray|new"), {false, "Command plugin:tray|new not found"}},
+        {call("plugin:window|minimize"), {false, "invalid args `label` for command `minimize`: missing required key label"}},
+        {call("plugin:window|minimize", {{"label", 7}}),
+         {false, "invalid args `label` for command `minimize`: invalid type: integer `7`, expected a string"}},
+        {call("plugin:app|version", {{"extra", true}}), {false, "invalid args `extra` for command `version`: unknown field `extra`"}},
+        {call("plugin:window|set_size", {{"label", "main"}, {"value", {{"Logical", {{"width", "800"}, {"height", 600}}}}}}),
+         {false, "invalid args `value` for command `set_size`: invalid type: map, expected {\"Logical\": {\"width\", \"height\"}} or {\"Physical\": {…}}"}},
+        {call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}), {false, "Not allowed to open url file:///etc/passwd"}},
+        {call("plugin:window|close", {{"label", "nope"}}), {false, "window `nope` not found"}},
+    };
+    for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+TEST_F(Bridge, MalformedCallsAreRefusedAndChangeNothing) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "bridge call refused: not a JSON object"},
+        {"{\"cmd\":", "bridge call refused: not a JSON object"},
+        {"[1,2]", "bridge call refused: not a JSON object"},
+        {"{\"cmd\":\"plugin:app|version\"}", "bridge call refused: invalid invoke key"},
+        {std::string("{\"key\":\"") + kKey + "\"}", "bridge call refused: no command name"},
+        {std::string("{\"key\":\"") + kKey + "\",\"cmd\":\"plugin:app|version\",\"args\":[1]}",
+         "bridge call refused: the arguments are not an object"},
+        {std::string("{\"key\":\"") + kKey + "\",\"cmd\":\"plugin:event|emit\",\"args\":{\"event\":\"x\",\"payload\":" + deep + "}}",
+         "bridge call refused: nested too deeply"},
+        {std::string(bridge::kMaxCallBytes + 1, ' '), "bridge call refused: larger than 8 MiB"},
+    };
+    for (const auto& [message, want] : cases) EXPECT_EQ(raw(message), (Answer{false, want})) << message.substr(0, 80);
+    EXPECT_FALSE(main->minimized);
+    EXPECT_TRUE(main->actions.empty());
+}
+
+TEST_F(Bridge, WindowCommandsActOnTheNamedWindow) {
+    EXPECT_EQ(call("plugin:window|set_size", {{"label", "main"}, {"value", {{"Logical", {{"width", 800}, {"height", 600}}}}}}),
+              (Answer{true, "null"}));
+    EXPECT_EQ(call("plugin:window|inner_size", {{"label", "main"}}), (Answer{true, R"({"height":680,"width":1000})"}));
+    main->scale = 2.0;
+    call("plugin:window|set_size", {{"label", "main"}, {"value", {{"Physical", {{"width", 3200}, {"height", 1800}}}}}});
+    EXPECT_EQ(main->size.width, 1600);
+    EXPECT_EQ(call("plugin:window|get_all_windows"), (Answer{true, R"(["main","discord-auth"])"}));
+    call("plugin:window|close", {{"label", "discord-auth"}});
+    EXPECT_EQ(other->actions, std::vector<std::string>{"close"});
+    call("plugin:window|request_user_attention", {{"label", "main"}, {"value", {{"type", "Informational"}}}});
+    EXPECT_EQ(main->attention, platform::Attention::Informational);
+    call("plugin:window|request_user_attention", {{"label", "main"}, {"value", nullptr}});
+    EXPECT_FALSE(main->attention.has_value());
+}
+
+TEST_F(Bridge, OverlayIconTakesAnImageResourceAndClearsWithoutOne) {
+    const Answer rid = call("plugin:image|from_bytes", {{"bytes", {200, 1, 2}}});
+    ASSERT_TRUE(rid.ok);
+    EXPECT_EQ(call("plugin:image|size", {{"rid", std::stoi(rid.text)}}), (Answer{true, R"({"height":1,"width":1})"}));
+    EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", std::stoi(rid.text)}}).ok);
+    ASSERT_TRUE(main->badge);
+    EXPECT_EQ(main->badge->rgba[0], 200);
+    EXPECT_EQ(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", 999}}), (Answer{false, "resource id 999 is not an image"}));
+    EXPECT_TRUE(main->badge) << "a rejected call leaves the badge";
+    EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}}).ok);
+    EXPECT_FALSE(main->badge);
+    EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}}).ok) << "clearing twice is fine";
+    EXPECT_EQ(call("plugin:image|from_bytes", {{"bytes", {1, 256}}}),
+              (Answer{false, "invalid args `bytes` for command `from_bytes`: invalid value: integer `256`, expected u8"}));
+}
+
+TEST_F(Bridge, EventsReachListenersInOrderUntilUnlistenOrThePageGoes) {
+    const Answer id = call("plugin:event|listen", {{"event", "deep-link-received"}, {"target", {{"kind", "Any"}}}, {"handler", {{"__channel", 4}}}});
+    ASSERT_TRUE(id.ok);
+    for (int i = 0; i < 3; ++i) events.emit("deep-link-received", json("korvane-fraktionen://" + std::to_string(i)));
+    events.emit("other-event", json(1));
+    ASSERT_EQ(main->delivered.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(main->delivered[i].first, 4u);
+        EXPECT_EQ(json::parse(main->delivered[i].second),
+                  (json{{"event", "deep-link-received"}, {"id", std::stoi(id.text)}, {"payload", "korvane-fraktionen://" + std::to_string(i)}}));
+    }
+    call("plugin:event|unlisten", {{"event", "deep-link-received"}, {"eventId", std::stoi(id.text)}});
+    events.emit("deep-link-received", json("late"));
+    EXPECT_EQ(main->delivered.size(), 3u);
+
+    call("plugin:event|listen", {{"event", "x"}, {"handler", {{"__channel", 5}}}});
+    events.forget_window(main);
+    events.emit("x", json(1));
+    EXPECT_EQ(main->delivered.size(), 3u);
+    EXPECT_EQ(events.listener_count(), 0u);
+    EXPECT_FALSE(call("plugin:event|listen", {{"event", "bad name"}, {"handler", {{"__channel", 5}}}}).ok);
+    EXPECT_FALSE(call("plugin:event|listen", {{"event", "x"}, {"handler", 5}}).ok);
+}
+
+TEST_F(Bridge, ForwardedLaunchEmitsEveryProgramLinkInOrderThenShowsMain) {
+    call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 1}}}});
+    services.on_forwarded_launch({"/usr/bin/korvane-fraktionen-app", "korvane-fraktionen://a?app_token=x", "https://x.de",
+                                  "korvane-fraktionen:", "korvane-fraktionen://b"},
+                                 "/tmp");
+    ASSERT_EQ(main->delivered.size(), 2u);
+    EXPECT_EQ(json::parse(main->delivered[0].second)["payload"], "korvane-fraktionen://a?app_token=x");
+    EXPECT_EQ(json::parse(main->delivered[1].second)["payload"], "korvane-fraktionen://b");
+    EXPECT_EQ(main->actions, std::vector<std::string>{"show_and_focus"});
+}
+
+TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
+    struct Case {
+        json args;
+        std::optional<float> queued;
+    };
+    const Case cases[] = {
+        {json::object(), 1.0f},     {{{"volume", nullptr}}, 1.0f}, {{{"volume", 1.7}}, 1.0f}, {{{"volume", 0.35}}, 0.35f},
+        {{{"volume", 0}}, std::nullopt}, {{{"volume", -3}}, std::nullopt}, {{{"volume", 1e300}}, 1.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call("play_notification_sound", c.args), (Answer{true, "null"})) << c.args;
+        EXPECT_EQ(channel.receiver.receive_for(0), c.queued) << c.args;
+    }
+    EXPECT_EQ(call("play_notification_sound", {{"volume", "laut"}}),
+              (Answer{false, "invalid args `volume` for command `play_notification_sound`: invalid type: string \"laut\", expected a number"}));
+    EXPECT_EQ(channel.receiver.receive_for(0), std::nullopt);
+    // After the audio thread ended (no device) the command still answers and queues nothing.
+    channel.receiver.close();
+    EXPECT_EQ(call("play_notification_sound", {{"volume", 0.5}}), (Answer{true, "null"}));
+    EXPECT_EQ(channel.receiver.receive_for(0), std::nullopt);
+}
+
+TEST_F(Bridge, OpenerHandsAllowedAddressesToTheSystem) {
+    EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/x"}}), (Answer{true, "null"}));
+    EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/\nx"}}), (Answer{false, "Not allowed to open url https://example.org/\nx"}));
+    EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://example.org/"}, {"with", "firefox"}}).ok);
+    EXPECT_EQ(backend.opened, std::vector<std::string>{"https://example.org/x"});
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,289 @@
+// The command bridge in the real web view: the permission set, calls from other frames and
+// origins, the link opener and link clicks, and the window commands the web UI relies on.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshotDisplay } from './harness.mjs';
+import { BRIDGE } from './bridge-page.mjs';
+
+let display, driver, user, server, otherOrigin, opened;
+
+// The system's handler for web and mail addresses is a recorder that writes down what it got.
+function installRecordingHandler(base) {
+  opened = join(base, 'opened.txt');
+  const bin = join(base, 'record-url');
+  writeFileSync(bin, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(bin, 0o755);
+  const apps = join(base, 'data/applications');
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    join(apps, 'korvane-test-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${bin} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n'
+  );
+  mkdirSync(join(base, 'config'), { recursive: true });
+  writeFileSync(
+    join(base, 'config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=korvane-test-recorder.desktop\n' +
+      'x-scheme-handler/https=korvane-test-recorder.desktop\nx-scheme-handler/mailto=korvane-test-recorder.desktop\n'
+  );
+}
+const openedUrls = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+
+before(async () => {
+  // A page of another origin (loopback) that tries every way into the bridge and reports.
+  server = createServer((req, res) => {
+    res.setHeader('content-type', 'text/html');
+    res.end(`<!doctype html><title>other</title><script>
+      const report = {};
+      let ready = false;
+      document.addEventListener('korvane:ready', () => (ready = true));
+      document.dispatchEvent(new CustomEvent('korvane:hello'));
+      report.ready = ready;
+      report.handlers = typeof window.webkit?.messageHandlers?.korvaneBridge;
+      try { parent.document.dispatchEvent(new CustomEvent('korvane:hello')); report.parent = 'reachable'; }
+      catch (e) { report.parent = e.name; }
+      let replied = false;
+      document.addEventListener('korvane:reply', () => (replied = true));
+      document.dispatchEvent(new CustomEvent('korvane:call', { detail: JSON.stringify({ id: 1, cmd: 'plugin:window|minimize', args: { label: 'main' } }) }));
+      setTimeout(() => { report.replied = replied; parent.postMessage(report, '*'); }, 500);
+    </script>`);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  otherOrigin = `http://127.0.0.1:${server.address().port}`;
+
+  display = await startDisplay();
+  user = userEnv();
+  installRecordingHandler(user.base);
+  driver = await startDriver({ display: display.display, env: user.env });
+});
+
+after(() => {
+  driver?.stop();
+  display?.stop();
+  server?.close();
+});
+
+test('the permission set: allowed commands resolve, others are refused with the fixed texts', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const r = await s.run(`${BRIDGE}
+      return {
+        label: hello(),
+        version: await settle(inv('plugin:app|version')),
+        identifier: await settle(inv('plugin:app|identifier')),
+        windows: await settle(inv('plugin:window|get_all_windows')),
+        show: await settle(inv('plugin:window|show', { label: 'main' })),
+        focus: await settle(inv('plugin:window|set_focus', { label: 'main' })),
+        unknownOwn: await settle(inv('open_devtools')),
+        unlisted: await settle(inv('plugin:menu|new', {})),
+        badType: await settle(inv('play_notification_sound', { volume: 'laut' })),
+        extraKey: await settle(inv('plugin:app|version', { evil: 1 })),
+        noLabel: await settle(inv('plugin:window|minimize', {})),
+        otherWindow: await settle(inv('plugin:window|minimize', { label: 'nope' })),
+        clearBadge: await settle(inv('plugin:window|set_overlay_icon', { label: 'main' })),
+      };`);
+    assert.equal(r.label, 'main');
+    assert.deepEqual(r.version, { ok: '0.4.0' });
+    assert.deepEqual(r.identifier, { ok: 'de.tessmoor.zuriduradi' });
+    assert.deepEqual(r.windows, { ok: ['main'] });
+    assert.deepEqual(r.show, { err: 'Command plugin:window|show not allowed by ACL' });
+    assert.deepEqual(r.focus, { err: 'Command plugin:window|set_focus not allowed by ACL' });
+    assert.deepEqual(r.unknownOwn, { err: 'Command open_devtools not found' });
+    assert.deepEqual(r.unlisted, { err: 'Command plugin:menu|new not found' });
+    assert.match(r.badType.err, /^invalid args `volume` for command `play_notification_sound`: invalid type: string "laut"/);
+    assert.match(r.extraKey.err, /^invalid args `evil` for command `version`: unknown field/);
+    assert.match(r.noLabel.err, /^invalid args `label` for command `minimize`: missing/);
+    assert.equal(r.otherWindow.err, 'window `nope` not found');
+    assert.deepEqual(r.clearBadge, { ok: null });
+  } finally {
+    await s.end();
+  }
+});
+
+test('a page of another origin can call nothing: not in an iframe, not after the window navigated there', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const report = await s.run(
+      `return await new Promise((resolve) => {
+        window.addEventListener('message', (e) => resolve(e.data), { once: true });
+        const f = document.createElement('iframe');
+        f.src = arguments[0] + '/frame';
+        document.body.appendChild(f);
+      });`,
+      otherOrigin
+    );
+    assert.deepEqual(report, { ready: false, handlers: 'undefined', parent: 'SecurityError', replied: false });
+    // The window is still as it was: the iframe's minimize never happened.
+    assert.equal(await s.run(`${BRIDGE} return inv('plugin:window|is_minimized', { label: 'main' })`), false);
+
+    await s.navigate(`${otherOrigin}/top`);
+    const top = await s.run(`${BRIDGE}
+      const handlers = typeof window.webkit?.messageHandlers?.korvaneBridge;
+      const r = await Promise.race([settle(inv('plugin:app|version')), new Promise((res) => setTimeout(() => res('no answer'), 800))]);
+      return { label: hello(), handlers, r };`);
+    assert.deepEqual(top, { label: null, handlers: 'undefined', r: 'no answer' });
+  } finally {
+    await s.end();
+  }
+});
+
+test('the link opener: scope, system handler, and link clicks', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const r = await s.run(`${BRIDGE}
+      return {
+        file: await settle(inv('plugin:opener|open_url', { url: 'file:///etc/passwd' })),
+        js: await settle(inv('plugin:opener|open_url', { url: 'javascript:alert(1)' })),
+        https: await settle(inv('plugin:opener|open_url', { url: 'https://example.invalid/direct?q=1' })),
+      };`);
+    assert.deepEqual(r.file, { err: 'Not allowed to open url file:///etc/passwd' });
+    assert.deepEqual(r.js, { err: 'Not allowed to open url javascript:alert(1)' });
+    assert.deepEqual(r.https, { ok: null });
+    await waitFor('the system handler', () => openedUrls().includes('https://example.invalid/direct?q=1'));
+
+    // A target="_blank" https link goes to the system browser and the UI stays where it was.
+    const where = await s.url();
+    await s.run(`
+      const link = document.createElement('a');
+      link.href = 'https://example.invalid/clicked'; link.target = '_blank'; link.textContent = 'extern';
+      document.body.appendChild(link); link.click(); return true;`);
+    await waitFor('the clicked link', () => openedUrls().includes('https://example.invalid/clicked'));
+    assert.equal(await s.url(), where);
+    // A link that a page handler already cancelled is left alone.
+    await s.run(`
+      const link = document.createElement('a');
+      link.href = 'https://example.invalid/cancelled'; link.target = '_blank';
+      link.addEventListener('click', (e) => e.preventDefault());
+      document.body.appendChild(link); link.click(); return true;`);
+    // A plain in-app link navigates inside the web UI.
+    await s.run(`
+      const link = document.createElement('a');
+      link.href = '/login?from=link'; link.textContent = 'intern';
+      document.body.appendChild(link); link.click(); return true;`);
+    await waitFor('in-app navigation', async () => (await s.url()) === 'app://localhost/login?from=link');
+    await sleep(500);
+    assert.deepEqual(openedUrls(), ['https://example.invalid/direct?q=1', 'https://example.invalid/clicked']);
+  } finally {
+    await s.end();
+  }
+});
+
+test('window commands: size with its minimum, scale, centre, badge, attention, dragging', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    assert.deepEqual(
+      await s.run(`${BRIDGE} return [await inv('plugin:window|scale_factor', { label: 'main' }), await inv('plugin:window|inner_size', { label: 'main' })]`),
+      [1, { width: 1600, height: 900 }]
+    );
+    await s.run(`${BRIDGE} await inv('plugin:window|set_size', { label: 'main', value: { Logical: { width: 800, height: 600 } } }); return true`);
+    await s.waitUntil(
+      'the minimum size',
+      `${BRIDGE} const z = await inv('plugin:window|inner_size', { label: 'main' }); return z.width === 1000 && z.height === 680`
+    );
+    await s.run(`${BRIDGE} await inv('plugin:window|center', { label: 'main' }); return true`);
+    await waitFor('centred', () => {
+      const w = xWindow(display.display);
+      return w.width === 1000 && w.height === 680 && w.x === 460 && w.y === 200;
+    });
+
+    // A badge from PNG bytes: the window icon carries it; clearing works twice.
+    const png = execFileSync('convert', ['-size', '32x32', 'xc:none', '-fill', '#e53e3e', '-draw', 'circle 16,16 16,1', 'png:-']);
+    const badge = await s.run(`${BRIDGE}
+      const rid = await inv('plugin:image|from_bytes', { bytes: arguments[0] });
+      const size = await inv('plugin:image|size', { rid });
+      await inv('plugin:window|set_overlay_icon', { label: 'main', value: rid });
+      await inv('plugin:resources|close', { rid });
+      const closedAgain = await settle(inv('plugin:resources|close', { rid }));
+      const notPng = await settle(inv('plugin:image|from_bytes', { bytes: [1, 2, 3] }));
+      return { size, closedAgain, notPng };`, [...png]);
+    assert.deepEqual(badge.size, { width: 32, height: 32 });
+    assert.match(badge.closedAgain.err, /is invalid/);
+    assert.deepEqual(badge.notPng, { err: 'the bytes are not a PNG image' });
+    const w = xWindow(display.display);
+    const icon = execFileSync('xprop', ['-id', w.id, '_NET_WM_ICON'], { env: { ...process.env, DISPLAY: display.display } }).toString();
+    assert.match(icon, /Icon \(128 x 128\)/);
+    await s.run(`${BRIDGE} await inv('plugin:window|set_overlay_icon', { label: 'main' }); await inv('plugin:window|set_overlay_icon', { label: 'main' }); return true`);
+
+    // Attention: the urgency hint, cleared with null.
+    const hints = () => execFileSync('xprop', ['-id', w.id, 'WM_HINTS'], { env: { ...process.env, DISPLAY: display.display } }).toString();
+    await s.run(`${BRIDGE} await inv('plugin:window|request_user_attention', { label: 'main', value: { type: 'Informational' } }); return true`);
+    await waitFor('urgency', () => /urgency hint bit is set/.test(hints()));
+    await s.run(`${BRIDGE} await inv('plugin:window|request_user_attention', { label: 'main', value: null }); return true`);
+    await waitFor('no urgency', () => !/urgency hint bit is set/.test(hints()));
+    assert.match((await s.run(`${BRIDGE} return settle(inv('plugin:window|request_user_attention', { label: 'main', value: { type: 'Loud' } }))`)).err,
+      /^invalid args `value` for command `request_user_attention`/);
+
+    // Dragging: a real mouse press in the page starts the system move loop.
+    await s.run(`${BRIDGE}
+      document.addEventListener('mousedown', () => inv('plugin:window|start_dragging', { label: 'main' }));
+      return true;`);
+    const before = xWindow(display.display);
+    const xenv = { ...process.env, DISPLAY: display.display };
+    execFileSync('xdotool', ['mousemove', String(before.x + 300), String(before.y + 20), 'mousedown', '1'], { env: xenv });
+    await sleep(400);
+    for (let i = 1; i <= 10; i++) {
+      execFileSync('xdotool', ['mousemove', String(before.x + 300 + i * 12), String(before.y + 20 + i * 6)], { env: xenv });
+      await sleep(30);
+    }
+    execFileSync('xdotool', ['mouseup', '1'], { env: xenv });
+    const moved = await waitFor('the window moved', () => {
+      const now = xWindow(display.display);
+      return now.x !== before.x ? now : null;
+    });
+    assert.ok(Math.abs(moved.x - before.x - 120) <= 15 && Math.abs(moved.y - before.y - 60) <= 15, JSON.stringify({ before, moved }));
+    await screenshotDisplay(display.display, 'bridge-window');
+  } finally {
+    await s.end();
+  }
+});
+
+test('events: listeners get emitted events in order; unlisten stops them', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const r = await s.run(`${BRIDGE}
+      const id = await collect('probe');
+      for (let i = 0; i < 20; i++) inv('plugin:event|emit', { event: 'probe', payload: { i } });
+      await inv('plugin:event|emit_to', { target: { kind: 'WebviewWindow', label: 'main' }, event: 'probe', payload: 'to-main' });
+      await inv('plugin:event|emit_to', { target: { kind: 'WebviewWindow', label: 'other' }, event: 'probe', payload: 'to-other' });
+      await new Promise((res) => setTimeout(res, 200));
+      await inv('plugin:event|unlisten', { event: 'probe', eventId: id });
+      await inv('plugin:event|emit', { event: 'probe', payload: 'late' });
+      const badName = await settle(inv('plugin:event|emit', { event: 'bad name!', payload: 1 }));
+      await new Promise((res) => setTimeout(res, 200));
+      return { got: window.__events.probe, badName };`);
+    assert.deepEqual(r.got, [...Array.from({ length: 20 }, (_, i) => ({ i })), 'to-main']);
+    assert.match(r.badName.err, /^invalid args `event` for command `emit`/);
+  } finally {
+    await s.end();
+  }
+});
+
+test('with a window manager: maximize, restore and minimize', async () => {
+  const wmDisplay = await startDisplay({ windowManager: true });
+  const wmDriver = await startDriver({ display: wmDisplay.display, env: userEnv().env });
+  const s = await wmDriver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const state = `${BRIDGE} return [await inv('plugin:window|is_maximized', { label: 'main' }), await inv('plugin:window|is_minimized', { label: 'main' })]`;
+    await s.run(`${BRIDGE} await inv('plugin:window|toggle_maximize', { label: 'main' }); return true`);
+    await s.waitUntil('maximized', `${BRIDGE} return (await inv('plugin:window|is_maximized', { label: 'main' })) === true`);
+    await s.run(`${BRIDGE} await inv('plugin:window|toggle_maximize', { label: 'main' }); return true`);
+    await s.waitUntil('restored', `${BRIDGE} return (await inv('plugin:window|is_maximized', { label: 'main' })) === false`);
+    await s.run(`${BRIDGE} await inv('plugin:window|minimize', { label: 'main' }); return true`);
+    await s.waitUntil('minimized', `${BRIDGE} return (await inv('plugin:window|is_minimized', { label: 'main' })) === true`);
+    assert.deepEqual(await s.run(state), [false, true]);
+  } finally {
+    await s.end();
+    wmDriver.stop();
+    wmDisplay.stop();
+  }
+});

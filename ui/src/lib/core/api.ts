@@ -1,0 +1,120 @@
+// How the web UI talks to the community server: the API base, the request conventions and the
+// header hook that adds the app token to requests for the server origin (and nowhere else).
+
+import { API_BASE, settings } from './settings';
+import { getToken } from './token';
+
+export const CONNECTION_ERROR = 'Verbindungsfehler.';
+
+export function apiUrl(path: string): string {
+  return API_BASE + (path.startsWith('/') ? path : `/${path}`);
+}
+
+function requestUrl(input: RequestInfo | URL): string {
+  if (typeof input === 'string') return input;
+  if (input instanceof URL) return input.href;
+  return input.url;
+}
+
+function isServerRequest(input: RequestInfo | URL): boolean {
+  try {
+    return new URL(requestUrl(input), window.location.href).origin === new URL(settings.serverOrigin).origin;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Wraps the page's fetch once so that requests to the server origin carry `X-App-Token`.
+ * Returns the undo, which puts the plain function back.
+ */
+export function installTokenHeaderHook(target: { fetch: typeof fetch } = window): () => void {
+  const plain = target.fetch;
+  const wrapped: typeof fetch = (input, init) => {
+    const token = getToken();
+    if (!token || !isServerRequest(input)) return plain.call(target, input, init);
+    const headers = new Headers(init?.headers ?? (input instanceof Request ? input.headers : undefined));
+    headers.set('X-App-Token', token);
+    return plain.call(target, input, { ...init, headers });
+  };
+  target.fetch = wrapped;
+  return () => {
+    if (target.fetch === wrapped) target.fetch = plain;
+  };
+}
+
+export type ApiOptions = {
+  method?: string;
+  body?: unknown;
+  /** Abort after this many milliseconds (only /auth/me and /health use one). */
+  timeoutMs?: number;
+  /** Send without cookies (the sign-in poll, health and live games). */
+  anonymous?: boolean;
+};
+
+/** One request to the server: JSON body when given, cookies included unless anonymous. */
+export async function apiFetch(path: string, options: ApiOptions = {}): Promise<Response> {
+  const init: RequestInit = {
+    method: options.method ?? (options.body === undefined ? 'GET' : 'POST'),
+    credentials: options.anonymous ? 'omit' : 'include',
+  };
+  if (options.body !== undefined) {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(options.body);
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (options.timeoutMs !== undefined) {
+    const controller = new AbortController();
+    init.signal = controller.signal;
+    timer = setTimeout(() => controller.abort(), options.timeoutMs);
+  }
+  try {
+    return await fetch(apiUrl(path), init);
+  } finally {
+    if (timer !== undefined) clearTimeout(timer);
+  }
+}
+
+/** The body as JSON, or an empty object when it is not JSON. */
+export async function jsonOrEmpty(res: Response): Promise<Record<string, unknown>> {
+  try {
+    const value = await res.json();
+    return value && typeof value === 'object' ? value : {};
+  } catch {
+    return {};
+  }
+}
+
+export type ActionResult<T = Record<string, unknown>> = { ok: true; data: T } | { ok: false; error: string };
+
+/**
+ * A user action: the server's `error` text unchanged on failure, else the action's own fallback,
+ * and "Verbindungsfehler." when no answer came.
+ */
+export async function apiAction<T = Record<string, unknown>>(
+  path: string,
+  options: ApiOptions,
+  fallback: string
+): Promise<ActionResult<T>> {
+  let res: Response;
+  try {
+    res = await apiFetch(path, options);
+  } catch {
+    return { ok: false, error: CONNECTION_ERROR };
+  }
+  const body = await jsonOrEmpty(res);
+  if (res.ok) return { ok: true, data: body as T };
+  const error = typeof body.error === 'string' && body.error ? body.error : fallback;
+  return { ok: false, error };
+}
+
+/** A background load: the parsed body on success, null on any failure (the caller keeps its data). */
+export async function apiLoad<T>(path: string, options: ApiOptions = {}): Promise<T | null> {
+  try {
+    const res = await apiFetch(path, options);
+    if (!res.ok) return null;
+    return (await res.json()) as T;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { activeModeTab, frameFor, guardRedirect, isDragSurface, showsPageBar, zoomFor } from './shell';
+
+const user = { discord_id: '1' };
+
+describe('root layout rules', () => {
+  it.each([
+    [{ user: null, loading: true }, '/season', 'splash', null],
+    [{ user: null, loading: false }, '/season', 'login', '/login'],
+    [{ user: null, loading: false }, '/login', 'login', null],
+    [{ user, loading: false }, '/login', 'main', '/'],
+    [{ user, loading: false }, '/conquest/ionia', 'main', null],
+  ])('%j on %s → frame %s, redirect %j', (state, path, frame, redirect) => {
+    expect(frameFor(state)).toBe(frame);
+    expect(guardRedirect(state, path)).toBe(redirect);
+  });
+
+  it.each([
+    ['/', 'war', true],
+    ['/conquest/ionia', 'war', true],
+    ['/teams', 'teams', false],
+    ['/teams/mine', 'teams', false],
+    ['/mystery', 'mystery', false],
+    ['/mystery/x', 'war', true],
+  ])('%s → tab %s, page bar %s', (path, tab, bar) => {
+    expect(activeModeTab(path)).toBe(tab);
+    expect(showsPageBar(path)).toBe(bar);
+  });
+
+  it.each([
+    [1000, 1, 0.5556],
+    [700, 1, 0.5],
+    [3000, 1, 1.5],
+    [2700, 1.5, 1],
+  ])('width %d at scale %d zooms to %d', (w, s, z) => {
+    expect(zoomFor(w, s)).toBeCloseTo(z, 4);
+  });
+
+  it('drags only from empty title-bar space', () => {
+    document.body.innerHTML = `<header><span id="empty">x</span><button><b id="in-button">b</b></button>
+      <a href="/"><i id="in-link">l</i></a><div role="button" id="role">r</div><input id="inp"></header>`;
+    expect(isDragSurface(document.getElementById('empty'))).toBe(true);
+    for (const id of ['in-button', 'in-link', 'role', 'inp']) expect(isDragSurface(document.getElementById(id))).toBe(false);
+  });
+});

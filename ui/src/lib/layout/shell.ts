@@ -1,0 +1,57 @@
+// The root layout's rules as pure functions: which frame shows, where the route guard sends the
+// user, which tab and page link are active, and how far the interface is zoomed.
+
+export type Frame = 'splash' | 'login' | 'main';
+
+export function frameFor(state: { user: unknown; loading: boolean }): Frame {
+  if (state.loading) return 'splash';
+  return state.user ? 'main' : 'login';
+}
+
+/** The path the guard navigates to, or null to stay. */
+export function guardRedirect(state: { user: unknown; loading: boolean }, path: string): string | null {
+  if (state.loading) return null;
+  if (!state.user && path !== '/login') return '/login';
+  if (state.user && path === '/login') return '/';
+  return null;
+}
+
+export type ModeTab = 'war' | 'teams' | 'mystery';
+
+export function activeModeTab(path: string): ModeTab {
+  if (path.startsWith('/teams')) return 'teams';
+  if (path === '/mystery') return 'mystery';
+  return 'war';
+}
+
+export function showsPageBar(path: string): boolean {
+  return !(path.startsWith('/teams') || path === '/mystery');
+}
+
+export const PAGE_LINKS = [
+  { label: 'Dashboard', href: '/' },
+  { label: 'Zuriduradi', href: '/zuriduradi' },
+  { label: 'Leaderboard', href: '/leaderboard' },
+  { label: 'Conquest', href: '/conquest' },
+  { label: 'Quests', href: '/quests' },
+  { label: 'Turniere', href: '/turniere' },
+  { label: 'Season', href: '/season' },
+] as const;
+
+export function isOnMap(path: string): boolean {
+  return path.startsWith('/conquest');
+}
+
+export const DESIGN_WIDTH = 1800;
+
+/** Zoom of the scale root for a window of the given physical width and scale factor. */
+export function zoomFor(innerWidth: number, scaleFactor: number): number {
+  const logical = innerWidth / scaleFactor;
+  return Math.min(1.5, Math.max(0.5, logical / DESIGN_WIDTH));
+}
+
+/** A mouse-down on the title bar starts a drag only on empty space, never on controls. */
+export function isDragSurface(target: EventTarget | null): boolean {
+  if (!(target instanceof Element)) return false;
+  return !target.closest('button, a, input, select, textarea, [role="button"]');
+}
