@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 UI_SOURCES := $(shell find ui/src ui/static -type f 2>/dev/null) ui/package.json ui/svelte.config.js ui/vite.config.ts
 
-.PHONY: all run test bench install clean bootstrap build host ui server art fuzz
+.PHONY: all run test bench install clean bootstrap build host ui server art fuzz release-next
 
 all: build
 
@@ -50,6 +50,19 @@ test: build
 
 bench: build
 	@scripts/bench
+
+# A signed "next version" of the program in the development server's releases folder, so that a
+# running client (`make run`) finds it and updates itself. Built in a tree of its own with the same
+# web UI, the same notification clip and the same update key; only the version differs. The tree is
+# $(BUILD)/next, so `make clean` removes it with the rest.
+NEXT_VERSION ?= 0.4.1
+NEXT_BUILD := $(BUILD)/next
+release-next: host
+	@cmake -S . -B $(NEXT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TESTS=OFF \
+	  -DKORVANE_BUILD_ARTGEN=OFF -DKORVANE_NOTIFICATION_CLIP=$(CURDIR)/$(BUILD)/art/host/notification.mp3 \
+	  -DKORVANE_VERSION=$(NEXT_VERSION) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(NEXT_BUILD) --target korvane-fraktionen-app -j $(JOBS) -- --no-print-directory
+	@scripts/release-artifact --version $(NEXT_VERSION) $(NEXT_BUILD)/host/korvane-fraktionen-app
 
 server: bootstrap
 	npm --prefix server start

@@ -23,7 +23,8 @@ void register_components(ComponentRegistry& registry) {
     registry.add(components::make_single_instance_guard());
     //   3. the link opener, with interception of link clicks
     registry.add(components::make_link_opener());
-    //   4. the update client (joins here when it is built)
+    //   4. the update client
+    registry.add(components::make_updater_component());
     //   5. process control (restart, exit)
     registry.add(components::make_process_component());
     //   6. the deep-link component

@@ -16,6 +16,7 @@
 #include "bridge/resources.hpp"
 #include "components/services.hpp"
 #include "platform/platform.hpp"
+#include "updater/install.hpp"
 
 namespace korvane::app {
 
@@ -29,12 +30,25 @@ int fatal(const char* what, const std::string& reason) {
 // Decompressed files kept between requests. The benchmark decides whether this pays.
 constexpr size_t kProtocolCacheBytes = 32u * 1024u * 1024u;
 
-// A restart replaces this process with a fresh start of the same executable, without arguments.
-// By then the event loop has ended, and the session-bus name goes with the old connection.
-[[noreturn]] void restart(const std::vector<std::string>& argv) {
+// The executable file this process was started from, resolved at start. After an update has
+// replaced that file, /proc/self/exe still names the old (deleted) image, so a restart must start
+// the file by its path to run the new version.
+std::string started_executable() {
+    try {
+        return updater::running_executable().string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A restart replaces this process with a fresh start of the executable, without arguments: the
+// installed file (the new version after an update), or this image when that file is gone. By then
+// the event loop has ended, and the session-bus name goes with the old connection.
+[[noreturn]] void restart(const std::vector<std::string>& argv, const std::string& executable) {
     const std::string program = argv.empty() ? "korvane-fraktionen-app" : argv.front();
     char* args[] = {const_cast<char*>(program.c_str()), nullptr};
     std::fflush(nullptr);
+    if (!executable.empty() && ::access(executable.c_str(), X_OK) == 0) ::execv(executable.c_str(), args);
     ::execv("/proc/self/exe", args);
     std::fprintf(stderr, "restarting failed\n");
     std::_Exit(kFatalExitStatus);
@@ -43,6 +57,8 @@ constexpr size_t kProtocolCacheBytes = 32u * 1024u * 1024u;
 }  // namespace
 
 int run_application(int argc, char** argv, RunMode mode) {
+    const std::string executable = started_executable();
+
     // 1.-2. The volume channel and the audio thread, before anything else: opening the device must
     // never hold up start-up, and the thread is never joined.
     auto channel = audio::make_channel();
@@ -59,6 +75,7 @@ int run_application(int argc, char** argv, RunMode mode) {
     } catch (const std::exception& ex) {
         return fatal("failed to create the application context", ex.what());
     }
+    if (!mode.version_override.empty()) ctx.identity.version = mode.version_override;
 
     std::vector<std::string> args(argv, argv + argc);
     try {
@@ -113,7 +130,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         if (startup_error) std::rethrow_exception(startup_error);
         if (services.restart_requested) {
             backend.reset();
-            restart(args);
+            restart(args, executable);
         }
         return status;
     } catch (const std::exception& ex) {

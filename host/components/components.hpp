@@ -21,6 +21,7 @@ std::unique_ptr<app::Component> make_path_component();
 std::unique_ptr<app::Component> make_audio_sender_state();
 std::unique_ptr<app::Component> make_single_instance_guard();
 std::unique_ptr<app::Component> make_link_opener();
+std::unique_ptr<app::Component> make_updater_component();
 std::unique_ptr<app::Component> make_process_component();
 std::unique_ptr<app::Component> make_deep_link_component();
 std::unique_ptr<app::Component> make_own_commands();

@@ -3,6 +3,12 @@
 
 #include <string_view>
 
+// The program's version, a semantic version. The build sets it (KORVANE_VERSION, see
+// host/CMakeLists.txt); the app commands and the update client both report it.
+#ifndef KORVANE_VERSION
+#define KORVANE_VERSION "0.4.0"
+#endif
+
 namespace korvane::config {
 
 struct Identity {
@@ -14,7 +20,7 @@ struct Identity {
 
 inline constexpr Identity kIdentity{
     .product_name = "Korvane Zuriduradi",
-    .version = "0.4.0",
+    .version = KORVANE_VERSION,
     // Also the name of the per-user web data directory: it must never change, or users lose their
     // session and preferences.
     .identifier = "de.tessmoor.zuriduradi",

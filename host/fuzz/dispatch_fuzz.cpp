@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <glib.h>
+
 #include "app/components.hpp"
 #include "app/context.hpp"
 #include "bridge/dispatcher.hpp"
@@ -76,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++settled;
         ok = good;
     });
+    // The update client answers from its worker threads through the main context: run it until the
+    // call settles (a fuzzed check fails fast: its feed is a closed loopback port).
+    for (int i = 0; settled == 0 && !w.backend.quit_status && !w.services.restart_requested && i < 20000; ++i) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+    }
     // Only the process commands may stay unsettled (the program ends instead of answering).
     if (settled > 1) std::abort();
     if (settled == 0 && !w.backend.quit_status && !w.services.restart_requested) std::abort();

@@ -12,6 +12,7 @@ test('the offline banner appears when the server stops and goes when it returns'
   await stopServer();
   await expect(banner).toBeVisible({ timeout: 25_000 });
   await expect(page.getByText('· Wiederverbindung läuft...')).toBeVisible();
+  await page.waitForTimeout(400); // let the banner finish sliding in before the picture
   await page.screenshot({ path: 'test-results/offline.png' });
 
   await startServerAgain();

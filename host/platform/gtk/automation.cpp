@@ -25,6 +25,24 @@ void add_bench_echo(WebKitWebView* view) {
                      nullptr);
 }
 
+// A test's own script (the file KORVANE_AUTOMATION_PRELOAD names), run at the start of every
+// document of the main view, before the web UI's scripts: tests record console lines and progress
+// with it. Takes effect from the next document the view loads.
+void add_preload_script(WebKitWebView* view, const char* file) {
+    gchar* source = nullptr;
+    GError* error = nullptr;
+    if (!g_file_get_contents(file, &source, nullptr, &error)) {
+        g_printerr("KORVANE_AUTOMATION_PRELOAD: %s\n", error->message);
+        g_clear_error(&error);
+        return;
+    }
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+    g_free(source);
+}
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) {
     auto* backend = static_cast<GtkBackend*>(user_data);
     // The session's first browsing context is the program's own main window, so tests see
@@ -36,6 +54,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) 
         main_handed_out = true;
         WebKitWebView* main = backend->main_view();
         if (g_getenv("KORVANE_BENCH_ECHO")) add_bench_echo(main);
+        if (const char* preload = g_getenv("KORVANE_AUTOMATION_PRELOAD")) add_preload_script(main, preload);
         g_signal_connect_swapped(main, "close", G_CALLBACK(gtk_widget_destroy), gtk_widget_get_toplevel(GTK_WIDGET(main)));
         return main;
     }
@@ -52,7 +71,15 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(korvane::config::kIdentity.package_name).c_str());
-    webkit_application_info_set_version(info, 0, 4, 0);
+    guint64 part[3] = {0, 0, 0};
+    const char* v = KORVANE_VERSION;
+    for (auto& p : part) {
+        char* end = nullptr;
+        p = g_ascii_strtoull(v, &end, 10);
+        if (*end != '.') break;
+        v = end + 1;
+    }
+    webkit_application_info_set_version(info, guint(part[0]), guint(part[1]), guint(part[2]));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), user_data);
@@ -70,5 +97,11 @@ int main(int argc, char** argv) {
     // give the program a session bus of its own.
     const char* unique = g_getenv("KORVANE_AUTOMATION_SINGLE_INSTANCE");
     korvane::app::RunMode mode{.single_instance = unique && g_str_equal(unique, "1")};
+    // The update tests let this copy report an older version, so that the program itself can be
+    // published as the newer one. Read once: a restart after the update reports the real version.
+    if (const char* version = g_getenv("KORVANE_AUTOMATION_VERSION")) {
+        mode.version_override = version;
+        g_unsetenv("KORVANE_AUTOMATION_VERSION");
+    }
     return korvane::app::run_application(argc, argv, mode);
 }

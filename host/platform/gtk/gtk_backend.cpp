@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/dev_tls.hpp"
+#include "config/app_icons.hpp"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -133,6 +134,27 @@ constexpr int kMaxImageSide = 8192;
 
 }  // namespace
 
+namespace {
+
+// The program icon in all its sizes; the desktop picks the one that fits.
+void set_program_icon(GtkWindow* window) {
+    GList* icons = nullptr;
+    for (auto png : config::app_icon_pngs()) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+                icons = g_list_append(icons, g_object_ref(pixbuf));
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);
+    }
+    if (icons) gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+}  // namespace
+
 class GtkWindowImpl final : public Window {
 public:
     GtkWindowImpl(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context,
@@ -153,6 +175,7 @@ public:
 
         window_ = GTK_WINDOW(gtk_application_window_new(backend.application()));
         gtk_window_set_title(window_, std::string(config.title).c_str());
+        set_program_icon(window_);
         gtk_window_set_default_size(window_, config.width, config.height);
         gtk_window_set_resizable(window_, config.resizable);
         if (!config.decorations) {

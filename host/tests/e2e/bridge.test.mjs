@@ -136,7 +136,9 @@ test('a page of another origin can call nothing: not in an iframe, not after the
 test('the link opener: scope, system handler, and link clicks', async () => {
   const s = await driver.newSession();
   try {
-    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    // Signed out, the route guard moves to /login once the session check ends: wait for that, so
+    // the address compared below is the settled one.
+    await s.waitUntil('boot', `return document.readyState === 'complete' && location.pathname === '/login'`);
     const r = await s.run(`${BRIDGE}
       return {
         file: await settle(inv('plugin:opener|open_url', { url: 'file:///etc/passwd' })),

@@ -99,9 +99,10 @@ export async function startDriver({ display, env = {} }) {
 
   return {
     stderr: () => stderr,
-    async newSession(args = []) {
+    /** `binary`: another copy of the program (the update tests install one into a temporary prefix). */
+    async newSession(args = [], binary = APP) {
       const value = await call('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: APP, args } } },
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
       });
       return new Session(call, value.sessionId);
     },
@@ -188,6 +189,19 @@ export async function screenshotDisplay(display, name) {
   const file = join(SHOTS, `${name}.png`);
   execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display } });
   return file;
+}
+
+/** The development server's origin that the program is built against. */
+export const DEV_SERVER = 'https://localhost:7443';
+
+/** Whether the development server answers its health check. */
+export function devServerHealthy() {
+  try {
+    execFileSync('curl', ['-sk', '--max-time', '1', '-f', `${DEV_SERVER}/api/health`]);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 export { waitFor, sleep };

@@ -6,21 +6,12 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, startDisplay, startDriver, userEnv, waitFor, screenshotDisplay } from './harness.mjs';
+import { ROOT, startDisplay, startDriver, userEnv, waitFor, screenshotDisplay, devServerHealthy } from './harness.mjs';
 
 const PROGRAM = join(ROOT, 'build/host/korvane-fraktionen-app');
-// The program is built against the development server's default origin.
-const SERVER = 'https://localhost:7443';
 let display, bus, server, dataDir;
 
-async function healthy() {
-  try {
-    execFileSync('curl', ['-sk', '--max-time', '1', '-f', `${SERVER}/api/health`]);
-    return true;
-  } catch {
-    return false;
-  }
-}
+const healthy = async () => devServerHealthy();
 
 before(async () => {
   assert.equal(await healthy(), false, 'port 7443 is taken: stop the other development server first');

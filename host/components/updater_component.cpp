@@ -1,0 +1,241 @@
+// The update client ("plugin:updater|…"): checks the signed feed, downloads the update with
+// progress on the page's channel, verifies it and installs it. The page then asks process control
+// for a restart.
+//
+// The network work runs on a small GLib thread pool. Everything a worker produces (channel
+// messages, the final answer) goes through one ordered queue per call that is drained on the main
+// context, so the page sees Started, every Progress, Finished and then the settled promise, in
+// that order, and no bridge or resource state is touched off the main thread.
+
+#include <glib.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "app/context.hpp"
+#include "app/log.hpp"
+#include "components/support.hpp"
+#include "components/updater_component.hpp"
+#include "updater/updater.hpp"
+
+namespace korvane::components {
+
+namespace {
+
+using updater::Release;
+using updater::UpdaterConfig;
+
+// Set while the component exists; main-context callbacks of a finished program do nothing.
+struct Alive {};
+
+// Work produced on a worker, run on the main context in the order it was posted.
+class MainQueue : public std::enable_shared_from_this<MainQueue> {
+public:
+    explicit MainQueue(std::weak_ptr<Alive> alive) : alive_(std::move(alive)) {}
+
+    void post(std::function<void()> fn) {
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(fn));
+            if (scheduled_) return;
+            scheduled_ = true;
+        }
+        // Always an idle source on the main context: g_main_context_invoke would run the function
+        // right here on the worker whenever the main context happens to be free.
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(
+            source,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::shared_ptr<MainQueue>*>(data))->drain();
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<MainQueue>(shared_from_this()),
+            [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
+        g_source_attach(source, nullptr);
+        g_source_unref(source);
+    }
+
+private:
+    void drain() {
+        std::deque<std::function<void()>> items;
+        {
+            std::lock_guard lock(mutex_);
+            items.swap(items_);
+            scheduled_ = false;
+        }
+        if (alive_.expired()) return;
+        for (auto& fn : items) fn();
+    }
+
+    std::weak_ptr<Alive> alive_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> items_;
+    bool scheduled_ = false;
+};
+
+// Optional `headers`: {"Name": "value"} or [["Name", "value"], …]. Optional `timeout`: milliseconds.
+updater::RequestOptions request_options(const bridge::Args& args) {
+    updater::RequestOptions options;
+    if (const json* h = args.find("headers"); h && !h->is_null()) {
+        auto add = [&](const json& name, const json& value) {
+            if (!name.is_string() || !value.is_string())
+                throw bridge::ArgError{"headers", "expected header names and values as strings, got " +
+                                                      bridge::Args::describe(name) + " and " +
+                                                      bridge::Args::describe(value)};
+            const auto n = name.get<std::string>(), v = value.get<std::string>();
+            if (n.empty() || n.find_first_of(":\r\n") != std::string::npos || v.find_first_of("\r\n") != std::string::npos)
+                throw bridge::ArgError{"headers", "invalid header `" + n + "`"};
+            options.headers.emplace_back(n, v);
+        };
+        if (h->is_object()) {
+            for (const auto& [name, value] : h->items()) add(json(name), value);
+        } else if (h->is_array()) {
+            for (const auto& pair : *h) {
+                if (!pair.is_array() || pair.size() != 2)
+                    throw bridge::ArgError{"headers", "expected [name, value] pairs, got " + bridge::Args::describe(pair)};
+                add(pair[0], pair[1]);
+            }
+        } else {
+            throw bridge::ArgError{"headers", "expected a map, got " + bridge::Args::describe(*h)};
+        }
+    }
+    if (auto timeout = args.opt_number("timeout")) {
+        if (!(*timeout > 0 && *timeout <= 24.0 * 3600 * 1000))
+            throw bridge::ArgError{"timeout", "the timeout must be a positive number of milliseconds"};
+        options.timeout_ms = static_cast<long>(*timeout);
+    }
+    return options;
+}
+
+class UpdaterComponent final : public app::Component {
+public:
+    explicit UpdaterComponent(UpdaterSetup setup) : setup_(std::move(setup)) {}
+
+    ~UpdaterComponent() override {
+        // Running transfers end at their next progress tick; wait for them so that no worker
+        // outlives the program's state.
+        cancel_->store(true);
+        alive_.reset();
+        if (pool_) g_thread_pool_free(pool_, TRUE, TRUE);
+    }
+
+    std::string_view name() const override { return "updater"; }
+
+    void install(Services& s) override {
+        config_ = setup_.config ? setup_.config(s.context) : updater::build_config(s.context.identity.version);
+        GError* error = nullptr;
+        pool_ = g_thread_pool_new(
+            [](gpointer data, gpointer) {
+                std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+                (*work)();
+            },
+            nullptr, 2, FALSE, &error);
+        if (!pool_) {
+            std::string reason = error ? error->message : "unknown error";
+            g_clear_error(&error);
+            throw std::runtime_error("the update client's worker threads cannot start: " + reason);
+        }
+
+        s.commands.add("plugin:updater|check", {"headers", "timeout"}, [this, &s](Call& c) { check(s, c); });
+        s.commands.add("plugin:updater|download_and_install", {"rid", "onEvent", "headers", "timeout"},
+                       [this, &s](Call& c) { download_and_install(s, c); });
+    }
+
+private:
+    void run_on_worker(std::function<void()> work) {
+        GError* error = nullptr;
+        g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), &error);
+        if (error) {
+            std::string reason = error->message;
+            g_clear_error(&error);
+            throw std::runtime_error("the update client cannot start its work: " + reason);
+        }
+    }
+
+    void check(Services& s, Call& c) {
+        updater::CheckOptions options;
+        options.request = request_options(c.args);
+        options.request.cancel = cancel_.get();
+        options.log = [](std::string_view line) { log::error(std::string("updater: ").append(line)); };
+        auto queue = std::make_shared<MainQueue>(alive_);
+        run_on_worker([config = config_, options, queue, reply = c.reply, &s] {
+            std::optional<Release> found;
+            std::string error;
+            try {
+                found = updater::check(config, options);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            queue->post([found = std::move(found), error = std::move(error), config, reply, &s]() mutable {
+                if (!error.empty()) return reply->reject(error);
+                if (!found) return reply->resolve(nullptr);
+                // The release stays here; the page gets its id.
+                const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)));
+                reply->resolve(updater::update_record(*s.resources.get<const Release>(rid), config, rid));
+            });
+        });
+    }
+
+    void download_and_install(Services& s, Call& c) {
+        const int64_t rid = c.args.integer("rid");
+        const uint64_t channel = c.args.channel("onEvent");
+        auto options = request_options(c.args);
+        options.cancel = cancel_.get();
+        auto release = rid > 0 && rid <= UINT32_MAX ? s.resources.get<const Release>(static_cast<uint32_t>(rid)) : nullptr;
+        if (!release) throw std::runtime_error("resource id " + std::to_string(rid) + " is not an update");
+        if (installing_) throw std::runtime_error("an update is already being installed");
+
+        std::shared_ptr<updater::Installer> installer =
+            setup_.installer ? setup_.installer() : std::shared_ptr<updater::Installer>(updater::platform_installer());
+
+        installing_ = true;
+        platform::Window* window = c.caller.window;
+        auto queue = std::make_shared<MainQueue>(alive_);
+        // Channel messages go to the calling page, on the main context, in order.
+        auto deliver = [queue, window, channel](const json& message) {
+            queue->post([window, channel, text = bridge::to_json_text(message)] {
+                if (window && window->alive()) window->deliver(channel, text);
+            });
+        };
+        updater::DownloadEvents events;
+        events.started = [deliver](std::optional<uint64_t> length) { deliver(updater::started_event(length)); };
+        events.progress = [deliver](uint64_t n) { deliver(updater::progress_event(n)); };
+        events.finished = [deliver] { deliver(updater::finished_event()); };
+
+        run_on_worker([this, release, config = config_, installer, events, options, queue, reply = c.reply] {
+            std::string error;
+            try {
+                updater::download_and_install(*release, config, *installer, events, options);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            queue->post([this, error = std::move(error), reply] {
+                installing_ = false;
+                if (!error.empty()) {
+                    log::error("updater: the update was not installed: " + error);
+                    return reply->reject(error);
+                }
+                reply->resolve(nullptr);
+            });
+        });
+    }
+
+    UpdaterSetup setup_;
+    UpdaterConfig config_;
+    GThreadPool* pool_ = nullptr;
+    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    bool installing_ = false;  // main thread only
+};
+
+}  // namespace
+
+std::unique_ptr<app::Component> make_updater_component(UpdaterSetup setup) {
+    return std::make_unique<UpdaterComponent>(std::move(setup));
+}
+
+std::unique_ptr<app::Component> make_updater_component() { return make_updater_component(UpdaterSetup{}); }
+
+}  // namespace korvane::components

@@ -1,0 +1,235 @@
+// The self-update in the real program against the real development server over HTTPS (its
+// development CA), with a copy of the program installed into a temporary prefix.
+//
+// The "newer version" is this same program: the copy under test is started with
+// KORVANE_AUTOMATION_VERSION=0.3.9 (honoured only by the WebDriver build, and only for the first
+// start), and the program's own file, with a marker appended so that the replacement can be seen on
+// disk, is published as 0.4.0. After the restart the new file runs and reports its built-in 0.4.0,
+// so its own check finds nothing. No second build of the program is needed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { appendFileSync, copyFileSync, chmodSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy } from './harness.mjs';
+
+const BUILT_IN = '0.4.0';
+let display, server, serverLog = '', base, releases, artifact, otherKey, preload;
+
+// Runs at the start of every document of the main view (KORVANE_AUTOMATION_PRELOAD): records the
+// console lines and every percentage the update overlay shows, in local storage, so that they
+// survive the restart that ends the page.
+const PRELOAD = `(() => {
+  const KEY = '__korvaneUpdateTest';
+  const rec = JSON.parse(localStorage.getItem(KEY) || '{"console":[],"percent":[]}');
+  const save = () => localStorage.setItem(KEY, JSON.stringify(rec));
+  const text = (a) => (typeof a === 'string' ? a : a instanceof Error ? String(a) : JSON.stringify(a));
+  for (const level of ['log', 'error']) {
+    const original = console[level].bind(console);
+    console[level] = (...args) => { rec.console.push(args.map(text).join(' ')); save(); original(...args); };
+  }
+  let last = null;
+  new MutationObserver(() => {
+    const el = document.querySelector('.overlay .percent');
+    const now = el ? el.textContent.trim() : null;
+    if (now !== last) { last = now; if (now !== null) { rec.percent.push(now); save(); } }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+})();`;
+
+const healthy = async () => devServerHealthy();
+
+const sha = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
+const feedRequests = () => [...serverLog.matchAll(/"url":"(\/app\/update\/[^"]+)"/g)].map((m) => m[1]);
+
+before(async () => {
+  assert.equal(await healthy(), false, 'port 7443 is taken: stop the other development server first');
+  display = await startDisplay();
+  base = mkdtempSync(join(tmpdir(), 'korvane-update-e2e-'));
+  releases = join(base, 'releases');
+  mkdirSync(releases);
+  // The artifact: the program itself with a marker appended (an ELF file runs with trailing bytes).
+  artifact = join(base, 'artifact');
+  copyFileSync(APP, artifact);
+  appendFileSync(artifact, '\nkorvane-update-e2e-marker\n');
+  preload = join(base, 'preload.js');
+  writeFileSync(preload, PRELOAD);
+  mkdirSync(join(base, 'other-key'));
+  otherKey = join(base, 'other-key', 'minisign.key');
+  execFileSync('minisign', ['-G', '-W', '-p', join(base, 'other-key', 'minisign.pub'), '-s', otherKey], { stdio: 'ignore' });
+
+  server = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
+    cwd: join(ROOT, 'server'),
+    env: {
+      ...process.env,
+      KORVANE_DATA_DIR: join(base, 'server'),
+      KORVANE_RELEASES_DIR: releases,
+      KORVANE_SIMULATOR: '0',
+      KORVANE_STANDINS: '1',
+      KORVANE_LOG: '1',
+    },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  server.stdout.on('data', (d) => (serverLog += d));
+  await waitFor('the development server', healthy, 30000, 200);
+});
+
+after(() => {
+  server?.kill('SIGTERM');
+  display?.stop();
+  if (base) rmSync(base, { recursive: true, force: true });
+});
+
+function publish(version, { key, noLength = false } = {}) {
+  rmSync(releases, { recursive: true, force: true });
+  const args = [join(ROOT, 'scripts/release-artifact'), '--version', version, '--releases-dir', releases];
+  if (key) args.push('--key', key);
+  if (noLength) args.push('--no-length');
+  execFileSync('bash', [...args, artifact], { stdio: 'ignore' });
+}
+
+function token() {
+  return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts'], {
+    cwd: join(ROOT, 'server'),
+    env: { ...process.env, KORVANE_DATA_DIR: join(base, 'server') },
+  })
+    .toString()
+    .trim();
+}
+
+/** A fresh copy of the program in its own prefix, started by WebDriver and signed in. */
+async function start({ version } = {}) {
+  const prefix = mkdtempSync(join(base, 'prefix-'));
+  const program = join(prefix, 'bin', 'korvane-fraktionen-app-automation');
+  mkdirSync(join(prefix, 'bin'));
+  copyFileSync(APP, program);
+  chmodSync(program, 0o755);
+  const user = userEnv(join(prefix, 'user'));
+  const env = { ...user.env, SDL_AUDIODRIVER: 'none', KORVANE_AUTOMATION_PRELOAD: preload };
+  if (version) env.KORVANE_AUTOMATION_VERSION = version;
+  const driver = await startDriver({ display: display.display, env });
+  const s = await driver.newSession([], program);
+  await s.waitUntil('the login page', `return location.pathname === '/login'`, 30000);
+  const pid = Number(execFileSync('pgrep', ['-f', '-n', program]).toString().trim());
+  return { s, driver, program, pid };
+}
+
+/** Signs in and loads the main shell afresh, which checks for an update once at mount. */
+async function openShell(s) {
+  await s.run(`localStorage.setItem('korvane_app_token', arguments[0]);
+               localStorage.removeItem('__korvaneUpdateTest'); location.replace('/'); return true`, token());
+}
+
+const recorded = (s) => s.run(`return JSON.parse(localStorage.getItem('__korvaneUpdateTest') || 'null')`);
+const stripState = (s) => s.run(`return document.querySelector('.strip .state')?.textContent.trim() ?? null`);
+
+test('no update: 204 and the same version leave the strip at "✓ Aktuell"', async () => {
+  const { s, driver } = await start();
+  try {
+    for (const published of [null, BUILT_IN]) {
+      if (published) publish(published);
+      const before = feedRequests().length;
+      await openShell(s);
+      await s.waitUntil('the check result', `return JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}')
+        .console.some((l) => l.startsWith('[Updater] check result:'))`, 30000);
+      assert.equal(await stripState(s), '✓ Aktuell', `published: ${published}`);
+      assert.ok((await recorded(s)).console.includes('[Updater] check result: null'));
+      assert.equal(await s.run(`return !!document.querySelector('.overlay')`), false);
+      assert.equal(await s.run(`return document.querySelector('.strip .version').textContent`), `v${BUILT_IN}`);
+      assert.deepEqual(feedRequests().slice(before), [`/app/update/linux/x86_64/${BUILT_IN}`]);
+    }
+  } finally {
+    await s.end();
+    driver.stop();
+  }
+});
+
+for (const noLength of [false, true]) {
+  test(`a newer version ${noLength ? 'without a content length ' : ''}is installed over the program, which restarts into it`, async () => {
+    publish(BUILT_IN, { noLength });
+    const { s, driver, program, pid } = await start({ version: '0.3.9' });
+    const original = sha(program);
+    let restarted = false;
+    try {
+      const before = feedRequests().length;
+      await openShell(s);
+      // The page ends with the restart; the new image runs under the same process id.
+      await waitFor('the restart into the installed file', () => {
+        try {
+          return sha(program) === sha(artifact) && readlinkSync(`/proc/${pid}/exe`) === program;
+        } catch {
+          return false;
+        }
+      }, 60000, 100);
+      restarted = true;
+      assert.equal(sha(artifact) !== original, true);
+      // The new version asks the feed with its own version, and finds nothing newer.
+      await waitFor('the new version to check', () => feedRequests().slice(before).includes(`/app/update/linux/x86_64/${BUILT_IN}`), 30000, 200);
+      assert.equal(feedRequests().slice(before)[0], '/app/update/linux/x86_64/0.3.9');
+      const files = execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n');
+      assert.deepEqual(files, ['korvane-fraktionen-app-automation'], 'no temporary file left');
+    } finally {
+      await s.end();
+      driver.stop();
+      if (restarted) {
+        process.kill(pid, 'SIGTERM');
+        await waitFor('the restarted program to end', () => {
+          try {
+            process.kill(pid, 0);
+            return false;
+          } catch {
+            return true;
+          }
+        }, 10000).catch(() => process.kill(pid, 'SIGKILL'));
+      }
+    }
+    // What the page showed before it ended, read back from its local storage by a new session.
+    const user = userEnv(join(program, '../../user'));
+    const reader = await startDriver({ display: display.display, env: { ...user.env, SDL_AUDIODRIVER: 'none' } });
+    const r = await reader.newSession([], program);
+    try {
+      await r.waitUntil('the page', `return document.readyState === 'complete'`, 30000);
+      const rec = await recorded(r);
+      assert.ok(rec, 'the first copy recorded nothing');
+      assert.ok(rec.console.some((l) => l.startsWith('[Updater] check result:') && l.includes('"version":"0.4.0"')), rec.console.join('\n'));
+      const percents = rec.percent.map((p) => Number(p.replace('%', '')));
+      assert.equal(percents[0], 0);
+      if (noLength) {
+        assert.deepEqual([...new Set(percents)], [0], 'without a length the percentage stays at 0');
+      } else {
+        assert.equal(percents.at(-1), 100);
+        assert.ok(percents.some((p) => p > 0 && p < 100), `no intermediate percentage: ${percents}`);
+        for (let i = 1; i < percents.length; i++) assert.ok(percents[i] >= percents[i - 1], `not rising: ${percents}`);
+      }
+      assert.equal(rec.console.some((l) => l.startsWith('Update fehlgeschlagen:')), false);
+    } finally {
+      await r.end();
+      reader.stop();
+    }
+  });
+}
+
+test('an update signed by another key changes nothing and hides the overlay', async () => {
+  publish(BUILT_IN, { key: otherKey });
+  const { s, driver, program, pid } = await start({ version: '0.3.9' });
+  const original = sha(program);
+  try {
+    await openShell(s);
+    await s.waitUntil('the failure', `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
+      .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`, 60000);
+    const rec = await recorded(s);
+    const line = rec.console.find((l) => l.startsWith('Update fehlgeschlagen:'));
+    assert.match(line, /signed with another key/);
+    assert.ok(rec.percent.includes('100%'), 'the download itself completed');
+    await s.waitUntil('the overlay to go', `return !document.querySelector('.overlay')`, 5000);
+    assert.equal(await stripState(s), 'Update 0.4.0');
+    assert.equal(sha(program), original);
+    assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
+    assert.deepEqual(execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n'), ['korvane-fraktionen-app-automation']);
+  } finally {
+    await s.end();
+    driver.stop();
+  }
+  await sleep(100);
+});
