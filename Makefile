@@ -60,6 +60,7 @@ NEXT_BUILD := $(BUILD)/next
 release-next: host
 	@cmake -S . -B $(NEXT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TESTS=OFF \
 	  -DKORVANE_BUILD_ARTGEN=OFF -DKORVANE_NOTIFICATION_CLIP=$(CURDIR)/$(BUILD)/art/host/notification.mp3 \
+	  -DKORVANE_ICON_DIR=$(CURDIR)/$(BUILD)/art/host/icons \
 	  -DKORVANE_VERSION=$(NEXT_VERSION) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(NEXT_BUILD) --target korvane-fraktionen-app -j $(JOBS) -- --no-print-directory
 	@scripts/release-artifact --version $(NEXT_VERSION) $(NEXT_BUILD)/host/korvane-fraktionen-app
