@@ -108,5 +108,7 @@ try {
 } finally {
   server.kill('SIGTERM');
   display.stop();
-  rmSync(home, { recursive: true, force: true });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch {}
 }

@@ -67,9 +67,19 @@ async function once(binary, display) {
   });
   await sleep(2500); // let the page settle before reading memory
   const mem = memoryKiB(child.pid);
+  // End the web view's helper processes too, or they keep writing into the temporary folder.
+  const pids = tree(child.pid);
   child.kill('SIGTERM');
   await new Promise((r) => child.once('exit', r));
-  rmSync(home, { recursive: true, force: true });
+  for (const p of pids) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {}
+  }
+  await sleep(300);
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch {}
   return { ms, ...mem };
 }
 

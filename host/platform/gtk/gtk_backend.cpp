@@ -1,4 +1,5 @@
 #include "platform/gtk/gtk_backend.hpp"
+#include "app/log.hpp"
 #include "platform/gtk/dev_tls.hpp"
 #include "config/app_icons.hpp"
 
@@ -459,9 +460,12 @@ private:
                              if (main) self->backend_.quit(0);
                          }),
                          this);
-        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer p) {
                              auto* self = static_cast<GtkWindowImpl*>(p);
                              if (event == WEBKIT_LOAD_COMMITTED && self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
+                             // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the boot document.
+                             if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
+                                 log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
                          }),
                          this);
         g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer p) {
