@@ -8,11 +8,7 @@
 
 #include <glib.h>
 
-#include "app/components.hpp"
-#include "app/context.hpp"
-#include "bridge/dispatcher.hpp"
-#include "components/services.hpp"
-#include "tests/fake_platform.hpp"
+#include "tests/fake_host.hpp"
 
 // The fuzzer does not embed the real clip; the audio thread never runs here.
 extern "C" const unsigned char korvane_notification_clip[1] = {0};
@@ -24,29 +20,8 @@ using namespace korvane;
 
 constexpr const char* kKey = "fuzz-key-0123456789abcdef";
 
-struct World {
-    World() {
-        ctx.identity = config::kIdentity;
-        ctx.main_window = config::kMainWindow;
-        ctx.permissions = &config::kPermissions;
-        main = static_cast<testing::FakeWindow*>(&backend.create_window(config::kMainWindow, {}));
-        config::WindowConfig other_cfg = config::kMainWindow;
-        other_cfg.label = "other";
-        other = static_cast<testing::FakeWindow*>(&backend.create_window(other_cfg, {}));
-        services.state.audio_sender = channel.sender;
-        app::register_components(registry);
-        registry.install_all(services);
-    }
-    testing::FakeBackend backend;
-    app::AppContext ctx;
-    bridge::Dispatcher dispatcher{config::kPermissions, kKey};
-    bridge::EventHub events;
-    bridge::ResourceTable resources;
-    audio::Channel channel = audio::make_channel();
-    components::Services services{backend, dispatcher, events, resources, ctx, {"korvane-fraktionen-app"}};
-    app::ComponentRegistry registry;
-    testing::FakeWindow* main;
-    testing::FakeWindow* other;
+struct World : testing::FakeHost {
+    World() : FakeHost(kKey, "other") {}
 };
 
 }  // namespace

@@ -6,11 +6,7 @@
 
 #include <set>
 
-#include "app/components.hpp"
-#include "app/context.hpp"
-#include "bridge/dispatcher.hpp"
-#include "components/services.hpp"
-#include "fake_platform.hpp"
+#include "fake_host.hpp"
 
 namespace korvane {
 namespace {
@@ -27,20 +23,9 @@ struct Answer {
 };
 std::ostream& operator<<(std::ostream& os, const Answer& a) { return os << (a.ok ? "ok " : "err ") << a.text; }
 
-class Bridge : public ::testing::Test {
+class Bridge : public ::testing::Test, protected testing::FakeHost {
 protected:
-    Bridge() {
-        ctx.identity = config::kIdentity;
-        ctx.main_window = config::kMainWindow;
-        ctx.permissions = &config::kPermissions;
-        main = static_cast<testing::FakeWindow*>(&backend.create_window(config::kMainWindow, {}));
-        config::WindowConfig other_cfg = config::kMainWindow;
-        other_cfg.label = "discord-auth";
-        other = static_cast<testing::FakeWindow*>(&backend.create_window(other_cfg, {}));
-        services.state.audio_sender = channel.sender;
-        app::register_components(registry);
-        registry.install_all(services);
-    }
+    Bridge() : FakeHost(kKey, "discord-auth") {}
 
     Answer raw(std::string_view message, testing::FakeWindow* from = nullptr, std::string origin = kApp) {
         from = from ? from : main;
@@ -60,16 +45,6 @@ protected:
         return raw(message.dump(), from, std::move(origin));
     }
 
-    testing::FakeBackend backend;
-    app::AppContext ctx;
-    bridge::Dispatcher dispatcher{config::kPermissions, kKey};
-    bridge::EventHub events;
-    bridge::ResourceTable resources;
-    audio::Channel channel = audio::make_channel();
-    components::Services services{backend, dispatcher, events, resources, ctx, {"korvane-fraktionen-app"}};
-    app::ComponentRegistry registry;
-    testing::FakeWindow* main = nullptr;
-    testing::FakeWindow* other = nullptr;
 };
 
 TEST(PermissionSet, HoldsTheHundredAndElevenCommandsOnceEachForMainOnAppOrigin) {
