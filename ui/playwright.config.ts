@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { UI_ORIGIN } from './e2e/env';
 
 // Browser end-to-end tests: the built web UI in Debian's Chromium against the real development
 // server (plain HTTP on a test port, fresh database). Playwright never downloads a browser here.
@@ -10,7 +11,7 @@ export default defineConfig({
   reporter: [['list']],
   outputDir: './test-results',
   use: {
-    baseURL: 'http://localhost:1420',
+    baseURL: UI_ORIGIN,
     viewport: { width: 1600, height: 900 },
     launchOptions: {
       executablePath: process.env.KORVANE_CHROMIUM || '/usr/bin/chromium',

@@ -1,5 +1,7 @@
 // Where the test server and the test copy of the web UI live.
 export const SERVER_PORT = Number(process.env.KORVANE_E2E_PORT || 7543);
 export const SERVER_ORIGIN = `http://localhost:${SERVER_PORT}`;
-export const UI_PORT = 1420;
+// Developers running suites side by side give each run its own ports.
+export const UI_PORT = Number(process.env.KORVANE_E2E_UI_PORT || 1420);
+export const UI_ORIGIN = `http://localhost:${UI_PORT}`;
 export const DEMO_PLAYER = '100000000000000001';

@@ -5,7 +5,7 @@ import { createReadStream, existsSync, mkdtempSync, readFileSync, statSync, writ
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
-import { SERVER_ORIGIN, SERVER_PORT, UI_PORT } from './env';
+import { SERVER_ORIGIN, SERVER_PORT, UI_ORIGIN, UI_PORT } from './env';
 
 const UI_ROOT = resolve(import.meta.dirname, '..');
 const OUT = join(UI_ROOT, 'build-e2e');
@@ -44,6 +44,7 @@ export async function startServer(dataDir: string): Promise<ChildProcess> {
       KORVANE_DATA_DIR: dataDir,
       KORVANE_SIMULATOR: '0',
       KORVANE_PROOF_DELAY_MS: '500',
+      KORVANE_APP_ORIGIN: UI_ORIGIN,
     },
     stdio: 'ignore',
   });

@@ -2,7 +2,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { resolve } from 'node:path';
-import { DEMO_PLAYER, SERVER_ORIGIN } from './env';
+import { DEMO_PLAYER, SERVER_ORIGIN, UI_PORT } from './env';
 
 function tokenFor(discordId: string): string {
   return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts', discordId], {
@@ -39,7 +39,7 @@ test('desktop sign-in through the browser page and the poll lands on the dashboa
   await expect(page.getByText('Browser geöffnet — melde dich dort an.')).toBeVisible();
 
   await signInPage.locator('button.player').first().click();
-  await expect(page).toHaveURL(/localhost:1420\/$/, { timeout: 15_000 });
+  await expect(page).toHaveURL(new RegExp(`localhost:${UI_PORT}/$`), { timeout: 15_000 });
   await expect(page.locator('.titlebar .names__user')).not.toBeEmpty();
   const token = await page.evaluate(() => localStorage.getItem('korvane_app_token'));
   expect(token && token.length).toBeGreaterThan(40);
@@ -48,7 +48,7 @@ test('desktop sign-in through the browser page and the poll lands on the dashboa
 test('the title bar shows the user block from /users/me and the page bar marks exact matches', async ({ page }) => {
   const token = tokenFor(DEMO_PLAYER);
   await signInWithToken(page, token);
-  await expect(page).toHaveURL(/localhost:1420\/$/);
+  await expect(page).toHaveURL(new RegExp(`localhost:${UI_PORT}/$`));
   expect(new URL(page.url()).search).toBe('');
 
   const me = await (await fetch(`${SERVER_ORIGIN}/api/users/me`, { headers: { 'X-App-Token': token } })).json();
