@@ -8,9 +8,6 @@
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -1056,7 +1053,6 @@ std::string take_activation_token() {
 void prepare_display(const std::string& application_id) {
     // The window's class (X11) and application id (Wayland) name the desktop entry.
     g_set_prgname(application_id.c_str());
-    gdk_set_program_class(application_id.c_str());
     // X11 (through XWayland on a Wayland desktop) where both are there: only X11 lets a program
     // centre its window, keep a minimum size on an edge drag, badge its icon and ask for
     // attention. GDK_BACKEND still decides when the user sets it.
@@ -1126,6 +1122,8 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
     const std::string activation_token = take_activation_token();
     // Without a display GTK would exit on its own; report it as a failure of running instead.
     if (!gtk_init_check(nullptr, nullptr)) throw PlatformError("cannot open the display");
+    // GTK's start-up derives the class from the program name (capitalised); the entry's is exact.
+    gdk_set_program_class(options_.application_id.c_str());
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!options.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app_ = gtk_application_new(options_.application_id.c_str(), flags);

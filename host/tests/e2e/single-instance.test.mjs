@@ -194,12 +194,13 @@ for (const [name, busOf] of [['on the session bus', () => bus.address], ['withou
       const startup = `korvane-test-${process.pid}_TIME${time}`;
       const second = await secondStart({ ...env, DISPLAY: wm.display, DESKTOP_STARTUP_ID: startup }, []);
       assert.equal(second.code, 0, second.stderr);
-      // The time may sit on a helper window that the toplevel names (_NET_WM_USER_TIME_WINDOW).
+      // The time sits on the toplevel or on the helper window it names (_NET_WM_USER_TIME_WINDOW).
       const xprop = (win, ...names) => execFileSync('xprop', ['-id', win, ...names], { env: xenv }).toString();
       await waitFor('the window to carry the click time', () => {
-        const props = xprop(id, '_NET_WM_USER_TIME_WINDOW', '_NET_STARTUP_ID');
-        const timeWindow = props.match(/_NET_WM_USER_TIME_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)/)?.[1] ?? id;
-        return props.includes(`"${startup}"`) && xprop(timeWindow, '_NET_WM_USER_TIME').includes(`= ${time}`);
+        const props = xprop(id, '_NET_WM_USER_TIME', '_NET_WM_USER_TIME_WINDOW', '_NET_STARTUP_ID');
+        const timeWindow = props.match(/_NET_WM_USER_TIME_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)/)?.[1];
+        const times = props + (timeWindow ? xprop(timeWindow, '_NET_WM_USER_TIME') : '');
+        return props.includes(`"${startup}"`) && times.includes(`_NET_WM_USER_TIME(CARDINAL) = ${time}`);
       }, 10000);
     } finally {
       await stopAll([first]);
