@@ -11,7 +11,9 @@ describe('player search', () => {
 
   const result = (name: string): PlayerSearchResult => ({ discord_id: name, discord_username: name, discord_avatar: null, faction_slug: null });
 
-  function setup(search = vi.fn(async (q: string) => [result(q)])) {
+  type Search = (q: string) => Promise<PlayerSearchResult[] | null>;
+
+  function setup(search = vi.fn<Search>(async (q) => [result(q)])) {
     const life = createLifetime();
     const states: SearchState[] = [];
     const s = createPlayerSearch({ search, publish: (st) => states.push(st), after: life.after });
@@ -40,7 +42,7 @@ describe('player search', () => {
 
   it('shows "Suche..." while searching and "Kein Spieler gefunden." for an empty answer; a failure keeps the results', async () => {
     let answer: (v: PlayerSearchResult[] | null) => void = () => {};
-    const { s, last } = setup(vi.fn(() => new Promise<PlayerSearchResult[] | null>((r) => (answer = r))));
+    const { s, last } = setup(vi.fn<Search>(() => new Promise((r) => (answer = r))));
     s.input('xy');
     await vi.advanceTimersByTimeAsync(350);
     expect(emptyHint(last())).toBe('Suche...');
@@ -56,7 +58,7 @@ describe('player search', () => {
 
   it('an answer to an older query never replaces a newer input, and nothing runs after the end', async () => {
     const pending: ((v: PlayerSearchResult[]) => void)[] = [];
-    const { s, life, search, last } = setup(vi.fn(() => new Promise<PlayerSearchResult[] | null>((r) => pending.push(r))));
+    const { s, life, search, last } = setup(vi.fn<Search>(() => new Promise((r) => pending.push(r))));
     s.input('old');
     await vi.advanceTimersByTimeAsync(350);
     s.input('n');
