@@ -4,6 +4,7 @@
 import { formatAgo, parseTime } from '$lib/core/format';
 import { isAway, isOnline, type PresenceMap } from '$lib/core/presence';
 import { unreadTotal, type FriendEntry } from '$lib/core/social';
+import { presenceTone, type PresenceTone } from './members';
 
 const LAST_MESSAGE_LENGTH = 24;
 
@@ -44,6 +45,27 @@ export function friendStatusLine(friend: FriendEntry, presence: PresenceMap, now
   if (friend.last_message) return { text: preview(friend.last_message, LAST_MESSAGE_LENGTH), tone: 'dim' };
   const ago = friend.last_seen ? formatAgo(friend.last_seen, nowMs) : null;
   return { text: ago ?? 'Noch nie online', tone: 'dim' };
+}
+
+export type FriendRow = { friend: FriendEntry; tone: PresenceTone; line: StatusLine };
+
+/** The friend rows in the friend order; unchanged rows keep their identity (see memberRows). */
+export function friendRows(friends: readonly FriendEntry[], presence: PresenceMap, nowMs: number, cache: Map<string, FriendRow>): FriendRow[] {
+  const rows = orderFriends(friends, presence).map((friend) => {
+    const tone = presenceTone(presence, friend.discord_id);
+    const line = friendStatusLine(friend, presence, nowMs);
+    const cached = cache.get(friend.discord_id);
+    if (cached && cached.friend === friend && cached.tone === tone && cached.line.text === line.text && cached.line.tone === line.tone) return cached;
+    const row = { friend, tone, line };
+    cache.set(friend.discord_id, row);
+    return row;
+  });
+  // Players who left the list do not stay in the cache forever.
+  if (cache.size > rows.length * 2) {
+    const ids = new Set(friends.map((p) => p.discord_id));
+    for (const id of [...cache.keys()]) if (!ids.has(id)) cache.delete(id);
+  }
+  return rows;
 }
 
 /**

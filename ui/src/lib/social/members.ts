@@ -80,3 +80,26 @@ export function onlineCount(members: readonly FactionMember[], presence: Presenc
   for (const m of members) if (presence.has(m.discord_id)) n++;
   return n;
 }
+
+export type MemberRow = { member: FactionMember; tone: PresenceTone };
+
+/**
+ * The rows of the member list in the member order. A row whose member and look did not change is
+ * the same object as before, so that one presence change re-renders one row, not the whole list.
+ */
+export function memberRows(members: readonly FactionMember[], presence: PresenceMap, cache: Map<string, MemberRow>): MemberRow[] {
+  const rows = orderMembers(members, presence).map((member) => {
+    const tone = presenceTone(presence, member.discord_id);
+    const cached = cache.get(member.discord_id);
+    if (cached && cached.member === member && cached.tone === tone) return cached;
+    const row = { member, tone };
+    cache.set(member.discord_id, row);
+    return row;
+  });
+  // Players who left the list do not stay in the cache forever.
+  if (cache.size > rows.length * 2) {
+    const ids = new Set(members.map((p) => p.discord_id));
+    for (const id of [...cache.keys()]) if (!ids.has(id)) cache.delete(id);
+  }
+  return rows;
+}

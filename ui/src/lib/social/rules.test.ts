@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { FriendEntry } from '$lib/core/social';
-import { friendStatusLine, orderFriends, preview, totalUnread, withConversationRead, withDmNotice, withFriends, type Unread } from './friends';
-import { onlineCount, orderMembers, presenceTone, toFactionRecord, type FactionMember } from './members';
+import { friendRows, friendStatusLine, orderFriends, preview, totalUnread, withConversationRead, withDmNotice, withFriends, type Unread } from './friends';
+import { memberRows, onlineCount, orderMembers, presenceTone, toFactionRecord, type FactionMember } from './members';
 import { menuEntries, panelMenuTop, profilePath } from './player-menu';
 import { toQuestLines } from './quests';
 
@@ -33,6 +33,23 @@ describe('faction members', () => {
     expect(orderMembers(members, presence).map((m) => m.discord_id)).toEqual(['A', 'C', 'B', 'D']);
     expect(onlineCount(members, presence)).toBe(2);
     expect(`(${onlineCount(members.slice(0, 3), presence)}/3)`).toBe('(2/3)');
+  });
+
+  it('one presence change gives one new row; every other row stays the same object', () => {
+    const members = Array.from({ length: 50 }, (_, i) => member(`m${i}`, i));
+    const cache = new Map();
+    const before = memberRows(members, new Map([['m3', 'online']]), cache);
+    const after = memberRows(members, new Map([['m3', 'online'], ['m7', 'away']]), cache);
+    const changed = after.filter((row) => !before.includes(row));
+    expect(changed).toEqual([{ member: members[7], tone: 'away' }]);
+    expect(after.slice(0, 2).map((r) => r.member.discord_id)).toEqual(['m7', 'm3']);
+
+    const friends = [friend('m1', { last_seen: minutesAgo(5) }), friend('m2')];
+    const fCache = new Map();
+    const f1 = friendRows(friends, new Map(), NOW, fCache);
+    expect(friendRows(friends, new Map(), NOW + 1_000, fCache)).toEqual(f1);
+    expect(friendRows(friends, new Map(), NOW + 1_000, fCache)[0]).toBe(f1[0]);
+    expect(friendRows(friends, new Map(), NOW + 60_000, fCache)[0].line.text).toBe('vor 6m');
   });
 
   it('an own id acknowledged as invisible is absent from the map and shows offline', () => {
