@@ -114,6 +114,11 @@ test('a friend request travels live, is accepted, and both lists update; closing
   await expect(result).toContainText(b.name);
   await result.getByRole('button', { name: 'Hinzufügen' }).click();
   await expect(result.getByRole('button', { name: 'Hinzufügen' })).toBeDisabled();
+  // A new search still knows the request went out.
+  await pageA.keyboard.press('Backspace');
+  await expect(dialog.locator(`[data-player="${b.discord_id}"]`)).toHaveCount(0);
+  await pageA.keyboard.type(b.name.slice(-1));
+  await expect(result.getByRole('button', { name: 'Hinzufügen' })).toBeDisabled();
   await pageA.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
 

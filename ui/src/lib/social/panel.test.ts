@@ -44,12 +44,13 @@ const answers: Record<string, unknown> = {
     ],
   },
   '/social/friends': [{ discord_id: 'b', discord_username: 'Bex', discord_avatar: null, last_seen: null, last_message: 'Hi', unread: 2 }],
-  '/social/requests': [],
+  '/social/requests': [{ discord_id: 'r1', discord_username: 'Riren', discord_avatar: null }],
   '/live-games': { games: {} },
   '/quests': [{ id: '1', title: 'Siegeshunger', description: 'Gewinne 2 Spiele', target_value: 2, reward_points: 40, user_progress: { current_value: 1, completed: false } }],
 };
 
 let hold: Promise<void> | null = null;
+let status: Record<string, number> = {};
 
 function stubServer() {
   vi.stubGlobal(
@@ -58,7 +59,7 @@ function stubServer() {
       const path = new URL(input).pathname.replace(/^\/api/, '');
       log.push(`${init?.method ?? 'GET'} ${path}`);
       if (hold) await hold;
-      return new Response(JSON.stringify(answers[path] ?? {}), { status: 200, headers: { 'content-type': 'application/json' } });
+      return new Response(JSON.stringify(answers[path] ?? {}), { status: status[path] ?? 200, headers: { 'content-type': 'application/json' } });
     })
   );
 }
@@ -74,6 +75,7 @@ const requests = (entry: string) => log.filter((l) => l === entry).length;
 beforeEach(() => {
   log.length = 0;
   hold = null;
+  status = {};
   setStatus.mockClear();
   close.mockClear();
   presenceStore.reset();
@@ -179,6 +181,18 @@ describe('social panel', () => {
     await fireEvent.click(button);
     await settle();
     expect(requests('GET /quests')).toBe(1);
+  });
+
+  it('a declined request leaves the list once answered, even when the server refuses', async () => {
+    status['/social/remove/r1'] = 500;
+    render(SocialPanel, { user });
+    await settle();
+    expect(screen.getByText('Riren')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Ablehnen' }));
+    await settle();
+    expect(requests('DELETE /social/remove/r1')).toBe(1);
+    expect(screen.queryByText('Riren')).toBeNull();
+    expect(screen.queryByText('Anfragen')).toBeNull();
   });
 
   it('the chat button opens the faction room and closes an open overlay', async () => {
