@@ -25,8 +25,8 @@ export const DM_GAP_MS = 4 * 60_000;
 export const REQUEST_GAP_MS = 6 * 60_000;
 /** Demo players of a faction vote at a human pace: one vote per open proposal or perk vote in this time. */
 const VOTE_GAP_MS = 20 * 60_000;
-/** A demo player answers a friend request or a message after at least this long. */
-const ANSWER_AFTER_MS = 20_000;
+/** A demo player answers a friend request or a message after this many steps (20 s at the default pace). */
+const ANSWER_AFTER_STEPS = 4;
 /** Share of the demo players shown online: kept between these bounds. */
 const ONLINE_MIN = 0.22;
 const ONLINE_MAX = 0.42;
@@ -413,7 +413,7 @@ export class Simulator {
             `SELECT d.sender_id AS user_id, d.recipient_id AS demo_id FROM direct_messages d WHERE d.sender_id = ? AND d.read_at IS NULL AND d.created_at <= ?
              ORDER BY d.id LIMIT 20`,
           )
-          .all(id, new Date(now - ANSWER_AFTER_MS).toISOString()) as { demo_id: string }[];
+          .all(id, new Date(now - ANSWER_AFTER_STEPS * this.tickMs).toISOString()) as { demo_id: string }[];
         const answerer = asked.map((a) => actors.find((x) => x.discord_id === a.demo_id)).find(Boolean);
         if (answerer) {
           db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(new Date(now).toISOString(), id, answerer.discord_id);
@@ -450,7 +450,7 @@ export class Simulator {
     if (rng.chance(0.5)) {
       const waiting = db
         .prepare('SELECT r.from_id, r.to_id FROM friend_requests r JOIN users u ON u.discord_id = r.to_id WHERE u.is_demo = 1 AND r.created_at <= ? ORDER BY r.created_at LIMIT 20')
-        .all(new Date(now - ANSWER_AFTER_MS).toISOString()) as { from_id: string; to_id: string }[];
+        .all(new Date(now - ANSWER_AFTER_STEPS * this.tickMs).toISOString()) as { from_id: string; to_id: string }[];
       const r = waiting.find((w) => actorIds.has(w.to_id) && !actorIds.has(w.from_id));
       if (r) {
         db.transaction(() => befriend(this.ctx, r.to_id, r.from_id))();

@@ -1,3 +1,4 @@
+import type { Statement } from 'better-sqlite3';
 import type { DB } from '../db/index.ts';
 import { getMeta, setMeta } from '../db/index.ts';
 import { Rng } from '../lib/random.ts';
@@ -35,6 +36,16 @@ const LORE: Record<string, string> = {
   'freljord-eisherz': 'Ein Gletscher, unter dem Uraltes schläft.',
 };
 
+/** Prepares each statement once: the seed runs some of them thousands of times. */
+function statements(db: DB) {
+  const cache = new Map<string, Statement<unknown[]>>();
+  return (sql: string) => {
+    let st = cache.get(sql);
+    if (!st) cache.set(sql, (st = db.prepare(sql)));
+    return st;
+  };
+}
+
 /** Fills a fresh database with the demo world. Deterministic from `seed`; runs only once. */
 export function seedWorld(db: DB, seed: string, now = Date.now()): void {
   if (getMeta(db, 'seeded_at')) return;
@@ -48,7 +59,7 @@ export function seedWorld(db: DB, seed: string, now = Date.now()): void {
 }
 
 function seedAll(db: DB, rng: Rng, now: number): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   REGIONS.forEach((r, i) => ins('INSERT INTO factions (slug, name, color, emoji, locked, sort) VALUES (?, ?, ?, ?, ?, ?)').run(r.slug, r.name, r.color, r.emoji, DEFAULT_LOCKED.has(r.slug) ? 1 : 0, i));
 
   // Seasons: two finished, one running.
@@ -230,7 +241,7 @@ function seedAll(db: DB, rng: Rng, now: number): void {
 }
 
 function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null }[]): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   const control: Record<string, string | null> = {
     freljord: 'freljord', demacia: 'demacia', noxus: 'noxus', ionia: 'ionia', ixtal: 'ixtal', zaun: 'zaun',
     targon: 'demacia', camavor: 'noxus', 'the-void': 'the-void', 'bandle-city': null,
@@ -340,7 +351,7 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
 }
 
 function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null; riot: boolean }[]): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   // `target`: the ladder points the team ends near (the top three tiers need a steered record).
   const defs: { tag: string; name: string; captain?: string; roster?: string[]; size: number; games: number; skill: number; target?: number; logo: number | null; motto: string; age: number }[] = [
     { tag: 'FRST', name: 'Frostbiss', captain: DEMO_PLAYER_ID, size: 6, games: 34, skill: 0.62, logo: 61, motto: 'Der Winter kommt für alle.', age: 60 },
@@ -434,7 +445,7 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
 }
 
 function seedContent(db: DB, rng: Rng, now: number): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   const news = ins('INSERT INTO news (type, title, summary, content, image_url, published_at) VALUES (?, ?, ?, ?, ?, ?)');
   news.run(
     'announcement',
