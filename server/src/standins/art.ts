@@ -168,7 +168,14 @@ export function newsCover(key: string, width: number, height: number): Buffer | 
     p: [rng.next() * 6.28, rng.next() * 6.28, rng.next() * 6.28],
     col: mix(far, near, i / 2),
   }));
-  const stars = Array.from({ length: 90 }, () => [rng.next(), rng.next() * 0.5, rng.next()] as const);
+  // Stars: at most one per cell of a coarse grid, placed by a hash of the cell.
+  const cells = 64;
+  const starSeed = rng.int(1, 1 << 20);
+  const cellHash = (cx: number, cy: number) => {
+    let h = Math.imul(cx * 374761393 + cy * 668265263 + starSeed, 1274126177);
+    h ^= h >>> 13;
+    return ((Math.imul(h, 1103515245) >>> 0) % 10007) / 10007;
+  };
   const aspect = width / height;
   const px = 1.5 / height;
   return renderPng(width, height, (u, v) => {
@@ -176,11 +183,18 @@ export function newsCover(key: string, width: number, height: number): Buffer | 
     let col: Rgb = mix(skyTop, skyLow, Math.pow(v, 1.4));
     const halo = Math.max(0, 1 - Math.hypot(x - 0.15 * aspect, v - 0.42) / 0.55);
     col = mix(col, glow, halo * halo * 0.55);
-    for (const [sx, sy, b] of stars) {
-      const d = Math.hypot((u - sx) * aspect, v - sy);
-      if (d < 0.004) col = mix(col, [255, 255, 255], (1 - d / 0.004) * 0.35 * b);
+    if (v < 0.5) {
+      const cx = Math.floor(u * cells);
+      const cy = Math.floor(v * cells * 0.4);
+      const h = cellHash(cx, cy);
+      if (h < 0.35) {
+        const sx = (cx + cellHash(cy, cx)) / cells;
+        const sy = (cy + h / 0.35) / (cells * 0.4);
+        const d = Math.hypot((u - sx) * aspect, v - sy);
+        if (d < 0.004) col = mix(col, [255, 255, 255], (1 - d / 0.004) * 0.4 * (0.4 + h));
+      }
     }
-    col = emblem(th.emblem, col, glow, x - 0.15 * aspect, v - 0.4, px);
+    col = emblem(th.emblem, col, glow, x - 0.15 * aspect, v - (th.emblem === 'sun' ? 0.4 : 0.32), px);
     for (const r of ridges) {
       const h = r.base + r.amp * (0.6 * Math.sin(u * r.f[0] + r.p[0]) + 0.3 * Math.sin(u * r.f[1] + r.p[1]) + 0.1 * Math.sin(u * r.f[2] + r.p[2]));
       const c = cover(h - v, px);
@@ -208,14 +222,15 @@ function emblem(kind: string, col: Rgb, glow: Rgb, x: number, y: number, px: num
         const across = -x * s + y * c;
         return cover(Math.max(Math.abs(across) - 0.012, Math.abs(along) - 0.26), px);
       };
-      const guard = (a: number) => {
+      // The cross-guards sit near the lower ends: the hilts point down.
+      const guard = (a: number, end: number) => {
         const c = Math.cos(a);
         const s = Math.sin(a);
         const along = x * c + y * s;
         const across = -x * s + y * c;
-        return cover(Math.max(Math.abs(along - 0.17) - 0.01, Math.abs(across) - 0.06), px);
+        return cover(Math.max(Math.abs(along - end * 0.15) - 0.01, Math.abs(across) - 0.055), px);
       };
-      const a = Math.max(bar(Math.PI / 4), bar(-Math.PI / 4), guard(Math.PI / 4 + Math.PI), guard(-Math.PI / 4 + Math.PI));
+      const a = Math.max(bar(Math.PI / 4), bar(-Math.PI / 4), guard(Math.PI / 4, 1), guard(-Math.PI / 4, -1));
       return mix(col, glow, a * 0.9);
     }
     case 'cup': {
