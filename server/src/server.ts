@@ -15,8 +15,9 @@ console.log(`Simulator: ${config.simulator ? `an (alle ${config.simulatorTickMs 
 if (server.worldShiftMs === null) {
   console.log('Demo-Welt: stammt aus einer älteren Server-Version und folgt der Uhr nicht. `npm --prefix server run reset` baut sie neu auf.');
 } else if (server.worldShiftMs > 0) {
-  const h = server.worldShiftMs / 3_600_000;
-  console.log(`Demo-Welt: an die Startzeit angepasst (um ${h >= 48 ? `${Math.round(h / 24)} Tage` : `${Math.round(h * 10) / 10} h`} verschoben).`);
+  const min = Math.round(server.worldShiftMs / 60_000);
+  const by = min >= 2 * 24 * 60 ? `${Math.round(min / 1440)} Tage` : min >= 120 ? `${Math.round(min / 60)} Stunden` : `${min} Minuten`;
+  console.log(`Demo-Welt: an die Startzeit angepasst (um ${by} verschoben).`);
 }
 console.log(`Anmeldeseite: ${server.origin}/api/auth/login`);
 

@@ -9,6 +9,7 @@ import { acceptTask, activateWarChest, attackKind, proposeInvasion, TASKS, voteP
 import { finishGame, startGame } from './routes/games.ts';
 import { areFriends, befriend, sendFriendRequest } from './routes/social.ts';
 import { DEFAULT_LOCKED, queueById, QUEUES, regionBySlug } from './world/data.ts';
+import { LOGIN_LIST_SIZE } from './world/seed.ts';
 
 const CHAT = ['Wer ist noch wach?', 'Gleich Flex, zwei Plätze frei!', 'Das Race läuft, nehmt Aufgaben an!', 'GG, war knapp.', 'Wer hat die Kasse im Blick?', 'Heute Abend Clash-Training?', 'Nice Pentakill 😮', 'Bin kurz AFK.', 'Schaut mal in den Conquest-Tab.', 'Stimmt bitte über die Invasion ab!', 'Noch eine Runde ARAM?'];
 const DMS = ['Hey, Lust auf eine Runde?', 'Kommst du nachher in den Voice?', 'Danke fürs Carry vorhin!', 'Hast du gesehen, wer Targon angreift?', 'Wir brauchen noch einen Support.', 'Bin gleich on 🙂', 'Spielst du heute noch Flex?'];
@@ -52,12 +53,16 @@ export class Simulator {
   private nextDm = new Map<string, number>();
   private nextRequest = new Map<string, number>();
   private nextVote = new Map<string, number>();
+  private loginAccounts: Set<string>;
 
   constructor(
     private ctx: Ctx,
     opts: SimulatorOptions = {},
   ) {
     this.rng = new Rng(ctx.config.seed + ':sim');
+    this.loginAccounts = new Set(
+      (ctx.db.prepare('SELECT discord_id FROM users WHERE is_demo = 1 ORDER BY discord_id LIMIT ?').all(LOGIN_LIST_SIZE) as { discord_id: string }[]).map((r) => r.discord_id),
+    );
     this.tickMs = opts.tickMs ?? 5000;
     const out = opts.log;
     this.log = out ? (line) => out(`Simulator ${new Date().toLocaleTimeString('de-DE', { hour12: false })} · ${line}`) : () => {};
@@ -263,7 +268,9 @@ export class Simulator {
 
   // ---- Conquest ----
 
-  private conquest(actors: UserRow[], now: number): void {
+  private conquest(all: UserRow[], now: number): void {
+    // The login page's accounts keep their open votes and free task slot for whoever signs in as them.
+    const actors = all.filter((u) => !this.loginAccounts.has(u.discord_id));
     const moves = [() => this.vote(actors, now), () => this.ballot(actors, now), () => this.propose(actors), () => this.useWarChest(actors, now), () => this.takeTask(actors)];
     // Decisions first when there are any; otherwise now and then a new task keeps influence flowing.
     for (const move of this.rng.shuffle(moves.slice(0, 4))) if (move()) return;
