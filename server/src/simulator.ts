@@ -21,6 +21,8 @@ const GAINS: [string, number, string][] = [
   ['champion_bonus', 10, 'Heimvorteil'],
 ];
 
+const PERK_NAMES: Record<string, string> = { kriegskasse: 'Kriegskasse', festungswall: 'Festungswall', rekrutierung: 'Rekrutierung', trophae: 'Trophäe' };
+
 /** Spacing per connected user: at most one unsolicited message and one friend request in this time. */
 export const DM_GAP_MS = 4 * 60_000;
 export const REQUEST_GAP_MS = 6 * 60_000;
@@ -211,7 +213,7 @@ export class Simulator {
     const u = tasked.length && this.rng.chance(0.6) ? this.rng.pick(tasked) : this.rng.pick(idle);
     const q = this.rng.pick(QUEUES);
     hub.simulate(u.discord_id, 'online');
-    startGame(this.ctx, [u.discord_id], q.id, this.rng.int(90, 240) * 1000);
+    startGame(this.ctx, [u.discord_id], q.id, this.rng.int(45, 150) * 1000);
     this.log(`Spiel: ${shownName(u)} startet ${q.name}`);
   }
 
@@ -236,7 +238,7 @@ export class Simulator {
     const t = this.rng.pick(teams);
     const ids = this.rng.shuffle([...t.ids]).slice(0, 5);
     for (const id of ids) hub.simulate(id, 'online');
-    startGame(this.ctx, ids, 440, this.rng.int(120, 300) * 1000);
+    startGame(this.ctx, ids, 440, this.rng.int(90, 200) * 1000);
     this.log(`Spiel: Team [${t.tag}] startet Ranked Flex zu fünft`);
     return true;
   }
@@ -331,7 +333,8 @@ export class Simulator {
       const option = this.rng.chance(0.5) ? 'a' : 'b';
       if (!this.tryAs(() => votePerk(this.ctx, u, v.id, option))) continue;
       this.nextVote.set(key, now + VOTE_GAP_MS * (0.5 + this.rng.next()));
-      this.log(`Conquest: ${shownName(u)} wählt den Kriegsperk „${option === 'a' ? v.option_a : v.option_b}“`);
+      const perk = option === 'a' ? v.option_a : v.option_b;
+      this.log(`Conquest: ${shownName(u)} wählt den Kriegsperk „${PERK_NAMES[perk] ?? perk}“`);
       return true;
     }
     return false;
