@@ -200,6 +200,10 @@ describe('cross-site requests', () => {
     assert.match(cookie, /SameSite=Lax/);
     assert.match(cookie, /HttpOnly/);
     assert.equal((await t.api('GET', `/auth/desktop-poll/${sid}`)).status, 200);
+    const twice = await post({ session_id: sid, discord_id: DEMO_PLAYER_ID }, t.srv.origin);
+    assert.equal(twice.status, 409);
+    assert.match(twice.headers.get('content-type') ?? '', /text\/html/);
+    assert.match(await twice.text(), /bereits abgeschlossen/);
     const page = await (await fetch(`${t.base}/auth/login`)).text();
     assert.ok(!/no-referrer/.test(page));
   });

@@ -91,15 +91,22 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
         }
         user = createUser(ctx, name);
       }
-      const token = db.transaction(() => {
-        if (sid) {
-          const lr = db.prepare('SELECT * FROM login_requests WHERE session_id = ?').get(sid) as { created_at: string; chosen_at: string | null } | undefined;
-          if (!lr || Date.parse(lr.created_at) + LOGIN_TTL < Date.now()) throw new ApiError(410, 'Diese Anmeldung ist abgelaufen. Starte sie in der App neu.');
-          if (lr.chosen_at) throw new ApiError(409, 'Diese Anmeldung wurde bereits abgeschlossen.');
-          db.prepare('UPDATE login_requests SET discord_id = ?, chosen_at = ? WHERE session_id = ?').run(user!.discord_id, new Date().toISOString(), sid);
-        }
-        return issueToken(db, user!.discord_id);
-      })();
+      let token: string;
+      try {
+        token = db.transaction(() => {
+          if (sid) {
+            const lr = db.prepare('SELECT * FROM login_requests WHERE session_id = ?').get(sid) as { created_at: string; chosen_at: string | null } | undefined;
+            if (!lr || Date.parse(lr.created_at) + LOGIN_TTL < Date.now()) throw new ApiError(410, 'Diese Anmeldung ist abgelaufen. Starte sie in der App neu.');
+            if (lr.chosen_at) throw new ApiError(409, 'Diese Anmeldung wurde bereits abgeschlossen.');
+            db.prepare('UPDATE login_requests SET discord_id = ?, chosen_at = ? WHERE session_id = ?').run(user!.discord_id, new Date().toISOString(), sid);
+          }
+          return issueToken(db, user!.discord_id);
+        })();
+      } catch (e) {
+        // A person looks at this page: the answer is a page, not JSON.
+        if (e instanceof ApiError) return sendPage(reply, failedPage(e.message), e.status);
+        throw e;
+      }
       if (sid) handoff.set(sid, { token, expires: Date.now() + LOGIN_TTL });
       reply.header(
         'set-cookie',
@@ -166,7 +173,8 @@ main{max-width:720px;width:100%;padding:32px 20px}
 h1{color:#c8aa6e;letter-spacing:.04em;margin:0 0 4px}
 p.note{color:#9ca3af;line-height:1.5}
 .grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:10px;margin:16px 0}
-button.player{display:flex;gap:10px;align-items:center;width:100%;text-align:left;background:#111827;border:1px solid #1f2937;border-left:3px solid var(--c);
+.grid form{display:flex}
+button.player{display:flex;gap:10px;align-items:center;width:100%;min-height:100%;text-align:left;background:#111827;border:1px solid #1f2937;border-left:3px solid var(--c);
  color:#e5e7eb;padding:10px 12px;border-radius:6px;cursor:pointer;font:inherit}
 button.player:hover{background:#1f2937}
 .dot{width:10px;height:10px;border-radius:50%;background:var(--c);flex:none}
@@ -221,6 +229,15 @@ ${sid ? '' : '<p class="err">Keine Sitzungs-ID der App erkannt – die Anmeldung
 <div class="grid">${rows}</div>
 <h2>Neuer Spieler</h2>
 <form class="new" method="post" action="login">${hidden}<input name="username" maxlength="32" minlength="2" required placeholder="Name (wie auf Discord)"><button class="btn" type="submit">Anlegen &amp; anmelden</button></form>
+</main></body></html>`;
+}
+
+function failedPage(message: string): string {
+  return `<!doctype html><html lang="de"><head><meta charset="utf-8"><title>Korvane – Anmeldung nicht möglich</title><style>${STYLE}</style></head>
+<body><main>
+<h1>Anmeldung nicht möglich</h1>
+<p class="err">${esc(message)}</p>
+<p class="note">Klicke in der App erneut auf „Mit Discord anmelden“; es öffnet sich eine neue Anmeldeseite.</p>
 </main></body></html>`;
 }
 
