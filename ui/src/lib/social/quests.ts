@@ -1,5 +1,7 @@
 // The quests popup of the social panel: the user's active quests from GET /quests, one line each.
 
+import type { QuestRecord } from '$lib/quests/quests';
+
 export type QuestLine = {
   title: string;
   description: string;
@@ -14,8 +16,11 @@ const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v =
 const num = (v: unknown, fallback = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
 
-/** The answer of GET /quests as popup lines, or null when it is not a list. */
-export function toQuestLines(body: unknown): QuestLine[] | null {
+/**
+ * The quests as popup lines, or null when there is no list. Records are read field by field: the
+ * server's answer is only shaped like its type.
+ */
+export function toQuestLines(body: readonly QuestRecord[] | unknown): QuestLine[] | null {
   if (!Array.isArray(body)) return null;
   return body.filter(isObject).map((q) => {
     const progress = isObject(q.user_progress) ? q.user_progress : {};
