@@ -21,6 +21,11 @@ export function formatTime(value: string | number | Date): string {
   return toDate(value).toLocaleTimeString('de-DE', { hour: '2-digit', minute: '2-digit' });
 }
 
+/** Day and month in the two-digit form, "14.12." */
+export function formatDayMonth(value: string | number | Date): string {
+  return toDate(value).toLocaleDateString('de-DE', { day: '2-digit', month: '2-digit' });
+}
+
 /** "16.12.2026" */
 export function formatDate(value: string | number | Date): string {
   return toDate(value).toLocaleDateString('de-DE', { day: '2-digit', month: '2-digit', year: 'numeric' });
