@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { isNearBottom, messagePreview, presenceOf, systemSegments } from './view';
+import type { FriendEntry } from '$lib/core/social';
+import { isNearBottom, messagePreview, paneHeader, presenceOf, systemSegments } from './view';
 
 describe('system text', () => {
   it.each([
@@ -35,5 +36,27 @@ describe('presence and scrolling', () => {
     expect(isNearBottom({ scrollHeight: 1000, clientHeight: 400, scrollTop: 521 })).toBe(true);
     expect(isNearBottom({ scrollHeight: 1000, clientHeight: 400, scrollTop: 520 })).toBe(false);
     expect(isNearBottom({ scrollHeight: 300, clientHeight: 400, scrollTop: 0 })).toBe(true);
+  });
+});
+
+describe('conversation header', () => {
+  const friend: FriendEntry = { discord_id: 'f1', discord_username: 'Kari', discord_avatar: 'a1', last_seen: null, last_message: null, unread: 0 };
+  const faction = { slug: 'freljord', name: 'Freljord', emoji: '❄', color: '#7dd3fc' };
+  const meta = new Map([
+    ['f1', { username: 'Alter Name', avatar: 'old' }],
+    ['m7', { username: 'Mira', avatar: 'm' }],
+  ]);
+  const presence = new Map([['m7', 'away']]);
+
+  it.each([
+    ['faction:freljord', faction, { kind: 'faction', name: 'Freljord', emoji: '❄', color: '#7dd3fc' }],
+    ['faction:freljord', null, null],
+    ['faction:noxus', faction, null],
+    ['dm:f1', null, { kind: 'dm', id: 'f1', name: 'Kari', avatar: 'a1', presence: 'offline' }],
+    ['dm:m7', null, { kind: 'dm', id: 'm7', name: 'Mira', avatar: 'm', presence: 'away' }],
+    ['dm:x9', null, { kind: 'dm', id: 'x9', name: 'x9', avatar: null, presence: 'offline' }],
+    [null, faction, null],
+  ])('%s', (conv, loaded, header) => {
+    expect(paneHeader(conv, loaded, [friend], meta, presence)).toEqual(header);
   });
 });

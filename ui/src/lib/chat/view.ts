@@ -1,7 +1,9 @@
 // Small display rules of the chat overlay: system-message emphasis, list previews, presence lines
 // and when the message view follows new messages.
 
+import { parseConversation, type DmMeta } from '$lib/core/chat-store';
 import { isAway, isOnline, type PresenceMap } from '$lib/core/presence';
+import type { FriendEntry } from '$lib/core/social';
 
 export type TextSegment = { text: string; bold: boolean };
 
@@ -38,6 +40,40 @@ export type Presence = 'away' | 'online' | 'offline';
 export function presenceOf(map: PresenceMap, id: string | null | undefined): Presence {
   if (isAway(map, id)) return 'away';
   return isOnline(map, id) ? 'online' : 'offline';
+}
+
+/** What the pane's header shows; without one the pane asks to pick a conversation. */
+export type PaneHeader =
+  | { kind: 'faction'; name: string; emoji: string; color: string }
+  | { kind: 'dm'; id: string; name: string; avatar: string | null; presence: Presence };
+
+/**
+ * The header of a conversation. A faction channel has one only while the faction record is loaded;
+ * a direct conversation always has one, named from the friends list, else from what was passed
+ * when it was opened, else by the bare id.
+ */
+export function paneHeader(
+  conv: string | null,
+  faction: { slug: string; name: string; emoji: string; color: string } | null,
+  friends: readonly FriendEntry[],
+  dmMeta: ReadonlyMap<string, DmMeta>,
+  presence: PresenceMap
+): PaneHeader | null {
+  const target = parseConversation(conv);
+  if (!target) return null;
+  if (target.kind === 'faction') {
+    if (!faction || faction.slug !== target.id) return null;
+    return { kind: 'faction', name: faction.name, emoji: faction.emoji, color: faction.color };
+  }
+  const friend = friends.find((f) => f.discord_id === target.id);
+  const meta = dmMeta.get(target.id);
+  return {
+    kind: 'dm',
+    id: target.id,
+    name: friend?.discord_username ?? meta?.username ?? target.id,
+    avatar: friend ? friend.discord_avatar : (meta?.avatar ?? null),
+    presence: presenceOf(presence, target.id),
+  };
 }
 
 export const PRESENCE_TEXT: Record<Presence, string> = { away: 'Abwesend', online: 'Online', offline: 'Offline' };
