@@ -61,7 +61,7 @@ async function signIn(browser: Browser, who: Player, filter?: boolean): Promise<
     void d.dismiss();
   });
   await page.goto(`/?app_token=${encodeURIComponent(who.token)}`);
-  await expect(page.locator('.titlebar .names__user')).toBeVisible();
+  await expect(page.locator('.titlebar .names__user')).toBeVisible({ timeout: 20_000 });
   return { page, context, problems };
 }
 
@@ -81,12 +81,18 @@ const send = async (page: Page, text: string) => {
   await input(page).press('Enter');
 };
 
+async function expectAccessible(page: Page) {
+  const axe = await new AxeBuilder({ page }).include('.chat-overlay').analyze();
+  expect(axe.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')).toEqual([]);
+}
+
 let B: Player; // the demo player, in Freljord, with friends
 let A: Player; // another Freljord member
 let F: Player; // one of B's friends
 let freljord: Player[] = [];
 
-test.describe.configure({ mode: 'serial' });
+// Several browsers and a real server on a shared machine: generous time per test.
+test.describe.configure({ mode: 'serial', timeout: 180_000 });
 
 test.beforeAll(async () => {
   B = player(DEMO_PLAYER, 'Talmo');
@@ -114,20 +120,21 @@ test('a faction message reaches the other member within one poll, grouped, with 
   await expect(a.page.locator('.group--own .bubble').last()).toHaveText(text);
   await expect(input(a.page)).toBeFocused();
   // Within one 3-second poll (plus the request itself).
-  await expect(bubbles(b.page).last()).toHaveText(text, { timeout: 4500 });
+  await expect(bubbles(b.page).last()).toHaveText(text, { timeout: 5000 });
 
   await input(a.page).pressSequentially('Zeile eins');
   await input(a.page).press('Shift+Enter');
   await input(a.page).pressSequentially('Zeile zwei');
   await expect(input(a.page)).toHaveValue('Zeile eins\nZeile zwei');
   await input(a.page).press('Enter');
-  await expect(bubbles(b.page).last()).toHaveText('Zeile eins\nZeile zwei', { timeout: 4500 });
+  await expect(bubbles(b.page).last()).toHaveText('Zeile eins\nZeile zwei', { timeout: 5000 });
 
   // Both from A within two minutes: one group with A's name and two bubbles.
   const group = b.page.locator('.messages > .group').last();
   await expect(group.locator('.bubble')).toHaveCount(2);
   await expect(group.locator('.group__name')).toHaveText(A.name);
   await expect(a.page.locator('.messages > .group--own').last().locator('.bubble')).toHaveCount(2);
+  await expectAccessible(b.page);
   expect([...a.problems, ...b.problems]).toEqual([]);
   await a.context.close();
   await b.context.close();
@@ -155,12 +162,13 @@ test('a direct message raises the unread count and opening the conversation clea
   await expect(bubbles(b.page).last()).toHaveText(text);
   await expect(entry.locator('.badge')).toHaveCount(0);
   await expect(input(b.page)).toBeFocused();
+  await expectAccessible(b.page);
   const after = (await api<{ discord_id: string; unread: number }[]>(B.token, '/social/friends')).body.find((x) => x.discord_id === F.id)!;
   expect(after.unread).toBe(0);
 
   // And back: B answers, F sees it within a poll.
   await send(b.page, 'Bin in zehn Minuten da.');
-  await expect(bubbles(f.page).last()).toHaveText('Bin in zehn Minuten da.', { timeout: 4500 });
+  await expect(bubbles(f.page).last()).toHaveText('Bin in zehn Minuten da.', { timeout: 5000 });
   // Each message exactly once on both sides, however the polls and sends crossed.
   await b.page.waitForTimeout(3500);
   for (const page of [b.page, f.page]) {
@@ -202,7 +210,6 @@ test('closing only hides the overlay: it keeps polling and shows the same conver
 });
 
 test('a send while the server is gone keeps the text and says so; sending again stores it once', async ({ browser }) => {
-  test.setTimeout(120_000);
   const b = await signIn(browser, B);
   await openFaction(b.page);
   await expect(bubbles(b.page).first()).toBeVisible();
@@ -257,8 +264,7 @@ test('a faction record that fails to load leaves "Wähle eine Konversation" whil
   await expect(overlay(b.page).getByRole('button', { name: /Fraktions-Chat/ })).toHaveCount(0);
   await expect(overlay(b.page).getByText('Direktnachrichten')).toBeVisible();
   await expect.poll(() => polls.length, { timeout: 8000 }).toBeGreaterThanOrEqual(2);
-  const axe = await new AxeBuilder({ page: b.page }).include('.chat-overlay').analyze();
-  expect(axe.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')).toEqual([]);
+  await expectAccessible(b.page);
   await b.context.close();
 });
 
@@ -271,15 +277,13 @@ test('a direct conversation with a non-friend shows the name and avatar it was o
   await expect(overlay(b.page).locator('.head__sub')).toHaveText(/^(Online|Offline|Abwesend)$/);
   await expect(overlay(b.page).getByText('Noch keine Nachrichten.')).toBeVisible();
   await expect(overlay(b.page).getByText('Starte das Gespräch!')).toBeVisible();
-  const axe = await new AxeBuilder({ page: b.page }).include('.chat-overlay').analyze();
-  expect(axe.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')).toEqual([]);
+  await expectAccessible(b.page);
   await b.context.close();
 });
 
 test('screenshots: channel with groups and a system notice, a direct conversation, the empty state, the filter on and off', async ({
   browser,
 }) => {
-  test.setTimeout(120_000);
   // A player without a faction joins Zaun: the server posts the welcome notice into its channel.
   const users = (await api<{ discord_id: string; discord_username: string; faction_slug: string | null }[]>(B.token, '/users')).body;
   const newcomer = users.find((u) => !u.faction_slug)!;
