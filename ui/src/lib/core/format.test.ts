@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatAgo, formatBadgeCount, formatElapsed } from './format';
+import { formatAgo, formatBadgeCount, formatDate, formatDayMonth, formatElapsed, formatLongDate, formatTime } from './format';
 
 describe('formats', () => {
   it.each([
@@ -30,4 +30,13 @@ describe('formats', () => {
   });
 
   it.each([[0, '0'], [99, '99'], [100, '99+']])('badge %i reads %s', (n, text) => expect(formatBadgeCount(n)).toBe(text));
+
+  it('writes times and short dates in the two-digit German form', () => {
+    expect(formatTime(new Date(2026, 0, 3, 9, 5))).toBe('09:05');
+    expect(formatDayMonth(new Date(2026, 11, 14, 23, 59))).toBe('14.12.');
+    expect(formatDayMonth(new Date(2026, 2, 1))).toBe('01.03.');
+    expect(formatDate(new Date(2026, 11, 16))).toBe('16.12.2026');
+    expect(formatLongDate(new Date(2026, 11, 16).getTime())).toBe('16. Dezember 2026');
+    expect(formatTime('kein Datum')).toBe('Invalid Date');
+  });
 });
