@@ -115,7 +115,7 @@ describe('PlayerMenu', () => {
     const sentinel = '<img src=x onerror="window.__pwned=1">';
     const props = { player, ...anchor, onClose: () => {} };
     const { rerender } = render(PlayerMenu, props);
-    for (const name of [...(blns as string[]), sentinel]) {
+    for (const name of [...blns, sentinel]) {
       await rerender({ ...props, player: { ...player, username: name } });
       expect(document.querySelector('.context-menu .name')!.textContent).toBe(name);
       expect(document.querySelectorAll('.context-menu img')).toHaveLength(1);
