@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   feedDayLabel,
   feedSourceLabel,
@@ -81,9 +81,8 @@ describe('rank badges', () => {
 });
 
 describe('point feed', () => {
-  const originalTz = process.env.TZ;
   afterEach(() => {
-    process.env.TZ = originalTz;
+    vi.unstubAllEnvs();
   });
 
   it('groups by day in order of first appearance with one sum per day', () => {
@@ -100,11 +99,11 @@ describe('point feed', () => {
   });
 
   it('labels each day with its own date on clock changes and west of UTC', () => {
-    process.env.TZ = 'Europe/Berlin';
+    vi.stubEnv('TZ', 'Europe/Berlin');
     expect(feedDayLabel('2026-03-29')).toBe('So., 29.03.');
     expect(feedDayLabel('2026-10-25')).toBe('So., 25.10.');
     // Cuba moves the clocks at midnight; a date read as UTC midnight would land on the day before.
-    process.env.TZ = 'America/Havana';
+    vi.stubEnv('TZ', 'America/Havana');
     expect(feedDayLabel('2026-03-08')).toBe('So., 08.03.');
     expect(feedDayLabel('2026-11-01')).toBe('So., 01.11.');
   });
