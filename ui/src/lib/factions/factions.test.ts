@@ -5,8 +5,6 @@ import {
   groupFeed,
   isFull,
   joinState,
-  rankBadge,
-  rankTier,
   signedPoints,
   smallestOpenFaction,
   toFactionDetail,
@@ -64,19 +62,6 @@ describe('panel action', () => {
     ['nobody signed in', null, 'ionia', 'none'],
   ] as const)('%s', (_case, user, slug, expected) => {
     expect(joinState(user, list.find((x) => x.slug === slug)!, list)).toBe(expected);
-  });
-});
-
-describe('rank badges', () => {
-  it.each([
-    [1, '⬡', 'gold'],
-    [2, '◈', 'silver'],
-    [3, '◇', 'bronze'],
-    [4, '#4', 'plain'],
-    [14, '#14', 'plain'],
-  ] as const)('rank %i', (rank, badge, tier) => {
-    expect(rankBadge(rank)).toBe(badge);
-    expect(rankTier(rank)).toBe(tier);
   });
 });
 

@@ -106,21 +106,6 @@ export function joinState(
   return user.faction_slug ? 'switch' : 'join';
 }
 
-// ---- Rank badges ----
-
-export type RankTier = 'gold' | 'silver' | 'bronze' | 'plain';
-
-export function rankTier(rank: number): RankTier {
-  return rank === 1 ? 'gold' : rank === 2 ? 'silver' : rank === 3 ? 'bronze' : 'plain';
-}
-
-const RANK_SYMBOLS = ['⬡', '◈', '◇'];
-
-/** Cards: the symbol for the first three ranks, "#{rank}" after them. */
-export function rankBadge(rank: number): string {
-  return RANK_SYMBOLS[rank - 1] ?? `#${rank}`;
-}
-
 // ---- Point feed ----
 
 export const FEED_SOURCE_LABELS: Readonly<Record<string, string>> = {
