@@ -234,7 +234,7 @@ describe('PlayerSearch', () => {
   it('searches once, 350 ms after the last keystroke, and says when nobody was found', async () => {
     vi.useFakeTimers();
     const fetch = vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }));
-    render(PlayerSearch, { friendIds: new Set(), sentIds: new Set(), onSent: () => {} });
+    render(PlayerSearch, { friendIds: new Set<string>(), sentIds: new Set<string>(), onSent: () => {} });
     const input = screen.getByPlaceholderText('Spieler suchen...');
     await fireEvent.input(input, { target: { value: 'N' } });
     await vi.advanceTimersByTimeAsync(1000);
@@ -266,7 +266,7 @@ describe('PlayerSearch', () => {
       .mockResolvedValueOnce(new Response(JSON.stringify(results), { status: 200 }))
       .mockResolvedValueOnce(new Response('{}', { status: 200 }));
     const onSent = vi.fn();
-    render(PlayerSearch, { friendIds: new Set(['1']), sentIds: new Set(), onSent });
+    render(PlayerSearch, { friendIds: new Set(['1']), sentIds: new Set<string>(), onSent });
     await fireEvent.input(screen.getByPlaceholderText('Spieler suchen...'), { target: { value: 'Fr' } });
     await vi.advanceTimersByTimeAsync(350);
     await settle();
