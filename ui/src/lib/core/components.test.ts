@@ -68,6 +68,9 @@ describe('page state', () => {
     expect(screen.getByRole('status')).toHaveTextContent('Verbinde mit Korvane...');
     await rerender({ status: 'error', onRetry });
     expect(screen.getByRole('alert')).toHaveTextContent('Verbindung fehlgeschlagen');
+    expect(screen.getByRole('alert').querySelector('.empty-state__sub')).toBeNull();
+    await rerender({ status: 'error', onRetry, errorSub: 'Prüfe deine Verbindung.' });
+    expect(screen.getByRole('alert')).toHaveTextContent('Prüfe deine Verbindung.');
     await fireEvent.click(screen.getByText('Erneut versuchen'));
     expect(onRetry).toHaveBeenCalledOnce();
     await rerender({ status: 'empty', emptyText: 'Keine Turniere', emptyIcon: '🏆' });
