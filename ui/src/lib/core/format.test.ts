@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatAgo, formatBadgeCount, formatElapsed } from './format';
+import { formatAgo, formatBadgeCount, formatDayMonth, formatDayMonthTime, formatElapsed, formatWeekdayDate } from './format';
 
 describe('formats', () => {
   it.each([
@@ -30,4 +30,12 @@ describe('formats', () => {
   });
 
   it.each([[0, '0'], [99, '99'], [100, '99+']])('badge %i reads %s', (n, text) => expect(formatBadgeCount(n)).toBe(text));
+
+  it('writes day and month with two digits, with the weekday or the time of day', () => {
+    const monday = new Date(2026, 11, 14, 8, 5);
+    expect(formatDayMonth(monday)).toBe('14.12.');
+    expect(formatDayMonth(new Date(2026, 0, 3))).toBe('03.01.');
+    expect(formatDayMonthTime(monday)).toBe('14.12., 08:05');
+    expect(formatWeekdayDate(monday)).toBe('Montag, 14.12.');
+  });
 });

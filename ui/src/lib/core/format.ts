@@ -26,6 +26,21 @@ export function formatDate(value: string | number | Date): string {
   return toDate(value).toLocaleDateString('de-DE', { day: '2-digit', month: '2-digit', year: 'numeric' });
 }
 
+/** Two-digit day and month, "14.12." */
+export function formatDayMonth(value: string | number | Date): string {
+  return toDate(value).toLocaleDateString('de-DE', { day: '2-digit', month: '2-digit' });
+}
+
+/** Day, month and time of day, "14.12., 18:39" */
+export function formatDayMonthTime(value: string | number | Date): string {
+  return toDate(value).toLocaleString('de-DE', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+}
+
+/** Full weekday with day and month, "Montag, 14.12." */
+export function formatWeekdayDate(value: string | number | Date): string {
+  return toDate(value).toLocaleDateString('de-DE', { weekday: 'long', day: '2-digit', month: '2-digit' });
+}
+
 /** "16. Dezember 2026" */
 export function formatLongDate(value: string | number | Date): string {
   return toDate(value).toLocaleDateString('de-DE', { day: 'numeric', month: 'long', year: 'numeric' });
