@@ -88,9 +88,9 @@ export default async function globalSetup() {
 }
 
 /** Stops the server whose pid the data directory records (the tests may have restarted it). */
-export function killRecordedServer(dataDir: string) {
+export function killRecordedServer(dataDir: string, signal: NodeJS.Signals = 'SIGTERM') {
   try {
-    process.kill(Number(readFileSync(join(dataDir, 'server.pid'), 'utf8')), 'SIGTERM');
+    process.kill(Number(readFileSync(join(dataDir, 'server.pid'), 'utf8')), signal);
   } catch {
     /* already gone */
   }

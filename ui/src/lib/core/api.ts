@@ -132,3 +132,9 @@ export async function apiLoad<T>(path: string, options: ApiOptions = {}): Promis
     return null;
   }
 }
+
+/** A page's list load: the array on success; null when no answer came, the status was not 2xx or the body is not an array. */
+export async function apiLoadArray<T>(path: string, options: ApiOptions = {}): Promise<T[] | null> {
+  const body = await apiLoad<unknown>(path, options);
+  return Array.isArray(body) ? (body as T[]) : null;
+}

@@ -81,3 +81,17 @@ export function formatAgo(value: unknown, nowMs: number = Date.now()): string | 
 export function formatBadgeCount(count: number, limit = 99): string {
   return count > limit ? `${limit}+` : String(count);
 }
+
+/** "Montag, 14. Dezember 2026"; null when the date does not parse. */
+export function formatWeekdayDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { weekday: 'long', day: '2-digit', month: 'long', year: 'numeric' });
+}
+
+/** "14. Dez. 2026"; null when the date does not parse. */
+export function formatShortDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { day: '2-digit', month: 'short', year: 'numeric' });
+}
