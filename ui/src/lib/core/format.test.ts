@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatAgo, formatBadgeCount, formatDayMonth, formatDayMonthTime, formatElapsed, formatWeekdayDate } from './format';
+import { formatAgo, formatBadgeCount, formatDayMonth, formatDayMonthTime, formatElapsed, formatWeekdayDayMonth } from './format';
 
 describe('formats', () => {
   it.each([
@@ -36,6 +36,6 @@ describe('formats', () => {
     expect(formatDayMonth(monday)).toBe('14.12.');
     expect(formatDayMonth(new Date(2026, 0, 3))).toBe('03.01.');
     expect(formatDayMonthTime(monday)).toBe('14.12., 08:05');
-    expect(formatWeekdayDate(monday)).toBe('Montag, 14.12.');
+    expect(formatWeekdayDayMonth(monday)).toBe('Montag, 14.12.');
   });
 });

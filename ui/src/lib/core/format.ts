@@ -37,7 +37,7 @@ export function formatDayMonthTime(value: string | number | Date): string {
 }
 
 /** Full weekday with day and month, "Montag, 14.12." */
-export function formatWeekdayDate(value: string | number | Date): string {
+export function formatWeekdayDayMonth(value: string | number | Date): string {
   return toDate(value).toLocaleDateString('de-DE', { weekday: 'long', day: '2-digit', month: '2-digit' });
 }
 

@@ -2,7 +2,7 @@
 // who have left, and the game's length and time.
 
 import { avatarUrl, DEFAULT_AVATAR } from '$lib/core/avatar';
-import { formatElapsed, formatTime, formatWeekdayDate, parseTime } from '$lib/core/format';
+import { formatElapsed, formatTime, formatWeekdayDayMonth, parseTime } from '$lib/core/format';
 import type { MatchParticipant, TeamMatch, TeamMember } from './types';
 
 const DAY_MS = 24 * 3600_000;
@@ -18,7 +18,7 @@ export function dayLabel(playedAt: string | null, now: number = Date.now()): str
   const day = new Date(ms);
   if (sameCalendarDay(day, new Date(now))) return 'Heute';
   if (sameCalendarDay(day, new Date(now - DAY_MS))) return 'Gestern';
-  return formatWeekdayDate(day);
+  return formatWeekdayDayMonth(day);
 }
 
 export type DayGroup = { label: string; header: string; matches: TeamMatch[] };
