@@ -95,3 +95,10 @@ export function formatShortDate(value: unknown): string | null {
   if (ms === null) return null;
   return new Date(ms).toLocaleDateString('de-DE', { day: '2-digit', month: 'short', year: 'numeric' });
 }
+
+/** "04. Dezember 2026"; null when the date does not parse. */
+export function formatFullDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { day: '2-digit', month: 'long', year: 'numeric' });
+}
