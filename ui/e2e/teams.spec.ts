@@ -388,11 +388,21 @@ test('refused actions show the server German error and keep the input; names at 
   await expect(name).toHaveValue(`Vergeben ${s}`);
   await expect(tag).toHaveValue(taken);
 
-  // A control character in the tag.
+  // Control characters in the name or the tag.
+  await name.fill('Kälte\u0007team');
+  await tag.fill(`C${s.slice(-3)}`);
+  await submit.click();
+  await expect(F.page.locator('.found .error')).toHaveText('✗ Der Teamname darf keine Steuerzeichen enthalten.');
+  await expect(name).toHaveValue('Kälte\u0007team');
+  await name.fill(`Vergeben ${s}`);
   await tag.fill('K\u0007');
   await submit.click();
-  await expect(F.page.locator('.found .error')).toHaveText('✗ Das Tag muss 2 bis 4 Buchstaben oder Ziffern lang sein.');
+  await expect(F.page.locator('.found .error')).toHaveText('✗ Das Tag darf keine Steuerzeichen enthalten.');
   await expect(tag).toHaveValue('K\u0007');
+  // A tag of other signs.
+  await tag.fill('K-1');
+  await submit.click();
+  await expect(F.page.locator('.found .error')).toHaveText('✗ Das Tag muss 2 bis 4 Buchstaben oder Ziffern lang sein.');
 
   // The fields take at most 24 and 4 characters; beyond the field's limit the server refuses.
   await name.fill('x'.repeat(30));
@@ -427,6 +437,10 @@ test('refused actions show the server German error and keep the input; names at 
   await expect(motto).toHaveValue(eighty);
   await F.page.getByRole('button', { name: 'Speichern' }).click();
   await expect(F.page.locator('.summary__motto')).toHaveText(`„${eighty}"`);
+  await motto.fill('Frost\u0008Feuer');
+  await F.page.getByRole('button', { name: 'Speichern' }).click();
+  await expect(F.page.locator('.manage .error').last()).toHaveText('✗ Das Motto darf keine Steuerzeichen enthalten.');
+  await expect(motto).toHaveValue('Frost\u0008Feuer');
   await motto.evaluate((el) => el.removeAttribute('maxlength'));
   await motto.fill(eighty + '!');
   await F.page.getByRole('button', { name: 'Speichern' }).click();
