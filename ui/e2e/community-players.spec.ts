@@ -54,7 +54,7 @@ let cast: Cast | null = null;
  * Demo players picked from the running world for what they have or lack. The first five demo ids
  * belong to other demonstrations and are left alone.
  */
-async function players(): Promise<Cast> {
+async function castOfPlayers(): Promise<Cast> {
   if (cast) return cast;
   const { body } = await api<Listed[]>(TALMO, '/users');
   const taken = new Set<string>();
@@ -153,7 +153,7 @@ function balance(factions: Faction[]) {
 // ---- factions ----
 
 test('a player without faction joins one, sees the balance rule and hits the cooldown on a switch', async ({ page }) => {
-  const { noFactionNoAccount } = await players();
+  const { noFactionNoAccount } = await castOfPlayers();
   const seen = watch(page);
   const { body: factions } = await api<Faction[]>(noFactionNoAccount, '/factions');
   const { full, joinable } = balance(factions);
@@ -225,7 +225,7 @@ test('a player without faction joins one, sees the balance rule and hits the coo
 });
 
 test('a member switches to another faction and the title bar follows', async ({ page }) => {
-  const { switcher } = await players();
+  const { switcher } = await castOfPlayers();
   const before = withDatabase((db) =>
     db.prepare('SELECT faction_slug, faction_joined_at FROM users WHERE discord_id = ?').get(switcher)
   ) as { faction_slug: string; faction_joined_at: string };
@@ -258,7 +258,7 @@ test('a member switches to another faction and the title bar follows', async ({ 
 // ---- leaderboard ----
 
 test('the leaderboard follows the server order, retries a failed load and marks the own entry', async ({ page }) => {
-  const { viewer } = await players();
+  const { viewer } = await castOfPlayers();
   const seen = watch(page);
   const { body: factions } = await api<(Faction & { total_points: number })[]>(viewer, '/leaderboard/factions');
   const { body: players } = await api<Player[]>(viewer, '/leaderboard/players');
@@ -304,7 +304,7 @@ test('the leaderboard follows the server order, retries a failed load and marks 
 });
 
 test('the player menu sends a friend request that reaches the other player live', async ({ page, browser }) => {
-  const { viewer } = await players();
+  const { viewer } = await castOfPlayers();
   const seen = watch(page);
   const { body: players } = await api<Player[]>(viewer, '/leaderboard/players');
   const { body: friends } = await api<{ discord_id: string }[]>(viewer, '/social/friends');
@@ -362,7 +362,7 @@ test('the player menu sends a friend request that reaches the other player live'
 });
 
 test('a right-click near the bottom-right corner keeps the menu inside the window', async ({ page }) => {
-  const { viewer } = await players();
+  const { viewer } = await castOfPlayers();
   await page.setViewportSize({ width: 1280, height: 720 });
   await signIn(page, viewer, '/leaderboard');
   await page.getByRole('button', { name: 'Spieler', exact: true }).click();
@@ -386,7 +386,7 @@ test('a right-click near the bottom-right corner keeps the menu inside the windo
 // ---- profile ----
 
 test('a profile opened from the leaderboard: history to the end, tabs, directory and search', async ({ page }) => {
-  const { viewer } = await players();
+  const { viewer } = await castOfPlayers();
   const seen = watch(page);
   const { body: players } = await api<Player[]>(viewer, '/leaderboard/players');
   // The player with the longest history among the first ten.
@@ -470,7 +470,7 @@ test('a profile opened from the leaderboard: history to the end, tabs, directory
 });
 
 test('the own profile: bio from empty to the limit, kept after a restart, and the game sync', async ({ page, browser }) => {
-  const { noFactionWithAccount } = await players();
+  const { noFactionWithAccount } = await castOfPlayers();
   const seen = watch(page);
   const original = (await api<{ bio: string }>(noFactionWithAccount, '/users/me')).body.bio;
   try {
@@ -526,7 +526,7 @@ test('the own profile: bio from empty to the limit, kept after a restart, and th
 });
 
 test('an unknown id, a player without game account and a profile without faction', async ({ page }) => {
-  const { noFactionNoAccount, noAccount } = await players();
+  const { noFactionNoAccount, noAccount } = await castOfPlayers();
   await signIn(page, noAccount, '/profil?id=999999999999');
   await expect(page.getByText('Spieler nicht gefunden')).toBeVisible();
   await shot(page, 'profile-unknown.png');
@@ -553,7 +553,7 @@ test('an unknown id, a player without game account and a profile without faction
 });
 
 test('hostile names and bios are shown as text on the leaderboard and the profile', async ({ page }) => {
-  const { viewer } = await players();
+  const { viewer } = await castOfPlayers();
   const seen = watch(page);
   const sentinel = '<img src=x onerror="window.__korvanePwned=1">';
   const hostile = [

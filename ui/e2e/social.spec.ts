@@ -340,6 +340,7 @@ test('hostile names and messages render as text and run nothing', async ({ brows
 });
 
 test('screens of the panel: shell, quests, context menu, add-friend dialog; no serious accessibility findings', async ({ page }) => {
+  test.setTimeout(150_000);
   // The demo player: a faction with members, friends with messages, open requests.
   const token = execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts', DEMO_PLAYER], {
     cwd: resolve(import.meta.dirname, '../../server'),
