@@ -36,6 +36,12 @@ export const formatDayMonth = dateFormat({ day: '2-digit', month: '2-digit' });
 /** "16.12.2026" */
 export const formatDate = dateFormat({ day: '2-digit', month: '2-digit', year: 'numeric' });
 
+/** Day, month and time of day, "14.12., 18:39" */
+export const formatDayMonthTime = dateFormat({ day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+
+/** Full weekday with day and month, "Montag, 14.12." */
+export const formatWeekdayDayMonth = dateFormat({ weekday: 'long', day: '2-digit', month: '2-digit' });
+
 /** "16. Dezember 2026" */
 export const formatLongDate = dateFormat({ day: 'numeric', month: 'long', year: 'numeric' });
 
