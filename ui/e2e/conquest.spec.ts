@@ -10,6 +10,9 @@ import { startServerAgain, stopServer } from './server-control';
 const SHOTS = resolve(import.meta.dirname, '../../build/screenshots/conquest');
 mkdirSync(SHOTS, { recursive: true });
 
+// A shared two-core machine: the accessibility scans alone can take half a minute.
+test.describe.configure({ timeout: 150_000 });
+
 const tokens = new Map<string, string>();
 function tokenFor(discordId: string): string {
   let token = tokens.get(discordId);
@@ -36,16 +39,17 @@ async function api(discordId: string, path: string, body?: unknown) {
 
 async function openConquest(page: Page, discordId = DEMO_PLAYER) {
   await page.goto(`/?app_token=${encodeURIComponent(tokenFor(discordId))}`);
-  await expect(page.locator('.titlebar .names__user')).toBeVisible();
+  await expect(page.locator('.titlebar .names__user')).toBeVisible({ timeout: 30_000 });
   await page.locator('.pagebar a', { hasText: 'Conquest' }).click();
   await expect(page.getByRole('heading', { name: 'Conquest' })).toBeVisible();
-  await expect(page.getByRole('tab', { name: '🗺 Karte' })).toBeVisible();
+  await expect(page.getByText('Verbinde mit Korvane...')).toHaveCount(0, { timeout: 30_000 });
 }
 
 const territory = (page: Page, name: string) => page.locator('.board .cell', { hasText: name });
 
 async function expectNoSeriousA11yFindings(page: Page) {
-  const result = await new AxeBuilder({ page }).analyze();
+  // The page's own area; the shell around it has its own checks.
+  const result = await new AxeBuilder({ page }).include('main').analyze();
   const serious = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
   expect(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`)).toEqual([]);
 }
@@ -95,15 +99,19 @@ test('the intel panel of a war territory, tasks accepted and cancelled', async (
 });
 
 test('a refused vote shows the server\'s German error', async ({ page }) => {
-  await openConquest(page, '100000000000000003');
+  const open = (await api(DEMO_PLAYER, '/invasions/active')).body.proposal;
+  const voted = new Set<string>([...open.votes_yes, ...open.votes_no, DEMO_PLAYER].map(String));
+  const members: { discord_id: string }[] = (await api(DEMO_PLAYER, '/factions/freljord')).body.members;
+  const member = members.find((m) => !voted.has(m.discord_id))!.discord_id;
+  await openConquest(page, member);
   const banner = page.getByRole('region', { name: 'Laufende Abstimmung' });
   const yes = banner.getByRole('button', { name: '✅ Ja' });
-  if ((await yes.count()) === 0) test.skip(true, 'this member has no open ballot in the demo world');
-  // The same member votes elsewhere first; the page still offers the buttons.
-  const open = await api('100000000000000003', '/invasions/active');
-  await api('100000000000000003', `/invasions/vote/${open.body.proposal._id}`, { vote: 'no' });
+  await expect(yes).toBeVisible();
+  // The same member votes elsewhere first; this page still offers the buttons.
+  await api(member, `/invasions/vote/${open._id}`, { vote: 'no' });
   await yes.click();
   await expect(banner.getByRole('alert')).toHaveText('Du hast bereits abgestimmt.');
+  await expect(banner).toContainText('⚔ ABSTIMMUNG LÄUFT');
 });
 
 test('operations tab: races, contested territories, wars, the treasury and the perk vote', async ({ page }) => {
@@ -149,11 +157,11 @@ test('a proposal after the running vote failed starts a new vote', async ({ page
   // The faction votes the running proposal down, which frees the way for a new one.
   const open = (await api(DEMO_PLAYER, '/invasions/active')).body.proposal;
   if (open) {
-    for (let n = 2; n <= 60; n++) {
-      const id = `1000000000000000${String(n).padStart(2, '0')}`;
-      const me = await api(id, '/auth/me');
-      if (me.body?.faction_slug !== 'freljord') continue;
-      await api(id, `/invasions/vote/${open._id}`, { vote: 'no' });
+    const voted = new Set<string>([...open.votes_yes, ...open.votes_no, DEMO_PLAYER].map(String));
+    const members: { discord_id: string }[] = (await api(DEMO_PLAYER, '/factions/freljord')).body.members;
+    for (const m of members) {
+      if (voted.has(m.discord_id)) continue;
+      await api(m.discord_id, `/invasions/vote/${open._id}`, { vote: 'no' });
       if (!(await api(DEMO_PLAYER, '/invasions/active')).body.proposal) break;
     }
   }
@@ -170,7 +178,9 @@ test('a proposal after the running vote failed starts a new vote', async ({ page
   await expect(panel).toContainText('✅ Abstimmung gestartet! Schaut in den Fraktions-Chat.');
   const banner = page.getByRole('region', { name: 'Laufende Abstimmung' });
   await expect(banner).toContainText('Camavor');
-  await expect(banner).toContainText('Du hast diese Abstimmung gestartet');
+  await expect(banner).toContainText('Deine Stimme: ✅ Ja');
+  await page.getByRole('tab', { name: /Operationen/ }).click();
+  await expect(page.getByText('Du hast diese Abstimmung gestartet')).toBeVisible();
 });
 
 test('the region page draws the sub-territories and opens the panel', async ({ page }) => {
@@ -194,14 +204,12 @@ test('the region page draws the sub-territories and opens the panel', async ({ p
 });
 
 test('an action without answer shows "Netzwerkfehler" and the page keeps its data', async ({ page }) => {
-  await openConquest(page, '100000000000000002');
+  await openConquest(page);
   await territory(page, 'Targon').click();
   const panel = page.getByRole('complementary', { name: 'Intel-Bericht' });
   await expect(panel).toContainText('KONTROLLE');
   await page.getByRole('tab', { name: /Operationen/ }).click();
-  const activate = page.getByRole('button', { name: '⚡ Kriegskasse aktivieren (×2 SP · 72h)' });
-  const perkA = page.getByRole('button', { name: /^A: / });
-  const target = (await activate.count()) ? activate : perkA;
+  const target = page.getByRole('button', { name: '⚡ Kriegskasse aktivieren (×2 SP · 72h)' });
   await expect(target).toBeVisible();
   await stopServer();
   try {
