@@ -29,6 +29,7 @@ import conquestRoutes from './routes/conquest.ts';
 import teamRoutes from './routes/teams.ts';
 import gameRoutes from './routes/games.ts';
 import updateRoutes from './routes/update.ts';
+import devRoutes from './routes/dev.ts';
 
 export interface RunningServer {
   app: FastifyInstance;
@@ -128,6 +129,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     for (const family of [authRoutes, usersRoutes, socialRoutes, chatRoutes, factionRoutes, seasonRoutes, contentRoutes, questRoutes, feedbackRoutes, conquestRoutes, teamRoutes, gameRoutes]) {
       await family(api, ctx);
     }
+    if (config.testHooks) await api.register(async (dev) => devRoutes(dev, ctx));
   }, { prefix: '/api' });
   await app.register(async (root) => updateRoutes(root, ctx));
   await app.register(async (root) => mediaRoutes(root, ctx));

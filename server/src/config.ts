@@ -21,6 +21,8 @@ export interface ServerConfig {
   log: boolean;
   /** Delay after which the game-account icon proof passes. */
   proofDelayMs: number;
+  /** Answer the loopback-only test hooks under /api/dev (browser tests). */
+  testHooks: boolean;
 }
 
 export const DEFAULT_APP_ORIGINS = ['app://localhost', 'http://localhost:1420'];
@@ -62,6 +64,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): ServerConfig {
     seed: env.KORVANE_SEED || 'korvane-1',
     log: flag(env.KORVANE_LOG, false),
     proofDelayMs: proofDelayMs(env),
+    testHooks: flag(env.KORVANE_TEST_HOOKS, false),
   };
 }
 

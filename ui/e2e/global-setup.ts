@@ -44,6 +44,7 @@ export async function startServer(dataDir: string): Promise<ChildProcess> {
       KORVANE_DATA_DIR: dataDir,
       KORVANE_SIMULATOR: '0',
       KORVANE_PROOF_DELAY_MS: '500',
+      KORVANE_TEST_HOOKS: '1',
       KORVANE_APP_ORIGIN: UI_ORIGIN,
     },
     stdio: 'ignore',
