@@ -79,12 +79,20 @@ async function signIn(browser: Browser, who: Player, filter?: boolean): Promise<
   return { page, context, problems };
 }
 
-// Until the social panel's buttons exist, the tests open conversations through the chat store.
-async function openFaction(page: Page, slug = 'freljord') {
-  await page.evaluate((s) => (window as any).__korvaneChat.openFaction(s), slug);
+// Conversations open the way players open them: from the social panel.
+const panel = (page: Page) => page.locator('.panel');
+async function openFaction(page: Page) {
+  await panel(page).getByRole('button', { name: /Fraktions-Chat/ }).click();
+  await expect(overlay(page)).toBeVisible();
 }
-async function openDM(page: Page, id: string, name?: string, avatar?: string | null) {
-  await page.evaluate(([i, n, a]) => (window as any).__korvaneChat.openDM(i, n, a), [id, name, avatar] as const);
+/** The panel's chat button: closes an open overlay, otherwise opens the own faction's channel. */
+async function chatButton(page: Page) {
+  await panel(page).getByRole('button', { name: 'Chat', exact: true }).click();
+}
+/** A friend's row or a faction member's row (which passes name and avatar along). */
+async function openDM(page: Page, id: string) {
+  await panel(page).locator(`[data-player="${id}"]`).first().click();
+  await expect(overlay(page)).toBeVisible();
 }
 
 const overlay = (page: Page) => page.locator('.chat-overlay');
@@ -169,13 +177,27 @@ test('a direct message raises the unread count and opening the conversation clea
   await send(f.page, text);
   await expect(f.page.locator('.group--own .bubble').last()).toHaveText(text);
 
-  // The overlay's own friends list reloads every ten seconds.
-  await expect(entry.locator('.badge')).toContainText(String(before.unread + 1), { timeout: 12_000 });
+  // The realtime notice raises the panel's row, its total and the title at once.
+  const unread = String(before.unread + 1);
+  const friendRow = panel(b.page).locator(`section.friends [data-player="${F.id}"]`);
+  await expect(friendRow.locator('.unread')).toHaveText(unread, { timeout: 5000 });
+  await expect(b.page).toHaveTitle(/^\(\d+\) Korvane$/);
+  const total = Number(/\((\d+)\)/.exec(await b.page.title())![1]);
+  expect(total).toBeGreaterThanOrEqual(before.unread + 1);
+  await expect(panel(b.page).locator('.me__unread')).toHaveText(String(total));
+  await expect(panel(b.page).getByRole('button', { name: 'Chat', exact: true })).toContainText(String(total));
+  // The overlay's own friends list follows with its ten-second reload.
+  await expect(entry.locator('.badge')).toContainText(unread, { timeout: 12_000 });
+
   await entry.click();
   await expect(entry).toHaveAttribute('aria-current', 'true');
   await expect(overlay(b.page).locator('.head__name')).toHaveText(F.name);
   await expect(bubbles(b.page).last()).toHaveText(text);
   await expect(entry.locator('.badge')).toHaveCount(0);
+  await expect(friendRow.locator('.unread')).toHaveCount(0);
+  const rest = total - (before.unread + 1);
+  if (rest > 0) await expect(panel(b.page).locator('.me__unread')).toHaveText(String(rest));
+  else await expect(panel(b.page).locator('.me__unread')).toHaveCount(0);
   await expect(input(b.page)).toBeFocused();
   await expectAccessible(b.page);
   const after = (await api<{ discord_id: string; unread: number }[]>(B.token, '/social/friends')).body.find((x) => x.discord_id === F.id)!;
@@ -215,7 +237,7 @@ test('closing only hides the overlay: it keeps polling and shows the same conver
   await b.page.waitForTimeout(4000);
   expect(loads.some((q) => q.startsWith('?since='))).toBe(true);
 
-  await openFaction(b.page);
+  await chatButton(b.page);
   await expect(bubbles(b.page).last()).toHaveText(text, { timeout: 2500 });
   await expect(input(b.page)).toBeFocused();
   // Never a first load again, only polls with their mark.
@@ -283,7 +305,7 @@ test('a faction record that fails to load leaves "Wähle eine Konversation" whil
   // A fresh page, so the overlay mounts while the record is blocked.
   await b.page.reload();
   await expect(b.page.locator('.titlebar .names__user')).toBeVisible();
-  await openFaction(b.page);
+  await chatButton(b.page);
   await expect(overlay(b.page).getByText('Wähle eine Konversation')).toBeVisible();
   await expect(overlay(b.page).getByRole('button', { name: /Fraktions-Chat/ })).toHaveCount(0);
   await expect(overlay(b.page).getByText('Direktnachrichten')).toBeVisible();
@@ -296,8 +318,11 @@ test('a direct conversation with a non-friend shows the name and avatar it was o
   const friends = (await api<{ discord_id: string }[]>(B.token, '/social/friends')).body.map((f) => f.discord_id);
   const stranger = freljord.find((p) => !friends.includes(p.id))!;
   const b = await signIn(browser, B);
-  await openDM(b.page, stranger.id, stranger.name, null);
+  const members = (await api<{ members: { discord_id: string; discord_avatar: string | null }[] }>(B.token, '/factions/freljord')).body.members;
+  const avatar = members.find((m) => m.discord_id === stranger.id)!.discord_avatar;
+  await openDM(b.page, stranger.id);
   await expect(overlay(b.page).locator('.head__name')).toHaveText(stranger.name);
+  if (avatar) await expect(overlay(b.page).locator('.head__avatar img')).toHaveAttribute('src', new RegExp(`/avatars/${stranger.id}/${avatar}\\.png`));
   await expect(overlay(b.page).locator('.head__sub')).toHaveText(/^(Online|Offline|Abwesend)$/);
   await expect(overlay(b.page).getByText('Noch keine Nachrichten.')).toBeVisible();
   await expect(overlay(b.page).getByText('Starte das Gespräch!')).toBeVisible();
@@ -319,7 +344,7 @@ test('screenshots: channel with groups and a system notice, a direct conversatio
   expect((await api(zaun[1].token, '/chat/zaun', { content: 'Voice ist offen 🎧' })).status).toBe(200);
 
   const n = await signIn(browser, N);
-  await openFaction(n.page, 'zaun');
+  await openFaction(n.page);
   await expect(overlay(n.page).locator('.system__text').last()).toHaveText(`${N.name} ist Zaun beigetreten. Willkommen!`);
   await expect(overlay(n.page).locator('.system__text strong').last()).toHaveText(N.name);
   await send(n.page, 'Danke! Ich bin dabei.');
@@ -353,7 +378,7 @@ test('screenshots: channel with groups and a system notice, a direct conversatio
   await off.page.route('**/api/factions/freljord', (route) => route.abort());
   await off.page.reload();
   await expect(off.page.locator('.titlebar .names__user')).toBeVisible();
-  await openFaction(off.page);
+  await chatButton(off.page);
   await expect(overlay(off.page).getByText('Wähle eine Konversation')).toBeVisible();
   await off.page.waitForTimeout(300);
   await overlay(off.page).screenshot({ path: `${SHOTS}/empty-state.png` });
