@@ -169,8 +169,9 @@ bool is_app_document(const char* uri, const std::string& app_origin) {
     return origin_of(std::string(u).c_str()) == app_origin;
 }
 
-// Addresses that no frame of the app ever needs to load: only web pages (which frames may show)
-// and the empty documents that frames start with are let through to the engine.
+// Whether any frame may be asked to load `uri`: web pages (a frame may show one; what the main
+// frame gets is checked again when the answer arrives) and the empty documents frames start with.
+// Local files, data and every other scheme are loaded by no frame.
 bool frame_may_load(const char* uri) {
     const char* scheme = g_uri_peek_scheme(uri);
     const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
