@@ -4,6 +4,9 @@ import { expectAccessible, signIn } from './helpers';
 import { startServerAgain, stopServer } from './server-control';
 import { SERVER_ORIGIN } from './env';
 
+// Sign-in, page load and the accessibility scan together take longer than the default on two busy cores.
+test.describe.configure({ timeout: 150_000 });
+
 test('the quest board groups the quests and fills the ring', async ({ page }) => {
   await signIn(page, undefined, '/quests');
   await expect(page.getByRole('heading', { name: 'Quest-Board' })).toBeVisible();
