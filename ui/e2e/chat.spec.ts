@@ -80,7 +80,7 @@ async function signIn(browser: Browser, who: Player, filter?: boolean): Promise<
 }
 
 // Conversations open the way players open them: from the social panel.
-const panel = (page: Page) => page.locator('.panel');
+const panel = (page: Page) => page.locator('.social-panel');
 async function openFaction(page: Page) {
   await panel(page).getByRole('button', { name: /Fraktions-Chat/ }).click();
   await expect(overlay(page)).toBeVisible();

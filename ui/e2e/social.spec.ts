@@ -54,7 +54,7 @@ async function signIn(page: Page, player: Player) {
   await expect(panel(page)).toBeVisible({ timeout: 15_000 });
 }
 
-const panel = (page: Page) => page.locator('.panel');
+const panel = (page: Page) => page.locator('.social-panel');
 const row = (page: Page, id: string) => panel(page).locator(`[data-player="${id}"]`);
 const friendsSection = (page: Page) => page.locator('section.friends');
 const membersSection = (page: Page) => page.locator('section.faction');
@@ -88,7 +88,7 @@ async function connectionsOf(id: string): Promise<number> {
 }
 
 async function expectNoSeriousAxeFindings(page: Page) {
-  const result = await new AxeBuilder({ page }).include('.panel').analyze();
+  const result = await new AxeBuilder({ page }).include('.social-panel').analyze();
   const serious = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
   expect(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)).toEqual([]);
 }
@@ -334,7 +334,7 @@ test('hostile names and messages render as text and run nothing', async ({ brows
 
   await page.waitForTimeout(500);
   expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
-  expect(await page.locator('.panel script, .panel svg[onload], .panel img[onerror]').count()).toBe(0);
+  expect(await page.locator('.social-panel script, .social-panel svg[onload], .social-panel img[onerror]').count()).toBe(0);
   expect(problems).toEqual([]);
   await context.close();
 });
@@ -382,7 +382,7 @@ test('screens of the panel: shell, quests, context menu, add-friend dialog; no s
   const dialog = page.getByRole('dialog', { name: 'Freund hinzufügen' });
   await expect(dialog.getByPlaceholder('Discord-Username eingeben...')).toBeFocused();
   await page.keyboard.type('Ri');
-  await expect(dialog.locator('.result').first()).toBeVisible();
+  await expect(dialog.locator('.result').first()).toBeVisible(LIVE);
   await page.screenshot({ path: `${SHOTS}/add-friend.png` });
   const axe = await new AxeBuilder({ page }).include('[role=dialog]').analyze();
   expect(axe.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id)).toEqual([]);

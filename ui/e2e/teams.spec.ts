@@ -283,17 +283,17 @@ test('the ladder shows the podium and rows, finds a team by name and by tag, and
   const target = ladder[ladder.length - 1];
   const search = P.page.getByPlaceholder('Team suchen (Name oder Tag)...');
   await search.fill(target.name.toUpperCase());
-  await expect(P.page.locator('.row')).toHaveCount(1);
-  await expect(P.page.locator('.row .row__pos')).toHaveText(String(target.position));
+  await expect(P.page.locator('.rows .row')).toHaveCount(1);
+  await expect(P.page.locator('.rows .row .row__pos')).toHaveText(String(target.position));
   // By tag.
   await search.fill(target.tag.toLowerCase());
-  await expect(P.page.locator('.row', { hasText: `[${target.tag}]` })).toBeVisible();
+  await expect(P.page.locator('.rows .row', { hasText: `[${target.tag}]` })).toBeVisible();
   await search.fill('gibt es nicht xyz');
   await expect(P.page.getByText('Kein Team gefunden für „gibt es nicht xyz"')).toBeVisible();
 
   // Details, closed by Escape with the search kept.
   await search.fill(target.tag);
-  await P.page.locator('.row', { hasText: `[${target.tag}]` }).click();
+  await P.page.locator('.rows .row', { hasText: `[${target.tag}]` }).click();
   await expect(P.page.locator('#team-detail-title')).toHaveText(`[${target.tag}] ${target.name}`);
   const detail = await api<{ members: { discord_username: string }[] }>(demo.token, `/teams/${target.id}`);
   await expect(P.page.locator('.detail .member__name')).toHaveText(detail.members.map((m) => m.discord_username));
@@ -475,7 +475,7 @@ test('hostile team names, mottos and player names are shown as text to other pla
   await expect(B.page.locator('.invite__line')).toContainText(`eingeladen von ${a.name}`);
   await tab(B.page, 'Rangliste').click();
   await B.page.getByPlaceholder('Team suchen (Name oder Tag)...').fill('<svg');
-  await B.page.locator('.row', { hasText: teamName }).click();
+  await B.page.locator('.rows .row', { hasText: teamName }).click();
   await expect(B.page.locator('#team-detail-title')).toHaveText(`[H${s.slice(-3)}] ${teamName}`);
   await expect(B.page.locator('.detail__motto')).toHaveText(`„${motto}"`);
   await expect(B.page.locator('.detail .member__name')).toHaveText([a.name]);
