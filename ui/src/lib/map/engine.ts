@@ -41,6 +41,9 @@ import { MapScene, type LayerSet } from './scene';
 import { SoundBoard } from './sounds';
 import { loadMapFont } from './font';
 
+// Flights keep their duration on slow machines instead of stretching out when frames are late.
+gsap.ticker.lagSmoothing(0);
+
 /** Where the camera flies when a region is chosen, and how. */
 export const FLIGHT = { distance: 550, seconds: 1.4, ease: 'power2.inOut' } as const;
 /** Time a frame may spend placing arrived landmark models. */
@@ -274,7 +277,8 @@ export class MapEngine {
   // ----- frame loop
 
   private view(): CameraView {
-    return { ...this.cam, aspect: this.scene?.camera.aspect ?? 1 };
+    const { panX, panY, distance } = this.cam;
+    return { panX, panY, distance, aspect: this.scene?.camera.aspect ?? 1 };
   }
 
   private readonly tick = (now: number) => {
@@ -499,7 +503,10 @@ export class MapEngine {
 
   private diagnostics(): MapDiagnostics {
     return {
-      view: () => ({ ...this.cam, zoomedIn: this.zoomedIn, tilt: tiltFor(this.cam.distance) }),
+      view: () => {
+        const { panX, panY, distance } = this.cam;
+        return { panX, panY, distance, zoomedIn: this.zoomedIn, tilt: tiltFor(distance) };
+      },
       setView: (panX, panY, distance) => {
         gsap.killTweensOf(this.cam);
         Object.assign(this.cam, { panX, panY, distance });
@@ -519,8 +526,6 @@ export class MapEngine {
         this.stats = { frames: 0, longestFrameMs: 0, lastFrameAt: 0 };
       },
       landmarksPlaced: () => this.scene?.landmarks.length ?? 0,
-      // TEMP
-      __scene: () => this.scene,
     };
   }
 

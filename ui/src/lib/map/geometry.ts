@@ -1,7 +1,10 @@
 // The map's world frame and the camera arithmetic that picking, labels and pins share. The map is a
 // 2048 × 2048 square centred on the origin (x east, y north, z up towards the viewer); the camera is
-// never rotated, the map group is tilted about x instead. Everything here is plain math so that the
-// DOM overlays and the pointer agree with what the GPU draws without reading pixels back.
+// never rotated, the map group is tilted about an axis parallel to x instead. That axis runs through
+// the point the camera looks at, (pan x, pan y): tilting about the map's own centre would lift the
+// southern half of the map above a camera that zooms in over it and leave the screen empty.
+// Everything here is plain math so that the DOM overlays and the pointer agree with what the GPU
+// draws without reading pixels back.
 
 export const MAP_SIZE = 2048;
 export const MAX_DISTANCE = 1200;
@@ -92,6 +95,11 @@ export function pointerToNdc(clientX: number, clientY: number, rect: { left: num
   };
 }
 
+/** Position of the map group for a tilt angle: it turns about the line x = any, y = pan y, z = 0. */
+export function groupOffset(angle: number, panY: number): { y: number; z: number } {
+  return { y: panY - panY * Math.cos(angle), z: -panY * Math.sin(angle) };
+}
+
 /**
  * Casts the ray through a screen point onto the tilted ground plane and returns the map point under
  * it, or null when the ray misses the plane (or hits it behind the camera). Terrain height is
@@ -99,17 +107,18 @@ export function pointerToNdc(clientX: number, clientY: number, rect: { left: num
  */
 export function ndcToMap(view: CameraView, angle: number, ndcX: number, ndcY: number): { x: number; y: number } | null {
   const t = tanHalfFov();
-  const dir = [ndcX * t * view.aspect, ndcY * t, -1];
-  const origin = [view.panX, view.panY, view.distance];
-  const n = [0, -Math.sin(angle), Math.cos(angle)];
-  const denom = n[1] * dir[1] + n[2] * dir[2];
+  const c = Math.cos(angle);
+  const s = Math.sin(angle);
+  const dirY = ndcY * t;
+  // Normal (0, −sin a, cos a) through the pivot (0, pan y, 0); the camera sits `distance` above it.
+  const denom = -s * dirY - c;
   if (Math.abs(denom) < 1e-12) return null;
-  const s = -(n[1] * origin[1] + n[2] * origin[2]) / denom;
-  if (s < 0) return null;
-  const hx = origin[0] + dir[0] * s;
-  const hy = origin[1] + dir[1] * s;
-  const hz = origin[2] + dir[2] * s;
-  return { x: hx, y: hy * Math.cos(angle) + hz * Math.sin(angle) };
+  const k = -(c * view.distance) / denom;
+  if (k < 0) return null;
+  const hx = view.panX + ndcX * t * view.aspect * k;
+  const hy = dirY * k; // relative to the pivot
+  const hz = view.distance - k;
+  return { x: hx, y: hy * c + hz * s + view.panY };
 }
 
 export type Projected = { x: number; y: number; depth: number };
@@ -122,10 +131,11 @@ export type Projected = { x: number; y: number; depth: number };
 export function projectMapPoint(view: CameraView, angle: number, x: number, y: number, z = 0): Projected {
   const c = Math.cos(angle);
   const s = Math.sin(angle);
-  // Rotation about x, then into the camera's frame (the camera looks along −z, never rotated).
+  const ry = y - view.panY;
+  // Into the camera's frame (the camera looks along −z from `distance` above the pivot).
   const wx = x - view.panX;
-  const wy = y * c - z * s - view.panY;
-  const wz = y * s + z * c - view.distance;
+  const wy = ry * c - z * s;
+  const wz = ry * s + z * c - view.distance;
   const t = tanHalfFov();
   const w = -wz;
   const clipZ = (-(FAR + NEAR) / (FAR - NEAR)) * wz - (2 * FAR * NEAR) / (FAR - NEAR);

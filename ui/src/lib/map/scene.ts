@@ -9,9 +9,9 @@ import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
 import type { Region } from '$lib/core/regions';
-import { FAR, FOV_DEGREES, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
+import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
-import { cropTransform, type MaskParts } from './masks';
+import { cropTransform, type CropRect, type MaskParts } from './masks';
 import { contrastShader, fogShader, mistShader, overlayShader, terrainShader, tiltShader } from './shaders';
 
 export const BACKGROUND = 0x1f272a;
@@ -60,22 +60,39 @@ async function loadTexture(url: string, signal: AbortSignal): Promise<THREE.Text
   }
 }
 
+/** Grid cell of the region overlays (64 × 64 segments over the map). */
+const OVERLAY_CELL = MAP_SIZE / 64;
+
+/**
+ * The part of a map-sized plane that lies over a crop rectangle (image pixels, row 0 north), with
+ * exactly the vertices, triangles and texture coordinates the whole plane has there. Outside the
+ * crop a mask is transparent and every fragment would be discarded, so drawing only this part
+ * gives the same picture for a fraction of the fill work.
+ */
+function cropPlane(rect: CropRect, cell: number): THREE.PlaneGeometry {
+  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, Math.max(1, Math.round(rect.width / cell)), Math.max(1, Math.round(rect.height / cell)));
+  geometry.translate(rect.x + rect.width / 2 - MAP_SIZE / 2, MAP_SIZE / 2 - (rect.y + rect.height / 2), 0);
+  const pos = geometry.attributes.position;
+  const uv = geometry.attributes.uv;
+  for (let i = 0; i < pos.count; i++) uv.setXY(i, pos.getX(i) / MAP_SIZE + 0.5, pos.getY(i) / MAP_SIZE + 0.5);
+  return geometry;
+}
+
 export class MapScene {
   readonly renderer: THREE.WebGLRenderer;
   readonly scene = new THREE.Scene();
   readonly camera: THREE.PerspectiveCamera;
   readonly group = new THREE.Group();
   private readonly terrain: THREE.Mesh;
-  readonly terrainMaterial: THREE.ShaderMaterial;
-  readonly overlays = new Map<string, Overlay>();
-  private readonly overlayGeometry = new THREE.PlaneGeometry(MAP_SIZE, MAP_SIZE, 64, 64);
-  readonly fog: THREE.Mesh;
+  private readonly terrainMaterial: THREE.ShaderMaterial;
+  private readonly overlays = new Map<string, Overlay>();
+  private readonly fog: THREE.Mesh;
   private readonly fogMaterial: THREE.ShaderMaterial;
   private readonly mist: THREE.Mesh;
   private readonly mistMaterial: THREE.ShaderMaterial;
-  readonly clouds: THREE.Mesh;
+  private readonly clouds: THREE.Mesh;
   private readonly cloudMaterial: THREE.MeshBasicMaterial;
-  readonly composer: EffectComposer;
+  private readonly composer: EffectComposer;
   private readonly tiltPass: ShaderPass;
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
@@ -94,8 +111,7 @@ export class MapScene {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
-    const EXP = JSON.parse(localStorage.getItem('mapExp') || '{}'); (this as any).EXP = EXP;
-    this.maxAnisotropy = EXP.aniso ?? this.renderer.capabilities.getMaxAnisotropy();
+    this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
 
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(FOV_DEGREES, size.width / Math.max(1, size.height), NEAR, FAR);
@@ -111,7 +127,7 @@ export class MapScene {
       },
       ...terrainShader,
     });
-    this.terrain = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE, MAP_SIZE, EXP.segs ?? 200, EXP.segs ?? 200), this.terrainMaterial);
+    this.terrain = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE, MAP_SIZE, 200, 200), this.terrainMaterial);
     this.group.add(this.terrain);
 
     for (const region of regions) {
@@ -129,8 +145,8 @@ export class MapScene {
         transparent: true,
         depthWrite: false,
       });
-      const mesh = new THREE.Mesh(this.overlayGeometry, material);
-      // Hidden until its mask has arrived: an unbound texture would read as opaque black.
+      // Shaped and shown once its mask has arrived: an unbound texture would read as opaque black.
+      const mesh = new THREE.Mesh(new THREE.BufferGeometry(), material);
       mesh.visible = false;
       this.group.add(mesh);
       this.overlays.set(region.slug, { mesh, material, colour: null });
@@ -175,12 +191,17 @@ export class MapScene {
       transparent: true,
       depthWrite: false,
     });
-    this.mist = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE, MAP_SIZE), this.mistMaterial);
+    this.mist = new THREE.Mesh(new THREE.BufferGeometry(), this.mistMaterial);
     this.mist.position.z = 30;
     this.mist.visible = false;
     this.group.add(this.mist);
 
-    this.composer = new EffectComposer(this.renderer, EXP.byte ? new THREE.WebGLRenderTarget(size.width * size.pixelRatio, size.height * size.pixelRatio, { type: THREE.UnsignedByteType }) : undefined);
+    // The picture reaches the screen without re-encoding, so an 8-bit target holds exactly what the
+    // screen can show; a half-float one would double the memory and the fill cost of every pass.
+    this.composer = new EffectComposer(
+      this.renderer,
+      new THREE.WebGLRenderTarget(size.width * size.pixelRatio, size.height * size.pixelRatio, { type: THREE.UnsignedByteType })
+    );
     this.composer.setPixelRatio(size.pixelRatio);
     this.composer.setSize(size.width, size.height);
     this.composer.addPass(new RenderPass(this.scene, this.camera));
@@ -282,9 +303,13 @@ export class MapScene {
     texture.needsUpdate = true;
     this.textures.add(texture);
     const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
+    overlay.mesh.geometry.dispose();
+    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL);
     overlay.material.uniforms.tMask.value = texture;
     overlay.material.uniforms.maskRect.value.set(...rect);
     if (slug === MIST_SLUG) {
+      this.mist.geometry.dispose();
+      this.mist.geometry = cropPlane(parts.crop, parts.crop.width);
       this.mistMaterial.uniforms.tMaskMap.value = texture;
       this.mistMaterial.uniforms.maskRect.value.set(...rect);
       this.mistReady = true;
@@ -322,6 +347,8 @@ export class MapScene {
   }): void {
     this.camera.position.set(s.panX, s.panY, s.distance);
     this.group.rotation.x = s.angle;
+    const offset = groupOffset(s.angle, s.panY);
+    this.group.position.set(0, offset.y, offset.z);
     for (const l of this.landmarks) if (l.spin) l.mesh.rotation.y += l.spin;
     this.fogMaterial.uniforms.mapOffset.value.set(s.fogOffset, s.fogOffset);
     const clouds = this.cloudMaterial.map;
@@ -357,7 +384,7 @@ export class MapScene {
 
   render(): void {
     if (this.disposed) return;
-    if ((this as any).EXP.noPost) this.renderer.render(this.scene, this.camera); else this.composer.render();
+    this.composer.render();
   }
 
   resize(width: number, height: number, pixelRatio: number): void {

@@ -78,7 +78,9 @@ export const fogShader = {
     varying vec2 vUv;
     const float MAP_REPEAT = 6.0;
     void main() {
-      vec3 c = texture2D(tMap, fract(vUv * MAP_REPEAT + mapOffset)).rgb;
+      // The texture repeats by itself; wrapping the coordinate by hand would break the mip level
+      // selection along every seam and draw a grid of thin lines.
+      vec3 c = texture2D(tMap, vUv * MAP_REPEAT + mapOffset).rgb;
       float a = max(0.0, texture2D(tAlphaMap, vUv).g - 0.2) * uOpacity;
       gl_FragColor = vec4(c, a);
     }
