@@ -36,7 +36,7 @@ import {
 import { loadMasks } from './mask-loader';
 import { maskAlpha, maskCentroid, type MaskCopy } from './masks';
 import { pickRegion } from './picking';
-import { pinVisible, readPins, type MapPin } from './pins';
+import { pinElement, pinVisible, readPins, type MapPin } from './pins';
 import { MapScene, type LayerSet } from './scene';
 import { SoundBoard } from './sounds';
 import { loadMapFont } from './font';
@@ -399,17 +399,7 @@ export class MapEngine {
     }
     if (this.destroyed) return;
     this.pins = readPins(doc).map((pin) => {
-      const el = document.createElement('div');
-      el.className = `map-pin map-pin--${pin.kind}`;
-      el.dataset.slug = pin.slug;
-      el.style.opacity = '0';
-      el.style.pointerEvents = 'none';
-      const dot = document.createElement('span');
-      dot.className = 'mp-dot';
-      const text = document.createElement('span');
-      text.className = 'mp-label';
-      text.textContent = pin.label;
-      el.append(dot, text);
+      const el = pinElement(pin);
       this.el.labelsLayer.append(el);
       return { pin, el, shown: null };
     });

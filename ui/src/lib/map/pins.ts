@@ -44,3 +44,19 @@ export function pinVisible(
   if (projected.depth > 1) return false;
   return Math.abs(projected.x) <= PIN_SCREEN_MARGIN && Math.abs(projected.y) <= PIN_SCREEN_MARGIN;
 }
+
+/** The marker of a pin: a dot above its name, the name always as plain text. */
+export function pinElement(pin: MapPin): HTMLElement {
+  const el = document.createElement('div');
+  el.className = `map-pin map-pin--${pin.kind}`;
+  el.dataset.slug = pin.slug;
+  el.style.opacity = '0';
+  el.style.pointerEvents = 'none';
+  const dot = document.createElement('span');
+  dot.className = 'mp-dot';
+  const text = document.createElement('span');
+  text.className = 'mp-label';
+  text.textContent = pin.label;
+  el.append(dot, text);
+  return el;
+}

@@ -31,12 +31,12 @@ export class SoundBoard {
   play(name: SoundName, setting: number): void {
     const volume = soundVolume(name, setting);
     if (volume === null) return;
-    let el = this.elements.get(name);
-    if (!el) {
-      el = this.createAudio(`${this.origin}/assets/audio/${SOUND_FILES[name]}`);
-      this.elements.set(name, el);
-    }
     try {
+      let el = this.elements.get(name);
+      if (!el) {
+        el = this.createAudio(`${this.origin}/assets/audio/${SOUND_FILES[name]}`);
+        this.elements.set(name, el);
+      }
       el.volume = volume;
       el.currentTime = 0;
       const started = el.play();
