@@ -83,6 +83,16 @@ export type MapDiagnostics = {
   landmarksPlaced(): number;
 };
 
+/** Product of the CSS `zoom` of an element and its ancestors. */
+function effectiveZoom(el: Element): number {
+  let zoom = 1;
+  for (let node: Element | null = el; node; node = node.parentElement) {
+    const z = Number.parseFloat(getComputedStyle(node).zoom);
+    if (Number.isFinite(z) && z > 0) zoom *= z;
+  }
+  return clamp(zoom, 0.1, 10);
+}
+
 async function readHeightField(url: string, signal: AbortSignal): Promise<HeightField> {
   const res = await fetch(url, { signal });
   if (!res.ok) throw new Error(`${res.status}`);
@@ -110,6 +120,8 @@ export class MapEngine {
   private cloudOffset = 0;
   private mistOpacity = 0;
   private angle = 0;
+  /** The CSS zoom the page applies to the map (the interface scales with the window). */
+  private zoom = 1;
 
   private held = false;
   private lastX = 0;
@@ -217,11 +229,10 @@ export class MapEngine {
     const c = this.el.canvas;
     const width = Math.max(1, c.clientWidth);
     const height = Math.max(1, c.clientHeight);
+    this.zoom = effectiveZoom(c);
     // Inside a zoomed page the canvas covers fewer (or more) device pixels than its CSS size says;
     // drawing at the covered size keeps the picture sharp without rendering pixels nobody sees.
-    const rect = c.getBoundingClientRect();
-    const zoom = rect.width > 0 ? clamp(rect.width / width, 0.25, 4) : 1;
-    const pixelRatio = Math.min(Math.min(window.devicePixelRatio || 1, 2) * zoom, 2);
+    const pixelRatio = Math.min(Math.min(window.devicePixelRatio || 1, 2) * this.zoom, 2);
     return { width, height, pixelRatio };
   }
 
@@ -410,7 +421,7 @@ export class MapEngine {
   private pick(event: MouseEvent): Region | null {
     const rect = this.el.canvas.getBoundingClientRect();
     if (!rect.width || !rect.height) return null;
-    const ndc = pointerToNdc(event.clientX, event.clientY, rect);
+    const ndc = pointerToNdc(event.clientX, event.clientY, rect, this.el.canvas.clientWidth, this.zoom);
     const point = ndcToMap(this.view(), this.angle, ndc.x, ndc.y);
     if (!point) return null;
     return pickRegion(REGIONS, point.x, point.y, (slug, u, v) => maskAlpha(this.masks.get(slug), u, v));

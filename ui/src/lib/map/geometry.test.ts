@@ -168,6 +168,19 @@ describe('projection and picking agree with the GPU', () => {
     expect(pointerToNdc(100, 50, rect)).toEqual({ x: -1, y: 1 });
     expect(pointerToNdc(900, 450, rect)).toEqual({ x: 1, y: -1 });
     expect(ndcToScreen(0, 0, 800, 400)).toEqual({ left: 400, top: 200 });
+  });
+
+  it('finds the pointer on a canvas in a zoomed page however the engine reports the box', () => {
+    // A 1000 × 500 canvas at layout (200, 100) inside a page zoomed to 0.75: on screen it covers
+    // (150, 75) to (900, 450). The pointer at screen (300, 262) is a fifth of the way across.
+    const screenBox = { left: 150, top: 75, width: 750, height: 375 };
+    const layoutBox = { left: 200, top: 100, width: 1000, height: 500 };
+    for (const box of [screenBox, layoutBox]) {
+      const p = pointerToNdc(300, 262, box, 1000, 0.75);
+      expect(p.x).toBeCloseTo(0.2 * 2 - 1, 6);
+      expect(p.y).toBeCloseTo(-((262 - 75) / 375) * 2 + 1, 6);
+    }
+    expect(pointerToNdc(700, 350, layoutBox, 1000, 1)).toEqual({ x: 0, y: 0 });
     expect(ndcToScreen(-1, 1, 800, 400)).toEqual({ left: 0, top: 0 });
   });
 });

@@ -87,11 +87,25 @@ function tanHalfFov(): number {
   return Math.tan(((FOV_DEGREES / 2) * Math.PI) / 180);
 }
 
-/** Pointer position to normalised device coordinates of the element's box. */
-export function pointerToNdc(clientX: number, clientY: number, rect: { left: number; top: number; width: number; height: number }) {
+/**
+ * Pointer position to normalised device coordinates of an element inside a page scaled with CSS
+ * `zoom`. Pointer coordinates are screen (viewport) pixels in every engine, but the element's
+ * bounding box is not: Chromium reports the box as the screen shows it, WebKit reports the
+ * element's own unscaled layout box. A box as wide as the layout width inside a zoomed page is the
+ * latter, and the pointer is scaled into its terms.
+ */
+export function pointerToNdc(
+  clientX: number,
+  clientY: number,
+  rect: { left: number; top: number; width: number; height: number },
+  layoutWidth = rect.width,
+  zoom = 1
+) {
+  const unscaledBox = Math.abs(zoom - 1) > 1e-3 && Math.abs(rect.width - layoutWidth) < 0.5;
+  const k = unscaledBox ? 1 / zoom : 1;
   return {
-    x: ((clientX - rect.left) / rect.width) * 2 - 1,
-    y: -((clientY - rect.top) / rect.height) * 2 + 1,
+    x: ((clientX * k - rect.left) / rect.width) * 2 - 1,
+    y: -((clientY * k - rect.top) / rect.height) * 2 + 1,
   };
 }
 

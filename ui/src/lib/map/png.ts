@@ -91,6 +91,10 @@ function parse(bytes: Uint8Array): { header: Header; idat: Uint8Array[]; palette
 
 /** Expands one unfiltered scanline to RGBA (8 bits per channel, the high byte of 16-bit samples). */
 function toRgba(h: Header, line: Uint8Array, out: Uint8Array, palette: Uint8Array | null, trns: Uint8Array | null): void {
+  if (h.type === 6 && h.depth === 8) {
+    out.set(line);
+    return;
+  }
   const step = h.depth / 8;
   const ch = CHANNELS[h.type];
   for (let x = 0; x < h.width; x++) {
