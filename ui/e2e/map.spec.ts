@@ -273,6 +273,39 @@ test('a lost WebGL context is restored where the camera was', async ({ page }) =
   await page.screenshot({ path: `${SHOTS}/after-context-restore.png`, timeout: 120_000 });
 });
 
+test('a missing mask, model and texture, a broken pins document and a malformed control map leave only their own layer out', async ({ page }) => {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const context = page.context();
+  await context.route('**/map-assets/regions/noxus.png', (r) => r.fulfill({ status: 404, body: 'weg' }));
+  await context.route('**/map-assets/regions/ionia.png', (r) => r.fulfill({ status: 200, contentType: 'image/png', body: 'kein Bild' }));
+  await context.route('**/map-assets/landmarks/frostguard.obj', (r) => r.fulfill({ status: 404, body: '' }));
+  await context.route('**/map-assets/landmarks/sun-disc.jpg', (r) => r.fulfill({ status: 500, body: '' }));
+  await context.route('**/map-assets/clouds.jpg', (r) => r.fulfill({ status: 404, body: '' }));
+  await context.route('**/loc/pins-en_us.json', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '[{"slug": ' }));
+  await context.route('**/api/conquest/map', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ control: ['#ff0000'] }) }));
+
+  await page.goto(`/?app_token=${encodeURIComponent(token)}`);
+  await expect(page.locator('.titlebar .names__user')).toBeVisible();
+  await page.goto('/conquest');
+  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object }).mapDiagnostics)), { timeout: 60_000 }).toBe(true);
+  await expect.poll(async () => (await stats(page)).masks, { timeout: 180_000 }).toBe(12);
+  await frames(page, 3);
+  expect(await paintedShare(page)).toBeGreaterThan(0.5);
+
+  // Without its mask Noxus is still found by its pick radius around the table centre.
+  const noxus = await labelCentre(page, 'noxus');
+  await page.mouse.move(noxus.x, noxus.y);
+  await expect(map(page)).toHaveAttribute('data-hovered', 'noxus');
+  await expect(page.locator('.hover-info__owner')).toHaveText('Neutral');
+  await expect(map(page).locator('.rlabel[data-slug="noxus"] .rn')).not.toHaveAttribute('style', /color/);
+
+  await setView(page, 0, 0, 450);
+  await expect.poll(async () => (await stats(page)).landmarks, { timeout: 180_000 }).toBe(8);
+  await expect(map(page).locator('.map-pin')).toHaveCount(0);
+  expect(errors).toEqual([]);
+});
+
 test('the map page has no serious accessibility findings', async ({ page }) => {
   await openMap(page);
   const results = await new AxeBuilder({ page }).analyze();

@@ -78,7 +78,9 @@ export type MapDiagnostics = {
   view(): { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
   setView(panX: number, panY: number, distance: number): void;
   setLayers(layers: LayerSet): void;
-  stats(): { frames: number; landmarks: number; masks: number; longestFrameMs: number; contextLost: boolean };
+  /** Frames drawn, models placed, masks read, the longest frame interval and the longest time one
+   * frame spent placing arrived landmark models (both since the last reset). */
+  stats(): { frames: number; landmarks: number; masks: number; longestFrameMs: number; longestPlaceMs: number; contextLost: boolean };
   resetStats(): void;
   landmarksPlaced(): number;
 };
@@ -150,7 +152,7 @@ export class MapEngine {
   private landmarksWanted = false;
   private layers: LayerSet = 'all';
   private readonly resizeObserver: ResizeObserver | null;
-  private stats = { frames: 0, longestFrameMs: 0, lastFrameAt: 0 };
+  private stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
 
   constructor(
     private readonly el: MapElements,
@@ -307,7 +309,9 @@ export class MapEngine {
       this.landmarksWanted = true;
       scene.startLandmarks();
     }
+    const placing = performance.now();
     scene.placeLandmarks((x, y) => terrainHeight(this.heightField, x, y), LANDMARK_BUDGET_MS);
+    this.stats.longestPlaceMs = Math.max(this.stats.longestPlaceMs, performance.now() - placing);
     // 4. to 8.
     this.fogOffset -= FOG_DRIFT;
     this.cloudOffset -= CLOUD_DRIFT;
@@ -521,10 +525,11 @@ export class MapEngine {
         landmarks: this.scene?.landmarks.length ?? 0,
         masks: this.masks.size,
         longestFrameMs: this.stats.longestFrameMs,
+        longestPlaceMs: this.stats.longestPlaceMs,
         contextLost: this.contextLost,
       }),
       resetStats: () => {
-        this.stats = { frames: 0, longestFrameMs: 0, lastFrameAt: 0 };
+        this.stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
       },
       landmarksPlaced: () => this.scene?.landmarks.length ?? 0,
     };

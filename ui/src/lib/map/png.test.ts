@@ -1,4 +1,3 @@
-import { deflateSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
 import { decodePng, PngError } from './png';
 
@@ -28,7 +27,26 @@ function paeth(a: number, b: number, c: number) {
 }
 
 /** A PNG whose rows use every filter type in turn, as encoders mix them. */
-export function encodePng(width: number, height: number, rgba: Uint8Array, opts: { type?: number; splitIdat?: boolean } = {}): Uint8Array {
+async function deflate(raw: Uint8Array): Promise<Uint8Array> {
+  const source = new ReadableStream<Uint8Array>({
+    start(controller) {
+      controller.enqueue(raw);
+      controller.close();
+    },
+  });
+  const reader = source.pipeThrough(new CompressionStream('deflate') as unknown as TransformStream<Uint8Array, Uint8Array>).getReader();
+  const parts: Uint8Array[] = [];
+  for (let r = await reader.read(); !r.done; r = await reader.read()) parts.push(r.value);
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+export async function encodePng(width: number, height: number, rgba: Uint8Array, opts: { type?: number; splitIdat?: boolean } = {}): Promise<Uint8Array> {
   const type = opts.type ?? 6;
   const ch = type === 6 ? 4 : type === 2 ? 3 : type === 4 ? 2 : 1;
   const stride = width * ch;
@@ -57,7 +75,7 @@ export function encodePng(width: number, height: number, rgba: Uint8Array, opts:
   v.setUint32(0, width);
   v.setUint32(4, height);
   ihdr.set([8, type, 0, 0, 0], 8);
-  const z = deflateSync(raw);
+  const z = await deflate(raw);
   const idats = opts.splitIdat ? [z.subarray(0, z.length >> 1), z.subarray(z.length >> 1)] : [z];
   const parts = [Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10), chunk('IHDR', ihdr), ...idats.map((d) => chunk('IDAT', d)), chunk('IEND', new Uint8Array())];
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
@@ -84,10 +102,10 @@ describe('PNG reader', () => {
     const px = noiseImage(37, 23);
     // Fully transparent pixels keep their colour: the map relies on it at the mask edges.
     px.set([200, 100, 50, 0], 0);
-    const out = await decodePng(encodePng(37, 23, px, { splitIdat: true }));
+    const out = await decodePng(await encodePng(37, 23, px, { splitIdat: true }));
     expect(out.width).toBe(37);
     expect(out.height).toBe(23);
-    expect(Buffer.from(out.rgba).equals(Buffer.from(px))).toBe(true);
+    expect(out.rgba).toEqual(px);
   });
 
   it.each([
@@ -96,7 +114,7 @@ describe('PNG reader', () => {
     [4, 'grey with alpha'],
   ])('expands colour type %i (%s) to RGBA', async (type) => {
     const px = noiseImage(9, 6, type + 1);
-    const out = await decodePng(encodePng(9, 6, px, { type }));
+    const out = await decodePng(await encodePng(9, 6, px, { type }));
     for (let i = 0; i < 9 * 6; i++) {
       const o = out.rgba.subarray(i * 4, i * 4 + 4);
       const p = px.subarray(i * 4, i * 4 + 4);
@@ -107,7 +125,7 @@ describe('PNG reader', () => {
   });
 
   it('rejects damaged files with a clear error', async () => {
-    const good = encodePng(8, 8, noiseImage(8, 8));
+    const good = await encodePng(8, 8, noiseImage(8, 8));
     const cases: Uint8Array[] = [
       new Uint8Array([1, 2, 3]),
       good.subarray(0, 40), // cut inside the image data

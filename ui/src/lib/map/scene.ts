@@ -7,11 +7,12 @@ import * as THREE from 'three';
 import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
 import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
-import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
 import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
 import { cropTransform, type CropRect, type MaskParts } from './masks';
+import { modelReader, type ModelReader } from './model-loader';
+import type { ModelData } from './obj-read';
 import { contrastShader, fogShader, mistShader, overlayShader, terrainShader, tiltShader } from './shaders';
 
 export const BACKGROUND = 0x1f272a;
@@ -21,7 +22,7 @@ const MIST_SLUG = 'shadow-isles';
 
 type Overlay = { mesh: THREE.Mesh; material: THREE.ShaderMaterial; colour: string | null };
 type Landmark = { mesh: THREE.Object3D; spin: number | null };
-type PendingModel = { model: LandmarkModel; texture: THREE.Texture; text: string };
+type PendingModel = { model: LandmarkModel; texture: THREE.Texture; data: NonNullable<ModelData> };
 
 /** Which layers are drawn: everything, or the bare terrain (the benchmarks' reference scene). */
 export type LayerSet = 'all' | 'terrain';
@@ -103,6 +104,7 @@ export class MapScene {
   private cloudsReady = false;
   private layers: LayerSet = 'all';
   private landmarksStarted = false;
+  private models: ModelReader | null = null;
   private readonly pendingModels: PendingModel[] = [];
   readonly landmarks: Landmark[] = [];
   private disposed = false;
@@ -404,15 +406,16 @@ export class MapScene {
   startLandmarks(): void {
     if (this.landmarksStarted || this.disposed) return;
     this.landmarksStarted = true;
+    const models = modelReader();
+    this.models = models;
     for (const model of LANDMARKS) {
       (async () => {
         const texture = await loadTexture(LANDMARK_DIR + model.texture, this.abort.signal);
         if (this.disposed) return texture.dispose();
         this.textures.add(texture);
-        const res = await fetch(LANDMARK_DIR + model.model, { signal: this.abort.signal });
-        if (!res.ok) return;
-        const text = await res.text();
-        if (!this.disposed) this.pendingModels.push({ model, texture, text });
+        const data = await models.read(LANDMARK_DIR + model.model);
+        // A model file without an object is left out.
+        if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
       })().catch(() => {
         // A model or texture that does not arrive is left out.
       });
@@ -420,41 +423,29 @@ export class MapScene {
   }
 
   /**
-   * Parses and places arrived models, at least one and then as many as fit into the time budget,
-   * so that a burst of arrivals never holds up a frame.
+   * Places arrived models, at least one and then as many as fit into the time budget, so that a
+   * burst of arrivals never holds up a frame (parsing already happened off the page's thread).
    */
   placeLandmarks(heightAt: (x: number, y: number) => number, budgetMs: number): void {
     const start = performance.now();
     while (this.pendingModels.length) {
-      const { model, texture, text } = this.pendingModels.shift() as PendingModel;
-      this.placeModel(model, texture, text, heightAt);
+      const { model, texture, data } = this.pendingModels.shift() as PendingModel;
+      this.placeModel(model, texture, data, heightAt);
       if (performance.now() - start >= budgetMs) break;
     }
   }
 
-  private placeModel(model: LandmarkModel, texture: THREE.Texture, text: string, heightAt: (x: number, y: number) => number): void {
-    let loaded: THREE.Group;
-    try {
-      loaded = new OBJLoader().parse(text);
-    } catch {
-      return;
-    }
-    const first = loaded.children[0] as THREE.Mesh | undefined;
-    if (!first) return;
-    for (const child of loaded.children) {
-      const mesh = child as THREE.Mesh;
-      const materials = Array.isArray(mesh.material) ? mesh.material : mesh.material ? [mesh.material] : [];
-      for (const m of materials) m.dispose();
-      if (child !== first) mesh.geometry?.dispose();
-    }
-    first.material = new THREE.MeshBasicMaterial({ map: texture, transparent: true });
+  private placeModel(model: LandmarkModel, texture: THREE.Texture, data: NonNullable<ModelData>, heightAt: (x: number, y: number) => number): void {
+    const geometry = new THREE.BufferGeometry();
+    for (const [name, a] of Object.entries(data.attributes)) geometry.setAttribute(name, new THREE.BufferAttribute(a.array, a.itemSize));
+    const mesh = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ map: texture, transparent: true }));
     const place = placeLandmark(model, heightAt);
-    first.scale.setScalar(place.scale);
-    first.rotation.set(...place.rotation);
-    first.position.set(...place.position);
-    first.visible = this.layers === 'all';
-    this.group.add(first);
-    this.landmarks.push({ mesh: first, spin: model.spin });
+    mesh.scale.setScalar(place.scale);
+    mesh.rotation.set(...place.rotation);
+    mesh.position.set(...place.position);
+    mesh.visible = this.layers === 'all';
+    this.group.add(mesh);
+    this.landmarks.push({ mesh, spin: model.spin });
   }
 
   /** Releases everything this scene put on the GPU and the renderer itself. */
@@ -462,6 +453,7 @@ export class MapScene {
     if (this.disposed) return;
     this.disposed = true;
     this.abort.abort();
+    this.models?.close();
     this.scene.traverse((o) => {
       const mesh = o as THREE.Mesh;
       if (mesh.geometry) mesh.geometry.dispose();
