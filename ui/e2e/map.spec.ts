@@ -157,6 +157,7 @@ test('hovering a region names it, clicking flies there and selects it, double cl
   const ionia = await labelCentre(page, 'ionia');
   await page.mouse.click(ionia.x, ionia.y);
   await expect(map(page)).toHaveAttribute('data-selected', 'ionia');
+  await expect(page.getByRole('complementary', { name: 'Intel-Bericht' })).toContainText('Ionia');
   await expect(page.getByRole('button', { name: '← Übersicht' })).toBeVisible();
   await expect.poll(() => view(page), { timeout: 60_000 }).toMatchObject({ panX: 522, panY: 230, distance: 550, zoomedIn: true });
   await frames(page, 3);
@@ -175,6 +176,7 @@ test('hovering a region names it, clicking flies there and selects it, double cl
   const sea = await seaPoint(page);
   await page.mouse.click(sea.x, sea.y);
   await expect(map(page)).toHaveAttribute('data-selected', '');
+  await expect(page.getByRole('complementary', { name: 'Intel-Bericht' })).toHaveCount(0);
   expect(await view(page)).toEqual(before);
 
   // "← Übersicht" flies back to the overview.
@@ -187,6 +189,23 @@ test('hovering a region names it, clicking flies there and selects it, double cl
   await page.mouse.dblclick(demacia.x, demacia.y);
   await expect.poll(() => view(page), { timeout: 60_000 }).toMatchObject({ panX: 0, panY: 0, distance: 1200, zoomedIn: false });
   await expect(map(page)).toHaveAttribute('data-selected', '');
+});
+
+test('the territory board below the map selects from the keyboard and the map follows', async ({ page }) => {
+  await openMap(page);
+  const cell = page.locator('.board .cell', { hasText: 'Noxus' });
+  await cell.focus();
+  await expect(page.locator('.hover-info__name')).toHaveText('Noxus');
+  await page.keyboard.press('Enter');
+  await expect(map(page)).toHaveAttribute('data-selected', 'noxus');
+  await expect(page.getByRole('complementary', { name: 'Intel-Bericht' })).toContainText('Noxus');
+  // Choosing from the board keeps the camera where it is.
+  expect(await view(page)).toMatchObject({ panX: 0, panY: 0, distance: 1200, zoomedIn: false });
+  // The focus stays on the cell; a second Enter lets the territory go again.
+  await expect(cell).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(map(page)).toHaveAttribute('data-selected', '');
+  await expect(page.getByRole('complementary', { name: 'Intel-Bericht' })).toHaveCount(0);
 });
 
 test('wheel zooms, a drag pans without selecting, labels follow the terrain and pins show only close up', async ({ page }) => {
