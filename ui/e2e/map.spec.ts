@@ -146,8 +146,13 @@ test('hovering a region names it, clicking flies there and selects it, double cl
   await frames(page, 2);
   await page.screenshot({ path: `${SHOTS}/hovered-noxus.png`, timeout: 120_000 });
 
-  // The sea is no region.
+  // Leaving the map for the page below it lets go of the region.
   const box = (await canvas.boundingBox())!;
+  await page.mouse.move(noxus.x, box.y + box.height + 30);
+  await expect(map(page)).toHaveAttribute('data-hovered', '');
+  await expect(page.locator('.hover-info')).toHaveCount(0);
+
+  // The sea is no region.
   await page.mouse.move(box.x + 30, box.y + box.height - 30);
   await expect(map(page)).toHaveAttribute('data-hovered', '');
   await expect(canvas).toHaveCSS('cursor', 'default');

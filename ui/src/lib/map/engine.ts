@@ -187,6 +187,7 @@ export class MapEngine {
     c.addEventListener('wheel', this.onWheel, { passive: false });
     c.addEventListener('mousedown', this.onMouseDown);
     c.addEventListener('mousemove', this.onMouseMove);
+    c.addEventListener('mouseleave', this.onMouseLeave);
     c.addEventListener('click', this.onClick);
     c.addEventListener('dblclick', this.onDoubleClick);
     c.addEventListener('webglcontextlost', this.onContextLost);
@@ -447,6 +448,15 @@ export class MapEngine {
     this.held = false;
   };
 
+  // The pointer gone from the map (to the page around it, a pin or the map's own button) points at
+  // no region any more; otherwise the glow and the page's hover info would stay behind.
+  private readonly onMouseLeave = () => {
+    if (this.hovered === null) return;
+    this.hovered = null;
+    this.el.canvas.style.cursor = 'default';
+    this.callbacks.onHover(null);
+  };
+
   private readonly onMouseMove = (event: MouseEvent) => {
     if (this.held && event.buttons === 1) {
       const dx = event.clientX - this.lastX;
@@ -546,6 +556,7 @@ export class MapEngine {
     c.removeEventListener('wheel', this.onWheel);
     c.removeEventListener('mousedown', this.onMouseDown);
     c.removeEventListener('mousemove', this.onMouseMove);
+    c.removeEventListener('mouseleave', this.onMouseLeave);
     c.removeEventListener('click', this.onClick);
     c.removeEventListener('dblclick', this.onDoubleClick);
     c.removeEventListener('webglcontextlost', this.onContextLost);
