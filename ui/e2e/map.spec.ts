@@ -198,7 +198,8 @@ test('hovering a region names it, clicking flies there and selects it, double cl
 
 test('the territory board below the map selects from the keyboard and the map follows', async ({ page }) => {
   await openMap(page);
-  const cell = page.locator('.board .cell', { hasText: 'Noxus' });
+  // By its name: other cells name Noxus as their controller.
+  const cell = page.locator('.board .cell', { has: page.locator('.cell__name', { hasText: 'Noxus' }) });
   await cell.focus();
   await expect(page.locator('.hover-info__name')).toHaveText('Noxus');
   await page.keyboard.press('Enter');
