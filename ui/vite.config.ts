@@ -1,7 +1,9 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { defineConfig } from 'vitest/config';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 
 // Settings of the build: read once here and compiled into the web UI. The defaults point at the
 // development community server and its stand-ins on this machine.
@@ -21,8 +23,29 @@ export const buildSettings = {
 // Fonts come from the bundled @fontsource files unless a remote style sheet is configured.
 const fontsModule = buildSettings.fontSource ? 'fonts-remote.css' : 'fonts-bundled.css';
 
+// The map's label font (Cinzel Bold, SIL Open Font License) under the map's assets and a name of our
+// own. It comes from the installed @fontsource package rather than from a copy in static/, whose
+// map-assets folder belongs to the art generator.
+const MAP_FONT_PATH = 'map-assets/fonts/korvane-atlas-bold.woff2';
+function mapFont(): Plugin {
+  const source = () => readFileSync(fileURLToPath(import.meta.resolve('@fontsource/cinzel/files/cinzel-latin-700-normal.woff2')));
+  return {
+    name: 'korvane-map-font',
+    configureServer(server) {
+      server.middlewares.use(`/${MAP_FONT_PATH}`, (_req, res) => {
+        res.setHeader('content-type', 'font/woff2');
+        res.end(source());
+      });
+    },
+    generateBundle(options) {
+      // Only the browser build carries static files.
+      if (options.format === 'es' && !this.environment?.config.build.ssr) this.emitFile({ type: 'asset', fileName: MAP_FONT_PATH, source: source() });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [sveltekit(), svelteTesting()],
+  plugins: [sveltekit(), svelteTesting(), mapFont()],
   define: {
     __KORVANE_SETTINGS__: JSON.stringify(buildSettings)
   },

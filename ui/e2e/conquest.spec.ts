@@ -1,6 +1,6 @@
 // The conquest page and the region page against the real development server and its demo world.
 import AxeBuilder from '@axe-core/playwright';
-import { expect, test, type Page } from '@playwright/test';
+import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -10,8 +10,10 @@ import { startServerAgain, stopServer } from './server-control';
 const SHOTS = resolve(import.meta.dirname, '../../build/screenshots/conquest');
 mkdirSync(SHOTS, { recursive: true });
 
-// A shared two-core machine: the accessibility scans alone can take half a minute.
+// A shared two-core machine: the accessibility scans alone can take half a minute, and the 3D map
+// drawn in software beside the panels slows every answer the page waits for.
 test.describe.configure({ timeout: 150_000 });
+const expect = baseExpect.configure({ timeout: 30_000 });
 
 const tokens = new Map<string, string>();
 function tokenFor(discordId: string): string {

@@ -1,0 +1,576 @@
+// The map's controller: camera state, input, picking, camera flights, the frame loop, labels, pins,
+// sounds, the CPU copies of the height map and the region masks, and recovery from a lost WebGL
+// context. This module (with three.js and GSAP behind it) is loaded only when a map is shown.
+
+import { gsap } from 'gsap';
+import { REGIONS, maskUrl, type Region } from '$lib/core/regions';
+import { readControl } from './control';
+import {
+  clamp,
+  DRAG_THRESHOLD,
+  dragPan,
+  groupAngle,
+  MAX_DISTANCE,
+  ndcToMap,
+  ndcToScreen,
+  pointerToNdc,
+  projectMapPoint,
+  terrainHeight,
+  tiltFor,
+  wheelDistance,
+  type CameraView,
+  type HeightField,
+} from './geometry';
+import {
+  CLOCK_STEP,
+  CLOUD_DRIFT,
+  cloudOpacity,
+  FOG_DRIFT,
+  glowUpdate,
+  LANDMARK_DISTANCE,
+  labelOpacity,
+  mistStep,
+  mistTarget,
+  tiltPassUniforms,
+} from './frame';
+import { loadMasks } from './mask-loader';
+import { maskAlpha, maskCentroid, type MaskCopy } from './masks';
+import { pickRegion } from './picking';
+import { pinElement, pinVisible, readPins, type MapPin } from './pins';
+import { MapScene, type LayerSet } from './scene';
+import { SoundBoard } from './sounds';
+import { loadMapFont } from './font';
+
+// Flights keep their duration on slow machines instead of stretching out when frames are late.
+gsap.ticker.lagSmoothing(0);
+
+/** Where the camera flies when a region is chosen, and how. */
+export const FLIGHT = { distance: 550, seconds: 1.4, ease: 'power2.inOut' } as const;
+/** Time a frame may spend placing arrived landmark models. */
+const LANDMARK_BUDGET_MS = 8;
+
+export type MapCallbacks = {
+  onSelect: (slug: string | null) => void;
+  onHover: (slug: string | null) => void;
+  onOverview: () => void;
+  /** The zoomed-in flag changed (drives the "← Übersicht" button). */
+  onZoomedIn: (zoomedIn: boolean) => void;
+};
+
+export type MapElements = {
+  root: HTMLElement;
+  canvas: HTMLCanvasElement;
+  labelsLayer: HTMLElement;
+  /** One label element per region of the table, in table order. */
+  labels: HTMLElement[];
+};
+
+export type MapSources = {
+  mapServiceOrigin: string;
+  /** The user's volume setting at the moment a sound plays. */
+  volume: () => number;
+};
+
+type PinView = { pin: MapPin; el: HTMLElement; shown: boolean | null };
+
+/** What the diagnostics handle offers to browser tests and benchmarks. */
+export type MapDiagnostics = {
+  view(): { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
+  setView(panX: number, panY: number, distance: number): void;
+  setLayers(layers: LayerSet): void;
+  /** Frames drawn, models placed, masks read, the longest frame interval and the longest time one
+   * frame spent placing arrived landmark models (both since the last reset). */
+  stats(): { frames: number; landmarks: number; masks: number; longestFrameMs: number; longestPlaceMs: number; contextLost: boolean };
+  resetStats(): void;
+  landmarksPlaced(): number;
+};
+
+/** Product of the CSS `zoom` of an element and its ancestors. */
+function effectiveZoom(el: Element): number {
+  let zoom = 1;
+  for (let node: Element | null = el; node; node = node.parentElement) {
+    const z = Number.parseFloat(getComputedStyle(node).zoom);
+    if (Number.isFinite(z) && z > 0) zoom *= z;
+  }
+  return clamp(zoom, 0.1, 10);
+}
+
+async function readHeightField(url: string, signal: AbortSignal): Promise<HeightField> {
+  const res = await fetch(url, { signal });
+  if (!res.ok) throw new Error(`${res.status}`);
+  const bitmap = await createImageBitmap(await res.blob());
+  const { width, height } = bitmap;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  if (!ctx) throw new Error('no 2D canvas');
+  ctx.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const rgba = ctx.getImageData(0, 0, width, height).data;
+  canvas.width = canvas.height = 0;
+  const data = new Uint8Array(width * height);
+  for (let i = 0, j = 2; i < data.length; i++, j += 4) data[i] = rgba[j];
+  return { width, height, data };
+}
+
+export class MapEngine {
+  // Camera state; flights tween these fields directly.
+  readonly cam = { panX: 0, panY: 0, distance: MAX_DISTANCE };
+  private clock = 0;
+  private fogOffset = 0;
+  private cloudOffset = 0;
+  private mistOpacity = 0;
+  private angle = 0;
+  /** The CSS zoom the page applies to the map (the interface scales with the window). */
+  private zoom = 1;
+
+  private held = false;
+  private lastX = 0;
+  private lastY = 0;
+  private moved = false;
+  private hovered: string | null = null;
+  private zoomedIn = false;
+
+  private selected: string | null = null;
+  private highlighted: ReadonlySet<string> = new Set();
+  private control = new Map<string, string | null>();
+  private labelColours: (string | null)[] = [];
+  private labelState: { transform: string; opacity: string }[] = [];
+
+  private scene: MapScene | null = null;
+  private heightField: HeightField | null = null;
+  private readonly masks = new Map<string, MaskCopy>();
+  private readonly anchors = new Map<string, { x: number; y: number }>();
+  private pins: PinView[] = [];
+  private readonly sounds: SoundBoard;
+  private readonly abort = new AbortController();
+  private cancelMasks: (() => void) | null = null;
+  private frame = 0;
+  private destroyed = false;
+  private contextLost = false;
+  private landmarksWanted = false;
+  private layers: LayerSet = 'all';
+  private readonly resizeObserver: ResizeObserver | null;
+  private stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
+
+  constructor(
+    private readonly el: MapElements,
+    private readonly callbacks: MapCallbacks,
+    private readonly sources: MapSources
+  ) {
+    this.sounds = new SoundBoard(sources.mapServiceOrigin);
+    this.labelColours = REGIONS.map(() => null);
+    this.labelState = REGIONS.map(() => ({ transform: '', opacity: '' }));
+
+    // 1. Pins and the height map copy.
+    void this.loadPins();
+    readHeightField('/map-assets/depth_z1.jpg', this.abort.signal)
+      .then((field) => {
+        if (this.destroyed) return;
+        this.heightField = field;
+        this.scene?.setHeightField(field);
+      })
+      .catch(() => {
+        // Without the height map the terrain stays flat and landmarks stand at the default height.
+      });
+
+    // 2. to 8. Scene, mask copies, textures, layers and composer.
+    this.buildScene();
+    this.startMasks();
+
+    // 9. The label font; a failure leaves the fallback fonts.
+    void loadMapFont();
+
+    // 10. Input and resizing.
+    const c = el.canvas;
+    c.addEventListener('wheel', this.onWheel, { passive: false });
+    c.addEventListener('mousedown', this.onMouseDown);
+    c.addEventListener('mousemove', this.onMouseMove);
+    c.addEventListener('mouseleave', this.onMouseLeave);
+    c.addEventListener('click', this.onClick);
+    c.addEventListener('dblclick', this.onDoubleClick);
+    c.addEventListener('webglcontextlost', this.onContextLost);
+    c.addEventListener('webglcontextrestored', this.onContextRestored);
+    window.addEventListener('mouseup', this.onMouseUp);
+    window.addEventListener('resize', this.onResize);
+    // The map's box also changes without a window resize (a side panel opening next to it).
+    this.resizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver(this.onResize) : null;
+    this.resizeObserver?.observe(el.root);
+    (el.root as HTMLElement & { mapDiagnostics?: MapDiagnostics }).mapDiagnostics = this.diagnostics();
+
+    // 11. The first frame and the loop.
+    this.frame = requestAnimationFrame(this.tick);
+  }
+
+  // ----- inputs from the page
+
+  setSelected(slug: string | null): void {
+    this.selected = slug;
+  }
+
+  setHighlighted(slugs: readonly string[]): void {
+    this.highlighted = new Set(slugs);
+  }
+
+  setMapData(mapData: unknown): void {
+    this.control = readControl(mapData);
+  }
+
+  /** Flies back to the overview (the "← Übersicht" button). */
+  flyOut(): void {
+    this.setZoomedIn(false);
+    this.callbacks.onSelect(null);
+    this.callbacks.onOverview();
+    this.sounds.play('zoom', this.sources.volume());
+    this.flyTo(0, 0, MAX_DISTANCE);
+  }
+
+  // ----- scene
+
+  private size(): { width: number; height: number; pixelRatio: number } {
+    const c = this.el.canvas;
+    const width = Math.max(1, c.clientWidth);
+    const height = Math.max(1, c.clientHeight);
+    this.zoom = effectiveZoom(c);
+    // Inside a zoomed page the canvas covers fewer (or more) device pixels than its CSS size says;
+    // drawing at the covered size keeps the picture sharp without rendering pixels nobody sees.
+    const pixelRatio = Math.min(Math.min(window.devicePixelRatio || 1, 2) * this.zoom, 2);
+    return { width, height, pixelRatio };
+  }
+
+  private buildScene(): void {
+    const scene = new MapScene(this.el.canvas, REGIONS, this.size());
+    this.scene = scene;
+    scene.setLayers(this.layers);
+    scene.loadTextures();
+    if (this.heightField) scene.setHeightField(this.heightField);
+    if (this.landmarksWanted) scene.startLandmarks();
+  }
+
+  private startMasks(): void {
+    this.cancelMasks?.();
+    const needCopies = this.masks.size === 0;
+    this.cancelMasks = loadMasks(
+      REGIONS.map((r) => ({ slug: r.slug, url: maskUrl(r.slug) })),
+      ({ slug, parts }) => {
+        if (this.destroyed || !parts) return;
+        if (needCopies || !this.masks.has(slug)) {
+          this.masks.set(slug, parts.copy);
+          const centroid = maskCentroid(parts.copy);
+          if (centroid) this.anchors.set(slug, centroid);
+        }
+        this.scene?.setMask(slug, parts);
+      }
+    );
+  }
+
+  private readonly onContextLost = (event: Event) => {
+    // Without this the browser never offers the context back.
+    event.preventDefault();
+    this.contextLost = true;
+    cancelAnimationFrame(this.frame);
+    this.frame = 0;
+  };
+
+  private readonly onContextRestored = () => {
+    if (this.destroyed) return;
+    this.contextLost = false;
+    this.scene?.dispose();
+    this.buildScene();
+    this.startMasks();
+    this.frame = requestAnimationFrame(this.tick);
+  };
+
+  private readonly onResize = () => {
+    if (!this.scene || this.destroyed) return;
+    const { width, height, pixelRatio } = this.size();
+    this.scene.resize(width, height, pixelRatio);
+  };
+
+  // ----- frame loop
+
+  private view(): CameraView {
+    const { panX, panY, distance } = this.cam;
+    return { panX, panY, distance, aspect: this.scene?.camera.aspect ?? 1 };
+  }
+
+  private readonly tick = (now: number) => {
+    if (this.destroyed || this.contextLost || !this.scene) return;
+    const scene = this.scene;
+    // 1.
+    this.frame = requestAnimationFrame(this.tick);
+    this.clock += CLOCK_STEP;
+    const { panX, panY, distance } = this.cam;
+    // 2.
+    const tilt = tiltFor(distance);
+    this.angle = groupAngle(tilt);
+    // 3. Landmarks: loading starts with the first close frame and never stops.
+    if (distance < LANDMARK_DISTANCE && !this.landmarksWanted) {
+      this.landmarksWanted = true;
+      scene.startLandmarks();
+    }
+    const placing = performance.now();
+    scene.placeLandmarks((x, y) => terrainHeight(this.heightField, x, y), LANDMARK_BUDGET_MS);
+    this.stats.longestPlaceMs = Math.max(this.stats.longestPlaceMs, performance.now() - placing);
+    // 4. to 8.
+    this.fogOffset -= FOG_DRIFT;
+    this.cloudOffset -= CLOUD_DRIFT;
+    this.mistOpacity = mistStep(this.mistOpacity, mistTarget(panX, panY, distance));
+    const pass = tiltPassUniforms(tilt);
+    scene.update({
+      panX,
+      panY,
+      distance,
+      angle: this.angle,
+      fogOffset: this.fogOffset,
+      cloudOffset: this.cloudOffset,
+      cloudOpacity: cloudOpacity(tilt),
+      mistTime: this.clock * 1000,
+      mistOpacity: this.mistOpacity,
+      tiltV: pass.v,
+      tiltZ: pass.zNorm,
+    });
+    // 9.
+    for (const region of REGIONS) {
+      const lit = region.slug === this.hovered || region.slug === this.selected || this.highlighted.has(region.slug);
+      const glow = glowUpdate(scene.overlayGlow(region.slug), lit, this.clock);
+      if (glow !== null) scene.setOverlayGlow(region.slug, glow);
+      const colour = this.control.get(region.slug);
+      scene.setOverlayControl(region.slug, colour !== undefined, colour ?? null);
+    }
+    // 10.
+    scene.render();
+    // 11.
+    this.placeLabels();
+    this.placePins();
+
+    if (this.stats.lastFrameAt) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
+    this.stats.lastFrameAt = now;
+    this.stats.frames++;
+  };
+
+  private placeLabels(): void {
+    const view = this.view();
+    const width = this.el.canvas.clientWidth;
+    const height = this.el.canvas.clientHeight;
+    const opacity = String(labelOpacity(this.cam.distance));
+    REGIONS.forEach((region, i) => {
+      const label = this.el.labels[i];
+      if (!label) return;
+      const state = this.labelState[i];
+      const anchor = this.anchors.get(region.slug) ?? region;
+      const p = projectMapPoint(view, this.angle, anchor.x + region.labelOffset.x, anchor.y + region.labelOffset.y, 0);
+      let nextOpacity = opacity;
+      if (p.depth > 1) nextOpacity = '0';
+      else {
+        const { left, top } = ndcToScreen(p.x, p.y, width, height);
+        const transform = `translate(${left.toFixed(1)}px, ${top.toFixed(1)}px) translate(-50%, -50%)`;
+        if (transform !== state.transform) {
+          label.style.transform = transform;
+          state.transform = transform;
+        }
+      }
+      if (nextOpacity !== state.opacity) {
+        label.style.opacity = nextOpacity;
+        state.opacity = nextOpacity;
+      }
+      const colour = this.control.get(region.slug) ?? null;
+      if (colour !== this.labelColours[i]) {
+        const name = label.querySelector<HTMLElement>('.rn');
+        if (name) name.style.color = colour ?? '';
+        this.labelColours[i] = colour;
+      }
+    });
+  }
+
+  private placePins(): void {
+    if (!this.pins.length) return;
+    const view = this.view();
+    const width = this.el.canvas.clientWidth;
+    const height = this.el.canvas.clientHeight;
+    for (const p of this.pins) {
+      const projected = projectMapPoint(view, this.angle, p.pin.x, p.pin.y, 0);
+      const shown = pinVisible(p.pin, this.cam, projected);
+      if (shown) {
+        const { left, top } = ndcToScreen(projected.x, projected.y, width, height);
+        p.el.style.transform = `translate(${left.toFixed(1)}px, ${top.toFixed(1)}px) translate(-50%, -50%)`;
+      }
+      if (shown !== p.shown) {
+        p.el.style.opacity = shown ? '1' : '0';
+        p.el.style.pointerEvents = shown ? 'auto' : 'none';
+        p.shown = shown;
+      }
+    }
+  }
+
+  private async loadPins(): Promise<void> {
+    let doc: unknown;
+    try {
+      const res = await fetch(`${this.sources.mapServiceOrigin}/loc/pins-en_us.json`, { signal: this.abort.signal });
+      if (!res.ok) return;
+      doc = await res.json();
+    } catch {
+      return;
+    }
+    if (this.destroyed) return;
+    this.pins = readPins(doc).map((pin) => {
+      const el = pinElement(pin);
+      this.el.labelsLayer.append(el);
+      return { pin, el, shown: null };
+    });
+  }
+
+  // ----- input
+
+  private pick(event: MouseEvent): Region | null {
+    const rect = this.el.canvas.getBoundingClientRect();
+    if (!rect.width || !rect.height) return null;
+    const ndc = pointerToNdc(event.clientX, event.clientY, rect, this.el.canvas.clientWidth, this.zoom);
+    const point = ndcToMap(this.view(), this.angle, ndc.x, ndc.y);
+    if (!point) return null;
+    return pickRegion(REGIONS, point.x, point.y, (slug, u, v) => maskAlpha(this.masks.get(slug), u, v));
+  }
+
+  private readonly onWheel = (event: WheelEvent) => {
+    event.preventDefault();
+    this.cam.distance = wheelDistance(this.cam.distance, event.deltaY);
+  };
+
+  private readonly onMouseDown = (event: MouseEvent) => {
+    this.held = true;
+    this.lastX = event.clientX;
+    this.lastY = event.clientY;
+    this.moved = false;
+  };
+
+  private readonly onMouseUp = () => {
+    this.held = false;
+  };
+
+  // The pointer gone from the map (to the page around it, a pin or the map's own button) points at
+  // no region any more; otherwise the glow and the page's hover info would stay behind.
+  private readonly onMouseLeave = () => {
+    if (this.hovered === null) return;
+    this.hovered = null;
+    this.el.canvas.style.cursor = 'default';
+    this.callbacks.onHover(null);
+  };
+
+  private readonly onMouseMove = (event: MouseEvent) => {
+    if (this.held && event.buttons === 1) {
+      const dx = event.clientX - this.lastX;
+      const dy = event.clientY - this.lastY;
+      if (Math.abs(dx) > DRAG_THRESHOLD || Math.abs(dy) > DRAG_THRESHOLD) this.moved = true;
+      const next = dragPan(this.cam.panX, this.cam.panY, this.cam.distance, dx, dy);
+      this.cam.panX = next.panX;
+      this.cam.panY = next.panY;
+      this.lastX = event.clientX;
+      this.lastY = event.clientY;
+    }
+    if (!this.held || event.buttons === 0) {
+      const slug = this.pick(event)?.slug ?? null;
+      if (slug !== this.hovered) {
+        this.hovered = slug;
+        this.el.canvas.style.cursor = slug ? 'pointer' : 'default';
+        this.callbacks.onHover(slug);
+      }
+    }
+  };
+
+  private readonly onClick = (event: MouseEvent) => {
+    if (this.moved) {
+      this.moved = false;
+      return;
+    }
+    const region = this.pick(event);
+    if (!region) {
+      this.callbacks.onSelect(null);
+      return;
+    }
+    this.sounds.play('click', this.sources.volume());
+    this.flyToRegion(region);
+    this.callbacks.onSelect(region.slug === this.selected ? null : region.slug);
+  };
+
+  private readonly onDoubleClick = () => {
+    if (this.zoomedIn) this.flyOut();
+  };
+
+  private setZoomedIn(value: boolean): void {
+    if (value === this.zoomedIn) return;
+    this.zoomedIn = value;
+    this.callbacks.onZoomedIn(value);
+  }
+
+  private flyToRegion(region: Region): void {
+    this.setZoomedIn(true);
+    this.sounds.play('zoom', this.sources.volume());
+    this.flyTo(region.x, region.y, FLIGHT.distance);
+  }
+
+  private flyTo(panX: number, panY: number, distance: number): void {
+    gsap.killTweensOf(this.cam);
+    gsap.to(this.cam, { panX, panY, distance, duration: FLIGHT.seconds, ease: FLIGHT.ease });
+  }
+
+  // ----- diagnostics and tear-down
+
+  private diagnostics(): MapDiagnostics {
+    return {
+      view: () => {
+        const { panX, panY, distance } = this.cam;
+        return { panX, panY, distance, zoomedIn: this.zoomedIn, tilt: tiltFor(distance) };
+      },
+      setView: (panX, panY, distance) => {
+        gsap.killTweensOf(this.cam);
+        Object.assign(this.cam, { panX, panY, distance });
+      },
+      setLayers: (layers) => {
+        this.layers = layers;
+        this.scene?.setLayers(layers);
+      },
+      stats: () => ({
+        frames: this.stats.frames,
+        landmarks: this.scene?.landmarks.length ?? 0,
+        masks: this.masks.size,
+        longestFrameMs: this.stats.longestFrameMs,
+        longestPlaceMs: this.stats.longestPlaceMs,
+        contextLost: this.contextLost,
+      }),
+      resetStats: () => {
+        this.stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
+      },
+      landmarksPlaced: () => this.scene?.landmarks.length ?? 0,
+    };
+  }
+
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    cancelAnimationFrame(this.frame);
+    gsap.killTweensOf(this.cam);
+    this.abort.abort();
+    this.cancelMasks?.();
+    const c = this.el.canvas;
+    c.removeEventListener('wheel', this.onWheel);
+    c.removeEventListener('mousedown', this.onMouseDown);
+    c.removeEventListener('mousemove', this.onMouseMove);
+    c.removeEventListener('mouseleave', this.onMouseLeave);
+    c.removeEventListener('click', this.onClick);
+    c.removeEventListener('dblclick', this.onDoubleClick);
+    c.removeEventListener('webglcontextlost', this.onContextLost);
+    c.removeEventListener('webglcontextrestored', this.onContextRestored);
+    window.removeEventListener('mouseup', this.onMouseUp);
+    window.removeEventListener('resize', this.onResize);
+    this.resizeObserver?.disconnect();
+    delete (this.el.root as HTMLElement & { mapDiagnostics?: MapDiagnostics }).mapDiagnostics;
+    for (const p of this.pins) p.el.remove();
+    this.pins = [];
+    this.sounds.close();
+    // Give the context back now rather than when the canvas is collected: in a software-rendered
+    // web view its buffers are ordinary memory.
+    this.scene?.dispose(true);
+    this.scene = null;
+  }
+}

@@ -1,0 +1,58 @@
+// The frame loop's rules. Every animation of the map (fog and cloud drift, mist, glow pulse,
+// landmark spin) is driven by a clock that advances a fixed step per rendered frame rather than by
+// wall time, so a slow frame slows the animation instead of making it jump.
+
+import { clamp, MIN_DISTANCE } from './geometry';
+
+export const CLOCK_STEP = 0.016;
+/** The first frame closer than this starts loading the landmark models. */
+export const LANDMARK_DISTANCE = 800;
+
+export const FOG_DRIFT = 0.0002;
+export const CLOUD_DRIFT = 0.0003;
+export const CLOUD_OPACITY = 0.15;
+/** Clouds are gone from this tilt on (distance 600 and closer). */
+export const CLOUD_FADE_TILT = 0.6;
+
+export function cloudOpacity(tilt: number): number {
+  return CLOUD_OPACITY * Math.max(0, 1 - tilt / CLOUD_FADE_TILT);
+}
+
+/** The Shadow Isles, where the mist gathers. */
+export const MIST_CENTRE = { x: 770, y: -385 } as const;
+export const MIST_RADIUS = 400;
+export const MIST_MAX_DISTANCE = 900;
+export const MIST_OPACITY = 0.8;
+export const MIST_EASE = 0.03;
+
+/** Mist shows only when the camera looks at the Shadow Isles from close enough. */
+export function mistTarget(panX: number, panY: number, distance: number): number {
+  const near = Math.hypot(panX - MIST_CENTRE.x, panY - MIST_CENTRE.y) < MIST_RADIUS;
+  return near && distance < MIST_MAX_DISTANCE ? MIST_OPACITY : 0;
+}
+
+/** One frame of the mist's fade: 3 % of the remaining difference. */
+export function mistStep(current: number, target: number): number {
+  return current + (target - current) * MIST_EASE;
+}
+
+/** Tilt pass: blur strength and haze follow the tilt. */
+export function tiltPassUniforms(tilt: number): { v: number; zNorm: number } {
+  return { v: 0.001 * tilt, zNorm: tilt };
+}
+
+/** Glow of highlighted regions, between 0.4 and 1.0 (a period of about 196 frames). */
+export function pulse(clock: number): number {
+  return Math.sin(clock * 2) * 0.3 + 0.7;
+}
+
+/** The glow a region's overlay should have, or null when the current one is close enough. */
+export function glowUpdate(current: number, highlighted: boolean, clock: number): number | null {
+  const target = highlighted ? pulse(clock) : 0;
+  return Math.abs(current - target) > 0.001 ? target : null;
+}
+
+/** Labels fade out while zooming in: fully visible from distance 800, gone at 200. */
+export function labelOpacity(distance: number): number {
+  return clamp((distance - MIN_DISTANCE) / 600, 0, 1);
+}

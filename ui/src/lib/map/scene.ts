@@ -1,0 +1,473 @@
+// The map's WebGL side: renderer, camera, the map group with its layers (terrain, region overlays,
+// fog, mist, clouds, landmarks) and the post-processing chain. It knows nothing about input or the
+// page; the engine drives it once per frame. One instance lives per WebGL context: after a lost
+// context the engine throws it away and builds a new one on the same canvas.
+
+import * as THREE from 'three';
+import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
+import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
+import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
+import type { Region } from '$lib/core/regions';
+import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
+import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
+import { cropTransform, type CropRect, type MaskParts } from './masks';
+import { modelReader, type ModelReader } from './model-loader';
+import type { ModelData } from './obj-read';
+import { contrastShader, fogShader, mistShader, overlayShader, terrainShader, tiltShader } from './shaders';
+
+export const BACKGROUND = 0x1f272a;
+const NEUTRAL_COLOUR = 0x3355aa;
+const ASSETS = '/map-assets/';
+const MIST_SLUG = 'shadow-isles';
+
+type Overlay = { mesh: THREE.Mesh; material: THREE.ShaderMaterial; colour: string | null };
+type Landmark = { mesh: THREE.Object3D; spin: number | null };
+type PendingModel = { model: LandmarkModel; texture: THREE.Texture; data: NonNullable<ModelData> };
+
+/** Which layers are drawn: everything, or the bare terrain (the benchmarks' reference scene). */
+export type LayerSet = 'all' | 'terrain';
+
+/**
+ * An image file as a texture. Decoding happens off the main thread (an image bitmap, released as
+ * soon as the GPU has its copy); rows are flipped like three.js does for images, pixels stay
+ * unpremultiplied and unconverted.
+ */
+async function loadTexture(url: string, signal: AbortSignal): Promise<THREE.Texture> {
+  const res = await fetch(url, { signal });
+  if (!res.ok) throw new Error(`${url}: ${res.status}`);
+  const blob = await res.blob();
+  if (typeof createImageBitmap === 'function') {
+    try {
+      const bitmap = await createImageBitmap(blob, { imageOrientation: 'flipY', premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+      const texture = new THREE.Texture(bitmap as unknown as HTMLImageElement);
+      texture.flipY = false;
+      texture.onUpdate = () => bitmap.close();
+      texture.needsUpdate = true;
+      return texture;
+    } catch {
+      // Decoders that refuse these options fall through to an image element.
+    }
+  }
+  const objectUrl = URL.createObjectURL(blob);
+  try {
+    const image = new Image();
+    image.src = objectUrl;
+    await image.decode();
+    const texture = new THREE.Texture(image);
+    texture.needsUpdate = true;
+    return texture;
+  } finally {
+    URL.revokeObjectURL(objectUrl);
+  }
+}
+
+/** Grid cell of the region overlays (64 × 64 segments over the map). */
+const OVERLAY_CELL = MAP_SIZE / 64;
+
+/**
+ * The part of a map-sized plane that lies over a crop rectangle (image pixels, row 0 north), with
+ * exactly the vertices, triangles and texture coordinates the whole plane has there. Outside the
+ * crop a mask is transparent and every fragment would be discarded, so drawing only this part
+ * gives the same picture for a fraction of the fill work.
+ */
+function cropPlane(rect: CropRect, cell: number): THREE.PlaneGeometry {
+  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, Math.max(1, Math.round(rect.width / cell)), Math.max(1, Math.round(rect.height / cell)));
+  geometry.translate(rect.x + rect.width / 2 - MAP_SIZE / 2, MAP_SIZE / 2 - (rect.y + rect.height / 2), 0);
+  const pos = geometry.attributes.position;
+  const uv = geometry.attributes.uv;
+  for (let i = 0; i < pos.count; i++) uv.setXY(i, pos.getX(i) / MAP_SIZE + 0.5, pos.getY(i) / MAP_SIZE + 0.5);
+  return geometry;
+}
+
+export class MapScene {
+  readonly renderer: THREE.WebGLRenderer;
+  readonly scene = new THREE.Scene();
+  readonly camera: THREE.PerspectiveCamera;
+  readonly group = new THREE.Group();
+  private readonly terrain: THREE.Mesh;
+  private readonly terrainMaterial: THREE.ShaderMaterial;
+  private readonly overlays = new Map<string, Overlay>();
+  private readonly fog: THREE.Mesh;
+  private readonly fogMaterial: THREE.ShaderMaterial;
+  private readonly mist: THREE.Mesh;
+  private readonly mistMaterial: THREE.ShaderMaterial;
+  private readonly clouds: THREE.Mesh;
+  private readonly cloudMaterial: THREE.MeshBasicMaterial;
+  private readonly composer: EffectComposer;
+  private readonly tiltPass: ShaderPass;
+  private readonly maxAnisotropy: number;
+  private readonly textures = new Set<THREE.Texture>();
+  private readonly abort = new AbortController();
+  private heightTexture: THREE.DataTexture | null = null;
+  private fogReady = { map: false, alpha: false };
+  private mistReady = false;
+  private cloudsReady = false;
+  private layers: LayerSet = 'all';
+  private landmarksStarted = false;
+  private models: ModelReader | null = null;
+  private readonly pendingModels: PendingModel[] = [];
+  readonly landmarks: Landmark[] = [];
+  private disposed = false;
+
+  constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
+    this.renderer.setPixelRatio(size.pixelRatio);
+    this.renderer.setSize(size.width, size.height, false);
+    this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
+
+    this.scene.background = new THREE.Color(BACKGROUND);
+    this.camera = new THREE.PerspectiveCamera(FOV_DEGREES, size.width / Math.max(1, size.height), NEAR, FAR);
+    this.scene.add(this.group);
+
+    this.terrainMaterial = new THREE.ShaderMaterial({
+      uniforms: {
+        tDiffuse: { value: null },
+        tHeightMap: { value: null },
+        height: { value: HEIGHT_SCALE },
+        offset: { value: new THREE.Vector3(0, 0, 1) },
+        opacity: { value: 1 },
+      },
+      ...terrainShader,
+    });
+    this.terrain = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE, MAP_SIZE, 200, 200), this.terrainMaterial);
+    this.group.add(this.terrain);
+
+    for (const region of regions) {
+      const material = new THREE.ShaderMaterial({
+        uniforms: {
+          tMask: { value: null },
+          maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
+          tHeightMap: { value: null },
+          height: { value: HEIGHT_SCALE },
+          color: { value: new THREE.Color(NEUTRAL_COLOUR) },
+          ctrl: { value: 0 },
+          glow: { value: 0 },
+        },
+        ...overlayShader,
+        transparent: true,
+        depthWrite: false,
+      });
+      // Shaped and shown once its mask has arrived: an unbound texture would read as opaque black.
+      const mesh = new THREE.Mesh(new THREE.BufferGeometry(), material);
+      mesh.visible = false;
+      this.group.add(mesh);
+      this.overlays.set(region.slug, { mesh, material, colour: null });
+    }
+
+    this.fogMaterial = new THREE.ShaderMaterial({
+      uniforms: {
+        tMap: { value: null },
+        tAlphaMap: { value: null },
+        mapOffset: { value: new THREE.Vector2(0, 0) },
+        uOpacity: { value: 1 },
+      },
+      ...fogShader,
+      transparent: true,
+      depthWrite: false,
+      blending: THREE.AdditiveBlending,
+    });
+    this.fog = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE), this.fogMaterial);
+    this.fog.position.z = 20;
+    this.fog.visible = false;
+    this.group.add(this.fog);
+
+    this.cloudMaterial = new THREE.MeshBasicMaterial({
+      transparent: true,
+      opacity: 0.15,
+      blending: THREE.AdditiveBlending,
+      depthWrite: false,
+    });
+    this.clouds = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE), this.cloudMaterial);
+    this.clouds.position.z = 150;
+    this.clouds.visible = false;
+    this.group.add(this.clouds);
+
+    this.mistMaterial = new THREE.ShaderMaterial({
+      uniforms: {
+        tMaskMap: { value: null },
+        maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
+        uTime: { value: 0 },
+        uOpacity: { value: 0 },
+      },
+      ...mistShader,
+      transparent: true,
+      depthWrite: false,
+    });
+    this.mist = new THREE.Mesh(new THREE.BufferGeometry(), this.mistMaterial);
+    this.mist.position.z = 30;
+    this.mist.visible = false;
+    this.group.add(this.mist);
+
+    // The picture reaches the screen without re-encoding, so an 8-bit target holds exactly what the
+    // screen can show; a half-float one would double the memory and the fill cost of every pass.
+    this.composer = new EffectComposer(
+      this.renderer,
+      new THREE.WebGLRenderTarget(size.width * size.pixelRatio, size.height * size.pixelRatio, { type: THREE.UnsignedByteType })
+    );
+    this.composer.setPixelRatio(size.pixelRatio);
+    this.composer.setSize(size.width, size.height);
+    this.composer.addPass(new RenderPass(this.scene, this.camera));
+    this.composer.addPass(new ShaderPass(contrastShader));
+    this.tiltPass = new ShaderPass(tiltShader);
+    this.composer.addPass(this.tiltPass);
+  }
+
+  /** Starts loading the textures of the scene's own layers. */
+  loadTextures(): void {
+    const table: [string, (t: THREE.Texture) => void][] = [
+      [
+        'terrain_z1.jpg',
+        (t) => {
+          t.minFilter = THREE.LinearMipmapLinearFilter;
+          t.magFilter = THREE.LinearFilter;
+          this.terrainMaterial.uniforms.tDiffuse.value = t;
+        },
+      ],
+      [
+        'fog.jpg',
+        (t) => {
+          t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          this.fogMaterial.uniforms.tMap.value = t;
+          this.fogReady.map = true;
+        },
+      ],
+      [
+        'fog-mask.jpg',
+        (t) => {
+          t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          this.fogMaterial.uniforms.tAlphaMap.value = t;
+          this.fogReady.alpha = true;
+        },
+      ],
+      [
+        'clouds.jpg',
+        (t) => {
+          t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          this.cloudMaterial.map = t;
+          this.cloudMaterial.needsUpdate = true;
+          this.cloudsReady = true;
+        },
+      ],
+    ];
+    for (const [file, use] of table) {
+      loadTexture(ASSETS + file, this.abort.signal)
+        .then((t) => {
+          if (this.disposed) return t.dispose();
+          t.anisotropy = this.maxAnisotropy;
+          this.textures.add(t);
+          use(t);
+          this.applyLayers();
+        })
+        .catch(() => {
+          // A missing layer stays invisible; the terrain stays black.
+        });
+    }
+  }
+
+  /** The height map's blue channel as a one-channel texture for the vertex shaders. */
+  setHeightField(field: HeightField): void {
+    if (this.disposed) return;
+    // Rows bottom-up, as the texture coordinates expect (v = 0 is the southern edge).
+    const data = new Uint8Array(field.data.length);
+    for (let r = 0; r < field.height; r++)
+      data.set(field.data.subarray(r * field.width, (r + 1) * field.width), (field.height - 1 - r) * field.width);
+    const texture = new THREE.DataTexture(data, field.width, field.height, THREE.RedFormat, THREE.UnsignedByteType);
+    // Vertex shaders always read the full-resolution level, so no mipmaps are needed.
+    texture.minFilter = THREE.LinearFilter;
+    texture.magFilter = THREE.LinearFilter;
+    texture.generateMipmaps = false;
+    texture.unpackAlignment = 1;
+    texture.onUpdate = () => {
+      // The GPU has its copy; the page keeps the height field itself for the landmarks.
+      (texture.image as { data: Uint8Array | null }).data = null;
+    };
+    texture.needsUpdate = true;
+    this.heightTexture?.dispose();
+    this.heightTexture = texture;
+    this.textures.add(texture);
+    this.terrainMaterial.uniforms.tHeightMap.value = texture;
+    for (const o of this.overlays.values()) o.material.uniforms.tHeightMap.value = texture;
+  }
+
+  /** A region's mask as its cropped GPU copy. */
+  setMask(slug: string, parts: MaskParts): void {
+    const overlay = this.overlays.get(slug);
+    if (this.disposed || !overlay || !parts.crop || !parts.rgba) return;
+    const texture = new THREE.DataTexture(parts.rgba, parts.crop.width, parts.crop.height, THREE.RGBAFormat, THREE.UnsignedByteType);
+    texture.colorSpace = THREE.SRGBColorSpace;
+    texture.minFilter = THREE.LinearMipmapLinearFilter;
+    texture.magFilter = THREE.LinearFilter;
+    texture.generateMipmaps = true;
+    texture.anisotropy = this.maxAnisotropy;
+    texture.onUpdate = () => {
+      (texture.image as { data: Uint8Array | null }).data = null;
+    };
+    texture.needsUpdate = true;
+    this.textures.add(texture);
+    const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
+    overlay.mesh.geometry.dispose();
+    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL);
+    overlay.material.uniforms.tMask.value = texture;
+    overlay.material.uniforms.maskRect.value.set(...rect);
+    if (slug === MIST_SLUG) {
+      this.mist.geometry.dispose();
+      this.mist.geometry = cropPlane(parts.crop, parts.crop.width);
+      this.mistMaterial.uniforms.tMaskMap.value = texture;
+      this.mistMaterial.uniforms.maskRect.value.set(...rect);
+      this.mistReady = true;
+    }
+    this.applyLayers();
+  }
+
+  setLayers(layers: LayerSet): void {
+    this.layers = layers;
+    this.applyLayers();
+  }
+
+  private applyLayers(): void {
+    const all = this.layers === 'all';
+    for (const o of this.overlays.values()) o.mesh.visible = all && o.material.uniforms.tMask.value !== null;
+    this.fog.visible = all && this.fogReady.map && this.fogReady.alpha;
+    this.clouds.visible = all && this.cloudsReady && this.cloudMaterial.opacity > 0;
+    this.mist.visible = all && this.mistReady && this.mistMaterial.uniforms.uOpacity.value > 0;
+    for (const l of this.landmarks) l.mesh.visible = all;
+  }
+
+  /** Per-frame state of the layers (frame loop steps 1 to 9). */
+  update(s: {
+    panX: number;
+    panY: number;
+    distance: number;
+    angle: number;
+    fogOffset: number;
+    cloudOffset: number;
+    cloudOpacity: number;
+    mistTime: number;
+    mistOpacity: number;
+    tiltV: number;
+    tiltZ: number;
+  }): void {
+    this.camera.position.set(s.panX, s.panY, s.distance);
+    this.group.rotation.x = s.angle;
+    const offset = groupOffset(s.angle, s.panY);
+    this.group.position.set(0, offset.y, offset.z);
+    for (const l of this.landmarks) if (l.spin) l.mesh.rotation.y += l.spin;
+    this.fogMaterial.uniforms.mapOffset.value.set(s.fogOffset, s.fogOffset);
+    const clouds = this.cloudMaterial.map;
+    if (clouds) clouds.offset.x = s.cloudOffset;
+    this.cloudMaterial.opacity = s.cloudOpacity;
+    this.mistMaterial.uniforms.uTime.value = s.mistTime;
+    this.mistMaterial.uniforms.uOpacity.value = s.mistOpacity;
+    this.tiltPass.uniforms.v.value = s.tiltV;
+    this.tiltPass.uniforms.zNorm.value = s.tiltZ;
+    this.applyLayers();
+  }
+
+  overlayGlow(slug: string): number {
+    return this.overlays.get(slug)?.material.uniforms.glow.value ?? 0;
+  }
+
+  setOverlayGlow(slug: string, glow: number): void {
+    const o = this.overlays.get(slug);
+    if (o) o.material.uniforms.glow.value = glow;
+  }
+
+  /** Controlled flag and faction colour; the colour stays when control ends (the hover tint keeps it). */
+  setOverlayControl(slug: string, controlled: boolean, colour: string | null): void {
+    const o = this.overlays.get(slug);
+    if (!o) return;
+    const ctrl = controlled ? 1 : 0;
+    if (o.material.uniforms.ctrl.value !== ctrl) o.material.uniforms.ctrl.value = ctrl;
+    if (controlled && colour && colour !== o.colour) {
+      o.material.uniforms.color.value.setStyle(colour);
+      o.colour = colour;
+    }
+  }
+
+  render(): void {
+    if (this.disposed) return;
+    this.composer.render();
+  }
+
+  resize(width: number, height: number, pixelRatio: number): void {
+    this.camera.aspect = width / Math.max(1, height);
+    this.camera.updateProjectionMatrix();
+    this.renderer.setPixelRatio(pixelRatio);
+    this.renderer.setSize(width, height, false);
+    this.composer.setPixelRatio(pixelRatio);
+    this.composer.setSize(width, height);
+  }
+
+  get landmarksLoading(): boolean {
+    return this.landmarksStarted;
+  }
+
+  /** Fetches every landmark model with its texture; they are placed by `placeLandmarks`. */
+  startLandmarks(): void {
+    if (this.landmarksStarted || this.disposed) return;
+    this.landmarksStarted = true;
+    const models = modelReader();
+    this.models = models;
+    for (const model of LANDMARKS) {
+      (async () => {
+        const texture = await loadTexture(LANDMARK_DIR + model.texture, this.abort.signal);
+        if (this.disposed) return texture.dispose();
+        this.textures.add(texture);
+        const data = await models.read(LANDMARK_DIR + model.model);
+        // A model file without an object is left out.
+        if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
+      })().catch(() => {
+        // A model or texture that does not arrive is left out.
+      });
+    }
+  }
+
+  /**
+   * Places arrived models, at least one and then as many as fit into the time budget, so that a
+   * burst of arrivals never holds up a frame (parsing already happened off the page's thread).
+   */
+  placeLandmarks(heightAt: (x: number, y: number) => number, budgetMs: number): void {
+    const start = performance.now();
+    while (this.pendingModels.length) {
+      const { model, texture, data } = this.pendingModels.shift() as PendingModel;
+      this.placeModel(model, texture, data, heightAt);
+      if (performance.now() - start >= budgetMs) break;
+    }
+  }
+
+  private placeModel(model: LandmarkModel, texture: THREE.Texture, data: NonNullable<ModelData>, heightAt: (x: number, y: number) => number): void {
+    const geometry = new THREE.BufferGeometry();
+    for (const [name, a] of Object.entries(data.attributes)) geometry.setAttribute(name, new THREE.BufferAttribute(a.array, a.itemSize));
+    const mesh = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ map: texture, transparent: true }));
+    const place = placeLandmark(model, heightAt);
+    mesh.scale.setScalar(place.scale);
+    mesh.rotation.set(...place.rotation);
+    mesh.position.set(...place.position);
+    mesh.visible = this.layers === 'all';
+    this.group.add(mesh);
+    this.landmarks.push({ mesh, spin: model.spin });
+  }
+
+  /** Releases everything this scene put on the GPU and the renderer itself. */
+  dispose(loseContext = false): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.abort.abort();
+    this.models?.close();
+    this.scene.traverse((o) => {
+      const mesh = o as THREE.Mesh;
+      if (mesh.geometry) mesh.geometry.dispose();
+      const m = mesh.material;
+      if (Array.isArray(m)) m.forEach((x) => x.dispose());
+      else m?.dispose();
+    });
+    for (const t of this.textures) t.dispose();
+    this.textures.clear();
+    for (const p of this.pendingModels) p.texture.dispose();
+    this.pendingModels.length = 0;
+    this.composer.dispose();
+    for (const pass of this.composer.passes) pass.dispose();
+    this.renderer.dispose();
+    if (loseContext) this.renderer.forceContextLoss();
+  }
+}
