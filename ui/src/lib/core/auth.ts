@@ -18,8 +18,13 @@ const ME_TIMEOUT_MS = 10_000;
 
 function createAuth() {
   const state = writable<AuthState>({ user: null, loading: true });
+  // Counts session checks and sign-outs: only the newest decides the state. A check that started
+  // before a token arrived (a deep link at start-up) must not sign the user out when its answer
+  // comes last.
+  let generation = 0;
 
   async function init(): Promise<SessionUser | null> {
+    const mine = ++generation;
     let user: SessionUser | null = null;
     try {
       const res = await apiFetch('/auth/me', { timeoutMs: ME_TIMEOUT_MS });
@@ -30,11 +35,12 @@ function createAuth() {
     } catch {
       user = null;
     }
-    state.set({ user, loading: false });
+    if (mine === generation) state.set({ user, loading: false });
     return user;
   }
 
   async function logout(): Promise<void> {
+    generation++;
     try {
       await apiFetch('/auth/logout', { method: 'POST' });
     } catch {
