@@ -2,7 +2,7 @@ import { get } from 'svelte/store';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const play = vi.fn(async (_volume: number) => {});
-vi.mock('$lib/host/bridge', () => ({ playNotificationSound: (v: number) => play(v) }));
+vi.mock('$lib/host/bridge', () => ({ hostAvailable: false, playNotificationSound: (v: number) => play(v) }));
 
 const { soundEnabled, volume } = await import('$lib/core/local-settings');
 const signals = await import('./signals');

@@ -4,7 +4,8 @@
 import { get, writable, type Readable } from 'svelte/store';
 import { soundEnabled, volume } from '$lib/core/local-settings';
 import type { OwnStatus } from '$lib/core/presence';
-import { playNotificationSound } from '$lib/host/bridge';
+import { hostAvailable, playNotificationSound } from '$lib/host/bridge';
+import { queueBadge } from './badge';
 
 const BRAND = 'Korvane';
 
@@ -41,10 +42,11 @@ const badgeCount = writable(0);
 export const taskbarBadgeCount: Readable<number> = { subscribe: badgeCount.subscribe };
 
 /**
- * Puts a count on the taskbar badge; 0 or less clears it. For now this only records the count;
- * drawing the badge over the program's icon and flashing the taskbar button come with the
- * attention settings.
+ * Puts a count on the taskbar badge over the program's icon and asks for attention; 0 or less
+ * clears both. A plain browser has no taskbar: there only the count is kept.
  */
 export function showTaskbarBadge(count: number): void {
-  badgeCount.set(Number.isFinite(count) && count > 0 ? Math.floor(count) : 0);
+  const n = Number.isFinite(count) && count > 0 ? Math.floor(count) : 0;
+  badgeCount.set(n);
+  if (hostAvailable) void queueBadge(n);
 }

@@ -20,6 +20,7 @@ vi.mock('$lib/core/realtime', () => ({
   },
 }));
 vi.mock('$lib/host/bridge', () => ({
+  hostAvailable: false,
   appVersion: () => Promise.reject(new Error('no host')),
   playNotificationSound: () => Promise.resolve(),
 }));
