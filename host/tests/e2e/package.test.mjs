@@ -188,7 +188,13 @@ test('the installed program runs and takes links opened with xdg-open, in order,
     first.kill('SIGTERM');
     await waitFor('the program to end', () => !alive(first.pid), 10000).catch(() => first.kill('SIGKILL'));
     display.stop();
-    rmSync(user.base, { recursive: true, force: true });
+    // The web processes may still be writing their shader cache for a moment.
+    await sleep(300);
+    try {
+      rmSync(user.base, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch {
+      // A leftover temporary folder is no failure of the program.
+    }
   }
 });
 
