@@ -179,17 +179,24 @@ bool frame_may_load(const char* uri) {
     return web || empty;
 }
 
-// Where the main frame was about to go instead of the app: web addresses open in the system's
-// browser, everything else is dropped.
+// Mail and phone addresses: nothing in the window loads them, but a click on one is meant for the
+// system's handler (they are in the link opener's scope).
+bool handed_to_system(const char* uri) {
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    return scheme && (g_str_equal(scheme, "mailto") || g_str_equal(scheme, "tel"));
+}
+
+// Where the main frame was about to go instead of the app: addresses of the link opener's scope
+// (web, mail, phone) open with the system's handler, everything else is dropped.
 void send_outside(GtkBackend& backend, const char* uri, const char* what) {
     const std::string address = uri ? uri : "";
     const char* scheme = g_uri_peek_scheme(address.c_str());
     const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
-    if (!web) {
+    if (!web && !handed_to_system(address.c_str())) {
         log::debug(std::string(what) + " to " + address + " dropped: the window only shows the app");
         return;
     }
-    log::debug(std::string(what) + " to " + address + " handed to the browser");
+    log::debug(std::string(what) + " to " + address + " handed to the system's handler");
     backend.open_uri(address, [address](std::string error) {
         if (!error.empty()) log::error("opening " + address + " failed: " + error);
     });
@@ -668,6 +675,11 @@ private:
         }
         if (is_app_document(uri, self->app_origin_) || frame_may_load(uri)) return FALSE;
         webkit_policy_decision_ignore(decision);
+        // A clicked mail or phone link; a script that merely moves there opens nothing.
+        if (handed_to_system(uri) && action && webkit_navigation_action_is_user_gesture(action)) {
+            send_outside(self->backend_, uri, "link");
+            return TRUE;
+        }
         log::debug(std::string("navigation to ") + (uri ? uri : "(nothing)") + " dropped: the window only shows the app");
         return TRUE;
     }

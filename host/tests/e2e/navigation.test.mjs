@@ -106,6 +106,11 @@ test('links and popups to other origins go to the system browser; the window sta
     await place(s, `<a id="plain" href="${otherOrigin}/plain-link">Forum</a>`, 200, 200);
     await click(s, '#plain');
     await waitFor('the plain link in the browser', () => opened().includes(`${otherOrigin}/plain-link`));
+    // A mail link clicked goes to the mail program; a script moving there opens nothing.
+    await s.run(`location.href = 'mailto:skript@korvane.example'; return true`);
+    await place(s, `<a id="mail" href="mailto:rat@korvane.example">Rat</a>`, 200, 250);
+    await click(s, '#mail');
+    await waitFor('the mail link in the mail program', () => opened().includes('mailto:rat@korvane.example'));
     // A "_blank" link that the click interception never sees.
     await place(s, `<a id="blank" href="${otherOrigin}/blank-link" target="_blank">Wiki</a>`, 200, 300);
     await s.run(`document.querySelector('#blank').addEventListener('click', (e) => e.stopPropagation()); return true`);
@@ -130,6 +135,7 @@ test('links and popups to other origins go to the system browser; the window sta
       `${otherOrigin}/plain-link`,
       `${otherOrigin}/popup`,
       `${otherOrigin}/scripted`,
+      'mailto:rat@korvane.example',
     ]);
     assert.deepEqual(windowIds(display.display, '^elsewhere$'), [], 'no popup window');
     // Inside the app everything still navigates.
