@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 UI_SOURCES := $(shell find ui/src ui/static -type f 2>/dev/null) ui/package.json ui/svelte.config.js ui/vite.config.ts
 
-.PHONY: all run test bench install clean bootstrap build host ui server art fuzz release-next
+.PHONY: all run test bench install uninstall package release package-test clean bootstrap build host ui server art fuzz release-next
 
 all: build
 
@@ -70,6 +70,25 @@ server: bootstrap
 
 install: build
 	@scripts/install
+
+# Removes what `make install` installed into the same PREFIX (its manifest lists it).
+uninstall:
+	@scripts/uninstall
+
+# The Debian package, built in release mode in build/release (KORVANE_UPDATE_PUBKEY is required);
+# the web UI of `make ui` is reused unless one of its settings is given.
+package: ui
+	@scripts/package
+
+# One version for users: the package, the signed self-update artifact and its feed entry, in
+# build/release-out/<version>. KORVANE_RELEASE_KEY names the release key's minisign secret key.
+release: ui
+	@scripts/release
+
+# Builds the package with a throw-away release key, installs it into this machine, runs the
+# installed program under Xvfb and removes the package again (also part of `make test`).
+package-test: build
+	@flock /tmp/korvane-desktop-e2e.lock node --test host/tests/e2e/package.test.mjs
 
 clean:
 	rm -rf $(BUILD) ui/build ui/.svelte-kit

@@ -160,20 +160,39 @@ private:
         options.request.cancel = cancel_.get();
         options.log = [](std::string_view line) { log::error(std::string("updater: ").append(line)); };
         auto queue = std::make_shared<MainQueue>(alive_);
-        run_on_worker([config = config_, options, queue, reply = c.reply, &s] {
+        std::shared_ptr<updater::Installer> installer;
+        try {
+            installer = make_installer();
+        } catch (const std::exception&) {
+            // Without its own file the program cannot update itself; the check still answers.
+        }
+        run_on_worker([config = config_, options, queue, installer, reply = c.reply, &s] {
             std::optional<Release> found;
             std::string error;
+            bool self_install = false;
             try {
                 found = updater::check(config, options);
+                if (found && installer) {
+                    // Whether this program can put the update in place itself (a system package
+                    // is updated by its package manager), so that the page can say so up front
+                    // instead of downloading an update that cannot be installed.
+                    try {
+                        installer->preflight();
+                        self_install = true;
+                    } catch (const std::exception&) {
+                    }
+                }
             } catch (const std::exception& e) {
                 error = e.what();
             }
-            queue->post([found = std::move(found), error = std::move(error), config, reply, &s]() mutable {
+            queue->post([found = std::move(found), error = std::move(error), self_install, config, reply, &s]() mutable {
                 if (!error.empty()) return reply->reject(error);
                 if (!found) return reply->resolve(nullptr);
                 // The release stays here; the page gets its id.
                 const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)));
-                reply->resolve(updater::update_record(*s.resources.get<const Release>(rid), config, rid));
+                json record = updater::update_record(*s.resources.get<const Release>(rid), config, rid);
+                record["selfInstall"] = self_install;
+                reply->resolve(record);
             });
         });
     }
@@ -187,8 +206,7 @@ private:
         if (!release) throw std::runtime_error("resource id " + std::to_string(rid) + " is not an update");
         if (installing_) throw std::runtime_error("an update is already being installed");
 
-        std::shared_ptr<updater::Installer> installer =
-            setup_.installer ? setup_.installer() : std::shared_ptr<updater::Installer>(updater::platform_installer());
+        std::shared_ptr<updater::Installer> installer = make_installer();
 
         installing_ = true;
         platform::Window* window = c.caller.window;
@@ -223,6 +241,10 @@ private:
                 reply->resolve(nullptr);
             });
         });
+    }
+
+    std::shared_ptr<updater::Installer> make_installer() const {
+        return setup_.installer ? setup_.installer() : std::shared_ptr<updater::Installer>(updater::platform_installer());
     }
 
     UpdaterSetup setup_;

@@ -143,6 +143,7 @@ TEST_F(UpdaterComponent, ChecksAndInstallsOffTheMainThreadWithOrderedEventsBefor
     EXPECT_EQ(record["date"], "2025-06-01T12:00:00Z");
     EXPECT_EQ(record["body"], nullptr);
     EXPECT_EQ(record["rawJson"]["version"], "0.5.0");
+    EXPECT_EQ(record["selfInstall"], true);
     const uint32_t rid = record["rid"];
     EXPECT_EQ(resources.size(), 1u);
 
@@ -231,6 +232,32 @@ TEST_F(UpdaterComponent, RefusalsChangeNothingOnDisk) {
     // After a failed install another one may start.
     const Answer again = call("plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", {{"__channel", 2}}}});
     EXPECT_EQ(again.text.find("already"), std::string::npos) << again.text;
+}
+
+TEST_F(UpdaterComponent, APackagedInstallSaysSoAtTheCheckAndIsNeverReplaced) {
+    // The layout of a system package: <prefix>/bin/<program> and the package's marker in
+    // <prefix>/share/<program>/. The folder is writable here (the tests may run as root, as a
+    // package's postinst does), so only the marker can stop the install.
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/korvane-fraktionen-app");
+    write_file(prefix / "share/korvane-fraktionen-app/package-managed", "");
+    const fs::path packaged = prefix / "bin/korvane-fraktionen-app";
+    write_file(packaged, "version 0.4.0");
+    target = packaged;
+    start("good");
+
+    const Answer found = call("plugin:updater|check");
+    ASSERT_TRUE(found.ok) << found.text;
+    const json record = json::parse(found.text);
+    EXPECT_EQ(record["version"], "0.5.0");
+    EXPECT_EQ(record["selfInstall"], false);
+
+    const Answer a = call("plugin:updater|download_and_install", {{"rid", record["rid"]}, {"onEvent", {{"__channel", 3}}}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text.rfind(updater::kPackageManaged, 0), 0u) << a.text;
+    EXPECT_TRUE(main->delivered.empty()) << "nothing is downloaded for an install that cannot happen";
+    EXPECT_EQ(read_file(packaged), "version 0.4.0");
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefix / "bin"), fs::directory_iterator{}), 1);
 }
 
 }  // namespace

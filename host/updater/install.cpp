@@ -36,7 +36,16 @@ void fsync_dir(const std::filesystem::path& dir) {
 
 }  // namespace
 
+std::filesystem::path ExecutableReplacer::package_marker() const {
+    return target_.parent_path().parent_path() / "share" / target_.filename() / "package-managed";
+}
+
 void ExecutableReplacer::preflight() const {
+    // A system package's files belong to its package manager: replacing the executable behind its
+    // back would leave the package's record wrong (and, for a root-owned file, fails anyway).
+    std::error_code ec;
+    if (std::filesystem::exists(package_marker(), ec))
+        throw UpdateError(std::string(kPackageManaged) + ": " + target_.string());
     struct stat st{};
     if (::stat(target_.c_str(), &st) != 0)
         throw UpdateError("the installed program " + target_.string() + " cannot be found: " + errno_text(errno));

@@ -39,13 +39,19 @@ public:
     virtual void install(std::span<const uint8_t> verified) = 0;
 };
 
+// The start of the preflight failure of an install that a package manager owns.
+inline constexpr std::string_view kPackageManaged = "this installation is updated by its package manager";
+
 // Replaces one executable file atomically (Linux and other POSIX systems), only with an executable
-// for `arch` (this machine's by default).
+// for `arch` (this machine's by default). An executable installed by a system package (the package
+// ships <prefix>/share/<program>/package-managed beside <prefix>/bin/<program>) is never replaced:
+// its preflight fails with kPackageManaged.
 class ExecutableReplacer final : public Installer {
 public:
     explicit ExecutableReplacer(std::filesystem::path target, std::string arch = std::string(build_arch()))
         : target_(std::move(target)), arch_(std::move(arch)) {}
     void preflight() const override;
+    std::filesystem::path package_marker() const;
     void install(std::span<const uint8_t> verified) override;
     const std::filesystem::path& target() const { return target_; }
 

@@ -1,11 +1,11 @@
 // `make install` into a prefix of the test's own: the desktop entry is named after the application
 // identifier (which the window carries as its class, and on Wayland as its application id), it
 // registers the program for its URL scheme, and opening a link of the scheme starts the program
-// with the link.
+// with the link. `make uninstall` then removes exactly what the install made.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, alive, sleep, startDisplay, userEnv, waitFor, windowIds } from './harness.mjs';
 
@@ -27,6 +27,11 @@ before(async () => {
     DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus',
     SDL_AUDIODRIVER: 'none',
   };
+  // What was there before the install and must outlive the uninstall.
+  mkdirSync(join(prefix, 'bin'), { recursive: true });
+  writeFileSync(join(prefix, 'bin/other-tool'), '#!/bin/sh\n');
+  mkdirSync(join(user.base, 'config'), { recursive: true });
+  writeFileSync(join(user.base, 'config/mimeapps.list'), '[Default Applications]\ntext/plain=editor.desktop\n');
   execFileSync(join(ROOT, 'scripts/install'), { cwd: ROOT, env, stdio: 'ignore' });
 });
 
@@ -71,4 +76,18 @@ test('opening a link of the scheme starts the installed program with it; its win
     await waitFor('the program to end', () => !alive(pid), 10000).catch(() => process.kill(pid, 'SIGKILL'));
     await sleep(100);
   }
+});
+
+test('uninstalling removes what the install made and nothing else', () => {
+  const manifest = join(prefix, 'share/korvane-fraktionen-app/install-manifest');
+  assert.match(readFileSync(manifest, 'utf8'), /^f .*\/bin\/korvane-fraktionen-app$/m);
+  // A second install over the first must not make the uninstall forget what the first created.
+  execFileSync(join(ROOT, 'scripts/install'), { cwd: ROOT, env, stdio: 'ignore' });
+  execFileSync(join(ROOT, 'scripts/uninstall'), { cwd: ROOT, env, stdio: 'ignore' });
+
+  assert.deepEqual(readdirSync(prefix), ['bin']);
+  assert.deepEqual(readdirSync(join(prefix, 'bin')), ['other-tool']);
+  assert.equal(readFileSync(join(user.base, 'config/mimeapps.list'), 'utf8'), '[Default Applications]\ntext/plain=editor.desktop\n');
+  // Nothing left to uninstall.
+  assert.throws(() => execFileSync(join(ROOT, 'scripts/uninstall'), { cwd: ROOT, env, stdio: 'pipe' }), /nothing installed/);
 });

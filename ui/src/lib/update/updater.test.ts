@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { progressHandler, type DownloadEvent } from './updater';
+import { installsItself, progressHandler, type DownloadEvent, type UpdateRecord } from './updater';
 
 function run(events: DownloadEvent[]) {
   const seen: number[] = [];
@@ -29,5 +29,17 @@ describe('update progress', () => {
         { event: 'Finished' },
       ])
     ).toEqual([]);
+  });
+});
+
+describe('who installs an update', () => {
+  const record: UpdateRecord = { rid: 1, currentVersion: '0.4.0', version: '0.5.0', date: null, body: null, rawJson: {} };
+
+  it.each([
+    ['a per-user install', true, true],
+    ['a system package', false, false],
+    ['a host that does not say', undefined, true],
+  ])('%s installs itself: %s', (_name, selfInstall, expected) => {
+    expect(installsItself({ ...record, selfInstall })).toBe(expected);
   });
 });

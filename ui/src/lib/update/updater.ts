@@ -10,6 +10,8 @@ export type UpdateRecord = {
   date: string | null;
   body: string | null;
   rawJson: unknown;
+  /** False when a package manager owns this installation: the program must not replace itself. */
+  selfInstall?: boolean;
 };
 
 export type Update = UpdateRecord & { available: true };
@@ -23,6 +25,18 @@ export type DownloadEvent =
 export async function checkForUpdate(): Promise<Update | null> {
   const record = await invoke<UpdateRecord | null>('plugin:updater|check', {});
   return record ? { ...record, available: true } : null;
+}
+
+/** Whether the program can install this update itself (a system package cannot). */
+export function installsItself(update: UpdateRecord): boolean {
+  return update.selfInstall !== false;
+}
+
+/** What to tell the user when the package manager brings the update. */
+export const PACKAGE_MANAGER_HINT = 'Diese Installation wird über die Paketverwaltung aktualisiert.';
+
+export function packageManagerNotice(version: string): string {
+  return `Version ${version} bitte über die Paketverwaltung installieren (z. B. „sudo apt upgrade“).`;
 }
 
 /** Turns download events into a percentage; without an announced length it stays where it was. */
