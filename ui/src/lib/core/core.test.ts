@@ -80,12 +80,21 @@ describe('token intake', () => {
     expect(tokenFromLink(link)).toBe(token);
   });
 
-  it('takes the token from the address and removes only that parameter', () => {
-    history.replaceState(null, '', '/season?app_token=t0k3n&x=1#top');
-    expect(takeTokenFromAddress()).toBe(true);
+  it('takes the token from the address and has the router, not the history, remove only that parameter', () => {
+    const historySpy = vi.spyOn(history, 'replaceState');
+    const replaced: string[] = [];
+    const replace = (address: string) => replaced.push(address);
+    expect(takeTokenFromAddress('app://localhost/season?app_token=t0k3n&x=1#top', replace)).toBe(true);
     expect(localStorage.getItem(TOKEN_KEY)).toBe('t0k3n');
-    expect(location.pathname + location.search + location.hash).toBe('/season?x=1#top');
-    expect(takeTokenFromAddress()).toBe(false);
+    expect(replaced).toEqual(['/season?x=1#top']);
+    expect(historySpy).not.toHaveBeenCalled();
+
+    expect(takeTokenFromAddress('app://localhost/season?x=1', replace)).toBe(false);
+    // An empty parameter stores nothing but still leaves the address.
+    expect(takeTokenFromAddress('app://localhost/?app_token=', replace)).toBe(false);
+    expect(replaced).toEqual(['/season?x=1#top', '/']);
+    expect(localStorage.getItem(TOKEN_KEY)).toBe('t0k3n');
+    historySpy.mockRestore();
   });
 });
 

@@ -55,3 +55,44 @@ export function isDragSurface(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
   return !target.closest('button, a, input, select, textarea, [role="button"]');
 }
+
+/**
+ * Which frame may render the routed page on this path: the login frame only the login page, the
+ * main frame every page but it. While the route guard's redirect is under way nothing is rendered,
+ * so a signed-out start never mounts the page behind the login (its requests, the map).
+ */
+export function rendersRoute(frame: Frame, path: string): boolean {
+  if (frame === 'login') return path === '/login';
+  if (frame === 'main') return path !== '/login';
+  return false;
+}
+
+type FrameScheduler = {
+  request: (callback: () => void) => number;
+  cancel: (id: number) => void;
+};
+
+const browserFrames: FrameScheduler = {
+  request: (callback) => requestAnimationFrame(callback),
+  cancel: (id) => cancelAnimationFrame(id),
+};
+
+/**
+ * Runs `work` at most once per animation frame however often the returned function is called
+ * (resize events come in bursts). `cancel` drops a pending run.
+ */
+export function oncePerFrame(work: () => void, frames: FrameScheduler = browserFrames): (() => void) & { cancel(): void } {
+  let pending: number | null = null;
+  const schedule = () => {
+    if (pending !== null) return;
+    pending = frames.request(() => {
+      pending = null;
+      work();
+    });
+  };
+  schedule.cancel = () => {
+    if (pending !== null) frames.cancel(pending);
+    pending = null;
+  };
+  return schedule;
+}
