@@ -30,3 +30,39 @@ export function formatDate(value: string | number | Date): string {
 export function formatLongDate(value: string | number | Date): string {
   return toDate(value).toLocaleDateString('de-DE', { day: 'numeric', month: 'long', year: 'numeric' });
 }
+
+/** Elapsed time as minutes and two-digit seconds; minutes are not capped ("62:05", "75:03"). */
+export function formatElapsed(sinceMs: number, nowMs: number = Date.now()): string {
+  if (!Number.isFinite(sinceMs) || !Number.isFinite(nowMs)) return '0:00';
+  const total = Math.max(0, Math.floor((nowMs - sinceMs) / 1000));
+  const minutes = Math.floor(total / 60);
+  const seconds = total % 60;
+  return `${minutes}:${String(seconds).padStart(2, '0')}`;
+}
+
+/** Milliseconds since the epoch of a server date-time, or null when it does not parse. */
+export function parseTime(value: unknown): number | null {
+  if (typeof value !== 'string' && typeof value !== 'number') return null;
+  const ms = typeof value === 'number' ? value : Date.parse(value);
+  return Number.isFinite(ms) ? ms : null;
+}
+
+/**
+ * Time since a moment in the short form of lists: "vor 59m", "vor 1h", "vor 1d". Whole minutes,
+ * hours and days, each rounded down; a moment in the future counts as now. Null when the time
+ * does not parse.
+ */
+export function formatAgo(value: unknown, nowMs: number = Date.now()): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  const minutes = Math.max(0, Math.floor((nowMs - ms) / 60_000));
+  if (minutes < 60) return `vor ${minutes}m`;
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return `vor ${hours}h`;
+  return `vor ${Math.floor(hours / 24)}d`;
+}
+
+/** Counts above the limit read "99+" (badges). */
+export function formatBadgeCount(count: number, limit = 99): string {
+  return count > limit ? `${limit}+` : String(count);
+}

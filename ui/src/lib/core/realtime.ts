@@ -1,0 +1,138 @@
+// The realtime channel: one Socket.IO connection to the server origin (websocket only), opened by
+// the social panel and closed when it unmounts. Every incoming payload is checked here before a
+// handler sees it, so a malformed event changes nothing and throws nothing.
+
+import { io, type ManagerOptions, type Socket, type SocketOptions } from 'socket.io-client';
+import type { GameUpdate } from './live-games';
+import { isOwnStatus, type OwnStatus, type PresenceEntry, type PresenceUpdate } from './presence';
+import { settings } from './settings';
+import { getToken } from './token';
+
+export type DmNotice = { from: string; unread: number };
+export type FactionNotice = { faction_slug: string };
+
+export type RealtimeHandlers = {
+  connect?: () => void;
+  presenceInit?: (entries: PresenceEntry[]) => void;
+  presenceUpdate?: (update: PresenceUpdate) => void;
+  statusAck?: (status: OwnStatus) => void;
+  friendRequest?: () => void;
+  friendAccepted?: () => void;
+  dmNew?: (notice: DmNotice) => void;
+  gameUpdate?: (update: GameUpdate) => void;
+  gameResult?: () => void;
+  factionSystem?: (notice: FactionNotice) => void;
+};
+
+export type RealtimeConnection = {
+  /** Sends the chosen status; the library buffers it while the connection is down. */
+  setStatus(status: OwnStatus): void;
+  /** Client-side disconnect: ends the connection and its reconnection. */
+  close(): void;
+};
+
+const isText = (v: unknown): v is string => typeof v === 'string';
+const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+
+export function parsePresenceInit(payload: unknown): PresenceEntry[] | null {
+  if (!Array.isArray(payload)) return null;
+  return payload
+    .filter((e): e is Record<string, unknown> => isObject(e) && isText(e.discord_id) && e.discord_id !== '' && isText(e.status))
+    .map((e) => ({ discord_id: e.discord_id as string, status: e.status as string }));
+}
+
+export function parsePresenceUpdate(payload: unknown): PresenceUpdate | null {
+  if (!isObject(payload) || !isText(payload.discord_id) || !payload.discord_id) return null;
+  return {
+    discord_id: payload.discord_id,
+    online: payload.online === true,
+    status: isText(payload.status) ? payload.status : '',
+  };
+}
+
+export function parseDmNotice(payload: unknown): DmNotice | null {
+  if (!isObject(payload) || !isText(payload.from) || !payload.from) return null;
+  const unread = payload.unread;
+  if (typeof unread !== 'number' || !Number.isFinite(unread) || unread < 0) return null;
+  return { from: payload.from, unread: Math.floor(unread) };
+}
+
+export function parseGameUpdate(payload: unknown): GameUpdate | null {
+  if (!isObject(payload) || !isText(payload.discord_id) || !payload.discord_id) return null;
+  if (typeof payload.in_game !== 'boolean') return null;
+  return payload as GameUpdate;
+}
+
+export function parseFactionNotice(payload: unknown): FactionNotice | null {
+  if (!isObject(payload) || !isText(payload.faction_slug)) return null;
+  return { faction_slug: payload.faction_slug };
+}
+
+/** Calls the handler only with a payload that passed its check; a handler's error stays inside. */
+function guarded<T>(parse: (payload: unknown) => T | null, handler: ((value: T) => void) | undefined) {
+  return (payload: unknown) => {
+    if (!handler) return;
+    const value = parse(payload);
+    if (value === null) return;
+    try {
+      handler(value);
+    } catch (error) {
+      console.error(error);
+    }
+  };
+}
+
+function signal(handler: (() => void) | undefined) {
+  return () => {
+    try {
+      handler?.();
+    } catch (error) {
+      console.error(error);
+    }
+  };
+}
+
+type SocketFactory = (uri: string, options: Partial<ManagerOptions & SocketOptions>) => Socket;
+
+/** The connection options: token read once now, cookies along, websocket only, library back-off. */
+export function realtimeOptions(token: string | null): Partial<ManagerOptions & SocketOptions> {
+  return {
+    auth: { token: token ?? '' },
+    withCredentials: true,
+    transports: ['websocket'],
+    reconnection: true,
+    reconnectionAttempts: Infinity,
+    reconnectionDelay: 1000,
+    reconnectionDelayMax: 5000,
+    randomizationFactor: 0.5,
+    timeout: 20_000,
+  };
+}
+
+/**
+ * Opens the channel with every handler registered before the connection starts, so that nothing
+ * that arrives with the first packets is missed.
+ */
+export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFactory = io): RealtimeConnection {
+  const socket = factory(settings.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
+  socket.on('connect', signal(handlers.connect));
+  socket.on('presence:init', guarded(parsePresenceInit, handlers.presenceInit));
+  socket.on('presence:update', guarded(parsePresenceUpdate, handlers.presenceUpdate));
+  socket.on('status:ack', guarded((p) => (isOwnStatus(p) ? p : null), handlers.statusAck));
+  socket.on('friend:request', signal(handlers.friendRequest));
+  socket.on('friend:accepted', signal(handlers.friendAccepted));
+  socket.on('dm:new', guarded(parseDmNotice, handlers.dmNew));
+  socket.on('game:update', guarded(parseGameUpdate, handlers.gameUpdate));
+  socket.on('game:result', signal(handlers.gameResult));
+  socket.on('faction:system', guarded(parseFactionNotice, handlers.factionSystem));
+  socket.connect();
+  return {
+    setStatus(status) {
+      socket.emit('status:set', status);
+    },
+    close() {
+      socket.removeAllListeners();
+      socket.disconnect();
+    },
+  };
+}
