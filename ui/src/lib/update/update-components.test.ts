@@ -62,12 +62,19 @@ describe('update strip', () => {
   });
 
   it('stops offering the old version when the re-check before installing finds nothing', async () => {
+    const outside = document.body.appendChild(document.createElement('button'));
+    outside.focus();
     render(UpdateStrip);
     await settle();
     await answer('plugin:updater|check', record('0.5.0'));
-    expect(screen.getByRole('dialog', { name: 'Update wird installiert' })).toBeInTheDocument();
+    // The overlay is modal for assistive technology and takes the focus while it is up.
+    const overlay = screen.getByRole('dialog', { name: 'Update wird installiert' });
+    expect(overlay).toHaveAttribute('aria-modal', 'true');
+    expect(overlay.contains(document.activeElement)).toBe(true);
     await answer('plugin:updater|check', null);
     expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
     expect(screen.queryByRole('button', { name: /Update 0\.5\.0/ })).toBeNull();
     expect(screen.getByText('✓ Aktuell')).toBeInTheDocument();
     expect(pendingCalls('plugin:updater|download_and_install')).toHaveLength(0);
