@@ -27,8 +27,10 @@ int fatal(const char* what, const std::string& reason) {
     return kFatalExitStatus;
 }
 
-// Decompressed files kept between requests. The benchmark decides whether this pays.
-constexpr size_t kProtocolCacheBytes = 32u * 1024u * 1024u;
+// Decompressed files kept between requests. Only files stored as Brotli streams (scripts, styles,
+// models) pass through it; pictures and fonts are served in place. The web view keeps what it
+// loaded, so a repeated request is rare: a small cache is enough.
+constexpr size_t kProtocolCacheBytes = 4u * 1024u * 1024u;
 
 // The executable file this process was started from, resolved at start. After an update has
 // replaced that file, /proc/self/exe still names the old (deleted) image, so a restart must start
@@ -96,7 +98,8 @@ int run_application(int argc, char** argv, RunMode mode) {
         web.scheme = std::string(config::kAppScheme);
         web.serve = [&protocol](std::string_view, std::string_view path) {
             auto answer = protocol.serve(path);
-            return platform::SchemeResponse{answer.status, std::move(answer.content_type), std::move(answer.body)};
+            return platform::SchemeResponse{answer.status, std::move(answer.content_type), answer.body.bytes,
+                                            std::move(answer.body.owner)};
         };
         // The root path answers index.html; loading it by name would put "/index.html" in the address
         // bar, which the web UI's router does not know.

@@ -16,11 +16,13 @@
 
 namespace korvane::platform {
 
-// One answer of the app protocol.
+// One answer of the app protocol. `body` stays valid while `owner` lives; without an owner it
+// points into data that lives as long as the process (the executable's own read-only data).
 struct SchemeResponse {
     int status = 200;
     std::string content_type;
-    std::shared_ptr<const std::string> body;
+    std::string_view body;
+    std::shared_ptr<const std::string> owner;
 };
 
 using SchemeHandler = std::function<SchemeResponse(std::string_view method, std::string_view path)>;

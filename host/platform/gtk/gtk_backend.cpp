@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/gtk/local_instance.hpp"
+#include "platform/gtk/web_view_settings.hpp"
 
 namespace korvane::platform::gtk {
 
@@ -23,14 +24,20 @@ GtkBackend::ContextHook& context_hook() {
     return hook;
 }
 
-// Hands the bytes of one app-protocol answer to WebKit without copying them: the GBytes keeps the
-// shared buffer alive until the web view is done with it.
-GInputStream* stream_for(const std::shared_ptr<const std::string>& body, gsize* size) {
-    auto* holder = new std::shared_ptr<const std::string>(body ? body : std::make_shared<const std::string>());
-    *size = (*holder)->size();
-    GBytes* bytes = g_bytes_new_with_free_func(
-        (*holder)->data(), (*holder)->size(),
-        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, holder);
+// Hands the bytes of one app-protocol answer to WebKit without copying them. Bytes without an
+// owner live as long as the process; otherwise the GBytes keeps the owner alive until the web view
+// is done with them.
+GInputStream* stream_for(const SchemeResponse& answer, gsize* size) {
+    *size = answer.body.size();
+    GBytes* bytes;
+    if (!answer.owner) {
+        bytes = g_bytes_new_static(answer.body.data(), answer.body.size());
+    } else {
+        auto* holder = new std::shared_ptr<const std::string>(answer.owner);
+        bytes = g_bytes_new_with_free_func(
+            answer.body.data(), answer.body.size(),
+            [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, holder);
+    }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     return stream;
@@ -43,7 +50,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
     SchemeResponse answer = (*serve)(method ? method : "GET", path ? path : "/");
 
     gsize size = 0;
-    GInputStream* stream = stream_for(answer.body, &size);
+    GInputStream* stream = stream_for(answer, &size);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
@@ -169,6 +176,7 @@ public:
                                              GtkBackend::views_controlled_by_automation(), nullptr));
         g_object_unref(content);
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        apply_single_page_settings(settings);
         webkit_settings_set_enable_javascript(settings, TRUE);
 #ifndef NDEBUG
         webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -645,6 +653,7 @@ WebKitWebContext* GtkBackend::ensure_context(const WebViewOptions& web) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", web.data_dir.c_str(), "base-cache-directory", web.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
+    use_single_page_cache_model(context_);
     // Cookies reach the disk only with an explicit persistent store.
     const std::string cookies = web.data_dir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
