@@ -109,9 +109,9 @@ int run_application(int argc, char** argv, RunMode mode) {
             return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
         };
         web.bridge.on_call = [&](platform::Window& window, std::string_view origin, std::string_view message,
-                                 std::function<void(bool, std::string)> settle) {
+                                 std::function<void(std::string)> reply) {
             const bridge::Caller caller{&window, window.label(), std::string(origin)};
-            dispatcher.dispatch(caller, message, std::move(settle));
+            dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
         web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
 

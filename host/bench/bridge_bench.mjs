@@ -10,6 +10,8 @@ import { join } from 'node:path';
 import { ROOT, startDisplay, startDriver, userEnv } from '../tests/e2e/harness.mjs';
 import { BRIDGE } from '../tests/e2e/bridge-page.mjs';
 
+// Another build of the program (for comparing two builds) may be named on the command line.
+const binary = process.argv[2];
 const BATCHES = Number(process.env.KORVANE_BRIDGE_BATCHES || 80);
 const PER_BATCH = 50;
 const display = await startDisplay();
@@ -17,7 +19,7 @@ const driver = await startDriver({
   display: display.display,
   env: { ...userEnv().env, KORVANE_BENCH_ECHO: '1', SDL_AUDIODRIVER: 'dummy' },
 });
-const s = await driver.newSession();
+const s = await (binary ? driver.newSession([], binary) : driver.newSession());
 let r;
 try {
   await s.waitUntil('boot', `return document.readyState === 'complete'`);

@@ -434,27 +434,35 @@ private:
         JSCContext* js = jsc_value_get_context(value);
         webkit_script_message_reply_ref(reply);
         g_object_ref(js);
-        auto settle = [reply, js](bool ok, std::string text) {
-            const std::string answer = (ok ? "o" : "e") + text;
-            GBytes* bytes = g_bytes_new(answer.data(), answer.size());
-            JSCValue* v = jsc_value_new_string_from_bytes(js, bytes);
-            g_bytes_unref(bytes);
+        // The answer is JSON text in ASCII (no NUL inside), ready for the page as it is.
+        auto answer = [reply, js](std::string text) {
+            JSCValue* v = jsc_value_new_string(js, text.c_str());
             webkit_script_message_reply_return_value(reply, v);
             g_object_unref(v);
             webkit_script_message_reply_unref(reply);
             g_object_unref(js);
         };
         if (!self->view_ || !jsc_value_is_string(value)) {
-            settle(false, "bridge call refused: not a text message");
+            answer("{\"id\":null,\"ok\":false,\"error\":\"bridge call refused: not a text message\"}");
             return TRUE;
         }
         gchar* text = jsc_value_to_string(value);
         const std::string message = text ? text : "";
         g_free(text);
-        // The origin of what the view shows now, whatever the script world believes.
-        const std::string origin = origin_of(webkit_web_view_get_uri(self->view_));
-        self->bridge_.on_call(*self, origin, message, settle);
+        self->bridge_.on_call(*self, self->current_origin(), message, answer);
         return TRUE;
+    }
+
+    // The origin of what the view shows now, whatever the script world believes. Worked out again
+    // only when the address changes, not on every call.
+    const std::string& current_origin() {
+        const char* uri = webkit_web_view_get_uri(view_);
+        if (!uri) uri = "";
+        if (origin_uri_ != uri) {
+            origin_uri_ = uri;
+            origin_ = origin_of(uri);
+        }
+        return origin_;
     }
 
     void connect_signals() {
@@ -555,6 +563,8 @@ private:
     GdkPixbuf* base_icon_ = nullptr;
     bool base_captured_ = false;
     bool badge_shown_ = false;
+    std::string origin_uri_;
+    std::string origin_ = "null";
 };
 
 GtkBackend::GtkBackend(BackendOptions options) : options_(std::move(options)) {}
