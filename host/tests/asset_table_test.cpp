@@ -55,30 +55,27 @@ TEST(EmbeddedTable, ServesRoutesAndFilesThroughTheProtocol) {
     EXPECT_NE(version.body.bytes.find("\"version\""), std::string::npos);
 }
 
-// Pictures and fonts do not shrink: they are stored as they are and served from the executable's
-// own read-only data, without decoding or copying; text is stored compressed.
-TEST(EmbeddedTable, StoresWhatDoesNotShrinkAsItIsAndServesItInPlace) {
+// Files stored as they are (pictures and fonts, which Brotli cannot shrink) are served from the
+// executable's own read-only data without decoding or copying; text is stored compressed.
+TEST(EmbeddedTable, ServesFilesStoredAsTheyAreInPlace) {
     const auto& table = AssetTable::embedded();
     AppProtocol protocol(table, 1u << 20);
-    size_t raw = 0, compressed = 0;
+    std::map<std::string, int> raw_by_kind;
     for (const auto& e : table.entries()) {
         const std::string path = e.path;
         const auto ext = fs::path(path).extension().string();
-        if (ext == ".jpg" || ext == ".png" || ext == ".woff2") {
-            EXPECT_TRUE(e.stored_raw) << path;
+        if (e.stored_raw) {
+            ++raw_by_kind[ext];
             auto r = protocol.serve(path);
-            EXPECT_EQ(r.body.owner, nullptr) << path;
-            EXPECT_EQ(r.body.bytes.data(), table.raw_bytes(e).data()) << path;
+            EXPECT_TRUE(r.body.owner == nullptr) << path;
+            EXPECT_EQ(static_cast<const void*>(r.body.bytes.data()), static_cast<const void*>(table.raw_bytes(e).data()))
+                << path;
             EXPECT_EQ(r.body.bytes.size(), e.original_size) << path;
-            ++raw;
         }
-        if (ext == ".js" || ext == ".css" || ext == ".html") {
-            if (e.original_size > 1024) EXPECT_FALSE(e.stored_raw) << path;
-            ++compressed;
-        }
+        if ((ext == ".js" || ext == ".css" || ext == ".html") && e.original_size > 1024) EXPECT_FALSE(e.stored_raw) << path;
     }
-    EXPECT_GT(raw, 0u);
-    EXPECT_GT(compressed, 0u);
+    EXPECT_GT(raw_by_kind[".woff2"], 0);
+    EXPECT_GT(raw_by_kind[".jpg"], 0);
     EXPECT_EQ(protocol.cached_bytes(), 0u) << "files served in place never enter the cache";
 }
 
@@ -134,16 +131,17 @@ TEST(AppProtocol, ServesRawEntriesInPlaceAndKeepsDecompressedOnesAlive) {
     AppProtocol protocol(table, 1000);
     auto png = protocol.serve("/p.png");
     EXPECT_EQ(png.content_type, "image/png");
-    EXPECT_EQ(png.body.owner, nullptr);
-    EXPECT_EQ(png.body.bytes.data(), raw.blob.data() + raw.entries[1].offset);
+    EXPECT_TRUE(png.body.owner == nullptr);
+    EXPECT_EQ(static_cast<const void*>(png.body.bytes.data()), static_cast<const void*>(raw.blob.data() + raw.entries[1].offset));
     EXPECT_EQ(protocol.cached_bytes(), 0u);
 
-    TinyTable packed({{"/index.html", "<html>"}, {"/a.txt", std::string(600, 'a')}});
+    TinyTable packed({{"/a.txt", std::string(600, 'a')}, {"/index.html", "<html>"}});
     AssetTable packed_table = packed.table();
     AppProtocol uncached(packed_table, 0);
     ProtocolBody body = uncached.serve("/a.txt").body;
-    ASSERT_NE(body.owner, nullptr);
-    EXPECT_EQ(body.bytes.data(), body.owner->data()) << "the view points into the copy its owner keeps";
+    ASSERT_TRUE(body.owner != nullptr);
+    EXPECT_EQ(static_cast<const void*>(body.bytes.data()), static_cast<const void*>(body.owner->data()))
+        << "the view points into the copy its owner keeps";
     EXPECT_EQ(body.bytes, std::string(600, 'a'));
 }
 

@@ -74,8 +74,10 @@ std::string content_key(const std::string& data) {
     return out;
 }
 
-// Below this saving a stream costs more (decoding on every request) than it saves in size.
-constexpr double kWorthwhileSaving = 0.05;
+// Below this saving a stream costs more than it saves: data that is already entropy-coded (JPEG,
+// PNG, fonts) shrinks by a few per cent at most and decodes slowly (about 100 MB/s), while text,
+// models and sparse masks shrink by half or more and decode fast.
+constexpr double kWorthwhileSaving = 0.25;
 
 bool worth_compressing(size_t raw, size_t compressed) {
     return static_cast<double>(compressed) <= static_cast<double>(raw) * (1.0 - kWorthwhileSaving);
