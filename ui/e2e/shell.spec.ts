@@ -5,6 +5,8 @@ import { expect, test, type Page } from '@playwright/test';
 import { DEMO_PLAYER } from './env';
 import { tokenFor } from './tokens';
 
+const SHOTS = '../build/screenshots/shell';
+
 /** Serious and critical findings of axe-core on what the page shows now. */
 async function seriousFindings(page: Page) {
   const result = await new AxeBuilder({ page }).analyze();
@@ -58,7 +60,7 @@ test('the login page has no serious accessibility findings and shows keyboard fo
   const focused = page.locator(':focus');
   await expect(focused).toHaveAccessibleName('Minimieren');
   expect(await focused.evaluate((el) => getComputedStyle(el).outlineStyle)).toBe('solid');
-  await page.screenshot({ path: 'test-results/login-focus.png' });
+  await page.screenshot({ path: `${SHOTS}/login-focus.png` });
 });
 
 test('the main shell has no serious accessibility findings, names its icon controls and marks the current page', async ({
@@ -68,6 +70,7 @@ test('the main shell has no serious accessibility findings, names its icon contr
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await expect(page.locator('.points__value')).toBeVisible();
   expect(await seriousFindings(page)).toEqual([]);
+  await page.screenshot({ path: `${SHOTS}/main-shell.png` });
 
   for (const name of ['Discord', 'Aktualisieren', 'Einstellungen', 'Minimieren', 'Maximieren', 'Schließen']) {
     await expect(page.getByRole('banner').getByRole(name === 'Discord' ? 'link' : 'button', { name, exact: true })).toBeVisible();

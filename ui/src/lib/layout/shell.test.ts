@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { activeModeTab, frameFor, guardRedirect, isDragSurface, oncePerFrame, rendersRoute, showsPageBar, zoomFor } from './shell';
+import {
+  activeModeTab,
+  frameFor,
+  guardRedirect,
+  isDragSurface,
+  oncePerFrame,
+  rendersRoute,
+  showsPageBar,
+  textOnColour,
+  zoomFor,
+} from './shell';
 
 const user = { discord_id: '1' };
 
@@ -72,5 +82,18 @@ describe('root layout rules', () => {
     resized.cancel();
     frames.shift()!();
     expect(reads).toBe(1);
+  });
+
+  it.each([
+    ['#8b5cf6', '#010a13'],
+    ['#6d28d9', '#ffffff'],
+    ['#c8aa6e', '#010a13'],
+    ['#FFF', '#010a13'],
+    ['#000000', '#ffffff'],
+    ['#4ade80', '#010a13'],
+    ['rgb(200, 170, 110)', '#ffffff'],
+    ['<script>', '#ffffff'],
+  ])('a badge on %s gets %s text', (background, text) => {
+    expect(textOnColour(background)).toBe(text);
   });
 });
