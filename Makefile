@@ -66,7 +66,7 @@ release-next: host
 	@scripts/release-artifact --version $(NEXT_VERSION) $(NEXT_BUILD)/host/korvane-fraktionen-app
 
 server: bootstrap
-	npm --prefix server start
+	KORVANE_SIMULATOR=$${KORVANE_SIMULATOR:-1} npm --prefix server start
 
 install: build
 	@scripts/install

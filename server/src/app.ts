@@ -4,11 +4,14 @@ import type { Server as HttpServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { ServerConfig } from './config.ts';
 import type { Ctx } from './context.ts';
-import { openDatabase, type DB } from './db/index.ts';
+import { getMeta, openDatabase, type DB } from './db/index.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
+import { anchorWorld, writeLock } from './world/anchor.ts';
+import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
+import mediaRoutes from './routes/media.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
 import { Simulator } from './simulator.ts';
 import { conquestTick } from './routes/conquest.ts';
@@ -26,6 +29,7 @@ import conquestRoutes from './routes/conquest.ts';
 import teamRoutes from './routes/teams.ts';
 import gameRoutes from './routes/games.ts';
 import updateRoutes from './routes/update.ts';
+import devRoutes from './routes/dev.ts';
 
 export interface RunningServer {
   app: FastifyInstance;
@@ -35,14 +39,21 @@ export interface RunningServer {
   port: number;
   standIns: StandIns | null;
   simulator: Simulator | null;
+  /** How far the seeded world was moved to now at this start (0: not moved; null: a world without anchor). */
+  worldShiftMs: number | null;
   close(): Promise<void>;
 }
 
 const BODY_LIMIT = 64 * 1024;
+const SAFE_METHODS = new Set(['GET', 'HEAD', 'OPTIONS']);
+const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehnt.';
 
 export async function startServer(config: ServerConfig): Promise<RunningServer> {
   const db = openDatabase(config.dataDir);
   seedWorld(db, config.seed);
+  const anchored = !!getMeta(db, 'world_anchor');
+  const worldShiftMs = anchored ? anchorWorld(db) : null;
+  const releaseLock = writeLock(config.dataDir);
 
   let https: { key: Buffer; cert: Buffer } | null = null;
   if (config.tls) https = readTls(ensureDevCa(config.tlsDir));
@@ -65,12 +76,10 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
       done(new ApiError(400, 'Der Inhalt ist kein gültiges JSON.'), undefined);
     }
   });
-  app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string' }, (_req, body, done) => {
-    done(null, Object.fromEntries(new URLSearchParams(String(body))));
-  });
-
   // CORS: exactly the desktop client's origin, the dev UI and configured extras, with credentials.
   const allowed = new Set(config.appOrigins);
+  /** The server's own origins (the sign-in page posts from there); known once it listens. */
+  const selfOrigins = new Set<string>();
   app.addHook('onRequest', async (req, reply) => {
     const origin = req.headers.origin;
     if (origin && allowed.has(origin)) {
@@ -86,6 +95,17 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
         return reply.code(204).send();
       }
       return reply.code(403).send({ error: 'Diese Herkunft ist nicht erlaubt.' });
+    }
+    // Cross-site requests: a change that the session cookie would authorise must come from the app
+    // (or from the sign-in page itself). Without any Origin only the X-App-Token header counts: a
+    // foreign page cannot send that header without a preflight, which is refused above.
+    if (!SAFE_METHODS.has(req.method)) {
+      const hasCookie = !!parseCookies(typeof req.headers.cookie === 'string' ? req.headers.cookie : undefined)[SESSION_COOKIE];
+      const isSignIn = req.url.split('?')[0] === '/api/auth/login';
+      const trusted = origin !== undefined && (allowed.has(origin) || selfOrigins.has(origin));
+      const hasHeader = !!req.headers['x-app-token'];
+      if ((hasCookie || isSignIn) && origin !== undefined && !trusted) return reply.code(403).send({ error: FOREIGN_ORIGIN });
+      if (hasCookie && origin === undefined && !hasHeader) return reply.code(403).send({ error: FOREIGN_ORIGIN });
     }
   });
 
@@ -103,20 +123,24 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
   const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, hub, cdragonOrigin: '', ddragonOrigin: '' };
+  const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
 
   await app.register(async (api) => {
     for (const family of [authRoutes, usersRoutes, socialRoutes, chatRoutes, factionRoutes, seasonRoutes, contentRoutes, questRoutes, feedbackRoutes, conquestRoutes, teamRoutes, gameRoutes]) {
       await family(api, ctx);
     }
+    if (config.testHooks) await api.register(async (dev) => devRoutes(dev, ctx));
   }, { prefix: '/api' });
   await app.register(async (root) => updateRoutes(root, ctx));
+  await app.register(async (root) => mediaRoutes(root, ctx));
 
   const host = config.host === 'localhost' ? '127.0.0.1' : config.host;
   await app.listen({ port: config.port, host });
   const port = (app.server.address() as AddressInfo).port;
   const scheme = config.tls ? 'https' : 'http';
   const origin = `${scheme}://localhost:${port}`;
+  ctx.origin = origin;
+  for (const h of new Set(['localhost', '127.0.0.1', '[::1]', config.host.includes(':') ? `[${config.host}]` : config.host])) selfOrigins.add(`${scheme}://${h}:${port}`);
 
   // "localhost" may resolve to ::1 first: forward the IPv6 loopback to the same server.
   const v6 = host === '127.0.0.1' ? await forwardIpv6(port, host) : null;
@@ -131,7 +155,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const tick = () => {
     try {
       conquestTick(ctx);
-      gamesTick(ctx);
+      gamesTick(ctx, config.simulator ? 30_000 : 0);
     } catch (e) {
       console.error('tick failed', e);
     }
@@ -140,7 +164,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const timer = setInterval(tick, 15_000);
   timer.unref();
 
-  const simulator = config.simulator ? new Simulator(ctx) : null;
+  const simulator = config.simulator ? new Simulator(ctx, { tickMs: config.simulatorTickMs, log: config.simulatorLog ? (line) => console.log(line) : undefined }) : null;
   simulator?.start();
 
   let closed = false;
@@ -151,6 +175,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     port,
     standIns,
     simulator,
+    worldShiftMs,
     async close() {
       if (closed) return;
       closed = true;
@@ -162,6 +187,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
       if (v6) await new Promise<void>((r) => v6.close(() => r()));
       if (standIns) await standIns.close();
       db.close();
+      releaseLock();
     },
   };
 }

@@ -9,6 +9,10 @@ export interface ServerConfig {
   tlsDir: string;
   tls: boolean;
   simulator: boolean;
+  /** Pause between two steps of the simulator (human pace by default; tests run it faster). */
+  simulatorTickMs: number;
+  /** One line per simulated action on stdout. */
+  simulatorLog: boolean;
   appOrigins: string[];
   /** Start the stand-ins for the outside services on the ports next to the server port. */
   standIns: boolean;
@@ -17,6 +21,8 @@ export interface ServerConfig {
   log: boolean;
   /** Delay after which the game-account icon proof passes. */
   proofDelayMs: number;
+  /** Answer the loopback-only test hooks under /api/dev (browser tests). */
+  testHooks: boolean;
 }
 
 export const DEFAULT_APP_ORIGINS = ['app://localhost', 'http://localhost:1420'];
@@ -50,13 +56,21 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): ServerConfig {
     dataDir: env.KORVANE_DATA_DIR || join(xdgDataHome(env), 'korvane-dev', 'server'),
     tlsDir: env.KORVANE_TLS_DIR || defaultTlsDir(env),
     tls: flag(env.KORVANE_TLS, true),
-    simulator: flag(env.KORVANE_SIMULATOR, false),
+    simulator: flag(env.KORVANE_SIMULATOR, true),
+    simulatorTickMs: positive(env.KORVANE_SIMULATOR_TICK_MS, 5000),
+    simulatorLog: flag(env.KORVANE_SIMULATOR_LOG, true),
     appOrigins: [...new Set([...DEFAULT_APP_ORIGINS, ...extra])],
     standIns: flag(env.KORVANE_STANDINS, true),
     seed: env.KORVANE_SEED || 'korvane-1',
     log: flag(env.KORVANE_LOG, false),
     proofDelayMs: proofDelayMs(env),
+    testHooks: flag(env.KORVANE_TEST_HOOKS, false),
   };
+}
+
+function positive(value: string | undefined, fallback: number): number {
+  const v = Number(value);
+  return value && Number.isFinite(v) && v > 0 ? v : fallback;
 }
 
 /** How long after asking for the icon proof the check passes (the server cannot see the game). */

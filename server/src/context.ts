@@ -7,6 +7,8 @@ export interface Ctx {
   config: ServerConfig;
   db: DB;
   hub: Hub;
+  /** The server's own origin as clients address it, e.g. https://localhost:7443 (for media addresses). */
+  origin: string;
   /** Base URL of the CommunityDragon stand-in (used for icon addresses in answers). */
   cdragonOrigin: string;
   /** Base URL of the Data Dragon stand-in (profile icons of the ownership proof). */

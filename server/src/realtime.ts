@@ -1,10 +1,19 @@
 import type { Server as HttpServer } from 'node:http';
 import { Server, type Socket } from 'socket.io';
 import type { DB } from './db/index.ts';
-import { tokenOf, userForToken } from './lib/auth.ts';
+import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
+import { RateLimiter } from './lib/limits.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
 const STATUSES = new Set<Status>(['online', 'away', 'invisible']);
+/**
+ * The client reconnects on every switch between the map and the other pages: a chosen status
+ * outlives the last connection by this long, so that "invisible" stays invisible.
+ */
+export const KEEP_STATUS_MS = 10 * 60_000;
+/** "status:set" per connection: a few at once, then about three a second; the rest is ignored. */
+const STATUS_BURST = 4;
+const STATUS_EVERY_MS = 300;
 
 interface Presence {
   sockets: Set<string>;
@@ -18,6 +27,10 @@ interface Presence {
 export class Hub {
   readonly io: Server;
   private presence = new Map<string, Presence>();
+  /** Statuses of users whose last connection closed recently. */
+  private kept = new Map<string, { status: Status; until: number }>();
+  /** Demo players that the simulator shows as online or away (never a connected user). */
+  private simulated = new Map<string, 'online' | 'away'>();
 
   constructor(
     private db: DB,
@@ -39,6 +52,7 @@ export class Hub {
       const user = userForToken(this.db, token);
       if (!user) return next(new Error('Nicht angemeldet.'));
       socket.data.discordId = user.discord_id;
+      socket.data.tokenHash = hashToken(token!);
       next();
     });
     this.io.on('connection', (socket) => this.onConnect(socket));
@@ -50,16 +64,22 @@ export class Hub {
     let p = this.presence.get(id);
     const cameOnline = !p;
     if (!p) {
-      p = { sockets: new Set(), status: 'online' };
+      const k = this.kept.get(id);
+      this.kept.delete(id);
+      p = { sockets: new Set(), status: k && k.until > Date.now() ? k.status : 'online' };
       this.presence.set(id, p);
     }
+    const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
     this.touch(id);
     socket.emit('presence:init', this.snapshot());
-    if (cameOnline) this.broadcastPresence(id, socket.id);
+    socket.emit('status:ack', p.status);
+    if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
 
+    const limit = new RateLimiter(STATUS_BURST, STATUS_EVERY_MS);
     socket.on('status:set', (status: unknown) => {
       if (typeof status !== 'string' || !STATUSES.has(status as Status)) return;
+      if (!limit.take('status')) return;
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.status = status as Status;
@@ -76,6 +96,9 @@ export class Hub {
       if (cur.sockets.size === 0) {
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
+        const now = Date.now();
+        for (const [k, v] of this.kept) if (v.until <= now) this.kept.delete(k);
+        this.kept.set(id, { status: cur.status, until: now + KEEP_STATUS_MS });
         if (wasVisible) this.io.except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
       }
     });
@@ -89,7 +112,35 @@ export class Hub {
   snapshot(): { discord_id: string; status: string }[] {
     const out: { discord_id: string; status: string }[] = [];
     for (const [discord_id, p] of this.presence) if (p.status !== 'invisible') out.push({ discord_id, status: p.status });
+    for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id)) out.push({ discord_id, status });
     return out;
+  }
+
+  /**
+   * Shows a demo player online, away or (null) offline, with the same events a real client causes.
+   * Connected users are real and never simulated. Returns whether anything changed.
+   */
+  simulate(id: string, status: 'online' | 'away' | null): boolean {
+    if (this.presence.has(id)) return false;
+    if ((this.simulated.get(id) ?? null) === status) return false;
+    if (status) this.simulated.set(id, status);
+    else this.simulated.delete(id);
+    this.touch(id);
+    this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    return true;
+  }
+
+  simulatedStatus(id: string): 'online' | 'away' | null {
+    return this.simulated.get(id) ?? null;
+  }
+
+  simulatedUsers(): string[] {
+    return [...this.simulated.keys()];
+  }
+
+  /** Closes every realtime connection opened with this token (after logout). */
+  disconnectToken(tokenHash: string): void {
+    for (const s of this.io.sockets.sockets.values()) if (s.data.tokenHash === tokenHash) s.disconnect(true);
   }
 
   private broadcastPresence(id: string, exceptSocket?: string): void {
@@ -104,7 +155,7 @@ export class Hub {
   /** Whether a user has an open connection and is not invisible. */
   isVisibleOnline(id: string): boolean {
     const p = this.presence.get(id);
-    return !!p && p.status !== 'invisible';
+    return p ? p.status !== 'invisible' : this.simulated.has(id);
   }
 
   isConnected(id: string): boolean {

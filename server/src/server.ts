@@ -11,7 +11,15 @@ if (server.standIns) {
   const o = server.standIns.origins;
   console.log(`Stand-ins: Discord-CDN ${o.discord} · Data Dragon ${o.ddragon} · CommunityDragon ${o.cdragon} · Karten-Dienst ${o.map} · Statistik ${o.stats}`);
 }
-console.log(`Simulator: ${config.simulator ? 'an' : 'aus'}`);
+console.log(`Simulator: ${config.simulator ? `an (alle ${config.simulatorTickMs / 1000} s ein Schritt; KORVANE_SIMULATOR=0 schaltet ihn aus)` : 'aus'}`);
+if (server.worldShiftMs === null) {
+  console.log('Demo-Welt: stammt aus einer älteren Server-Version und folgt der Uhr nicht. `npm --prefix server run reset` baut sie neu auf.');
+} else if (server.worldShiftMs > 0) {
+  const min = Math.round(server.worldShiftMs / 60_000);
+  const by = min >= 2 * 24 * 60 ? `${Math.round(min / 1440)} Tage` : min >= 120 ? `${Math.round(min / 60)} Stunden` : `${min} Minuten`;
+  console.log(`Demo-Welt: an die Startzeit angepasst (um ${by} verschoben).`);
+}
+console.log(`Anmeldeseite: ${server.origin}/api/auth/login`);
 
 let stopping = false;
 const stop = async (signal: string) => {

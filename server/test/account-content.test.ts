@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;
 before(async () => {
-  t = await startTestServer({ proofDelayMs: 300 });
+  // Long enough that "too early" holds on a busy machine; the test moves the proof's start back instead of waiting.
+  t = await startTestServer({ proofDelayMs: 5000 });
 });
 after(() => t.close());
 
@@ -32,7 +32,8 @@ describe('account', () => {
     assert.match(link.body.verify.icon_url, /\/img\/profileicon\/\d+\.png$/);
     assert.deepEqual((await t.api('GET', '/users/me/riot/verify', { token: u })).body.verify, link.body.verify);
     assert.equal((await t.api('POST', '/users/me/riot/verify', { token: u })).status, 400, 'too early: keep the proof');
-    await sleep(350);
+    const id = (t.srv.ctx.db.prepare('SELECT discord_id FROM riot_verifications WHERE riot_name = ?').get('Vera') as { discord_id: string }).discord_id;
+    t.srv.ctx.db.prepare('UPDATE riot_verifications SET created_at = ? WHERE discord_id = ?').run(new Date(Date.now() - 5100).toISOString(), id);
     const ok = await t.api('POST', '/users/me/riot/verify', { token: u });
     assert.deepEqual(ok.body, { summoner_name: 'Vera#EUW' });
     assert.equal((await t.api('GET', '/auth/me', { token: u })).body.riot_summoner_name, 'Vera#EUW');

@@ -27,6 +27,7 @@ export async function startTestServer(overrides: Partial<ServerConfig> = {}, dir
     tlsDir: join(dataRoot, 'tls'),
     tls: false,
     simulator: false,
+    simulatorLog: false,
     standIns: false,
     log: false,
     proofDelayMs: 300,

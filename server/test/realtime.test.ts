@@ -54,8 +54,10 @@ describe('realtime channel', () => {
 
     const comeOnline = next(sa, 'presence:update', (p) => p.discord_id === b && p.online);
     const sb = connect(t.token(b));
+    const firstAck = next(sb, 'status:ack');
     const initB = await next<{ discord_id: string }[]>(sb, 'presence:init');
     assert.ok(initB.some((p) => p.discord_id === a), 'B sees A online');
+    assert.equal(await firstAck, 'online', 'a new connection learns its status');
     assert.deepEqual(await comeOnline, { discord_id: b, online: true, status: 'online' });
 
     const away = next(sa, 'presence:update', (p) => p.discord_id === b && p.status === 'away');
@@ -142,5 +144,47 @@ describe('realtime channel', () => {
     await Promise.all([ended, result]);
     assert.equal((await t.api('GET', '/live-games')).body.games[joiner], undefined);
     sm.close();
+  });
+
+  it('an invisible user stays invisible across reconnects', async () => {
+    const watcher = makeUser(t, 'Wache');
+    const shy = makeUser(t, 'Scheu');
+    const sw = connect(t.token(watcher));
+    await next(sw, 'presence:init');
+    const token = t.token(shy);
+    const first = connect(token);
+    await next(first, 'status:ack');
+    const hidden = next(sw, 'presence:update', (p) => p.discord_id === shy && !p.online);
+    first.emit('status:set', 'invisible');
+    await hidden;
+    first.close();
+
+    const updates: any[] = [];
+    sw.on('presence:update', (p) => p.discord_id === shy && updates.push(p));
+    const second = connect(token);
+    const ack = next(second, 'status:ack');
+    const init = await next<{ discord_id: string }[]>(second, 'presence:init');
+    assert.equal(await ack, 'invisible', 'the kept status comes back with the new connection');
+    assert.ok(!init.some((p) => p.discord_id === shy));
+    const third = connect(t.token(makeUser(t, 'Dritte')));
+    const initThird = await next<{ discord_id: string }[]>(third, 'presence:init');
+    assert.ok(!initThird.some((p) => p.discord_id === shy), 'others do not see the user');
+    await new Promise((r) => setTimeout(r, 200));
+    assert.ok(updates.every((p) => !p.online), 'the reconnect never showed the user online');
+    second.close();
+    third.close();
+    sw.close();
+  });
+
+  it('ignores a flood of status changes beyond a few per second', async () => {
+    const id = makeUser(t, 'Flut');
+    const s = connect(t.token(id));
+    await next(s, 'status:ack');
+    let acks = 0;
+    s.on('status:ack', () => acks++);
+    for (let i = 0; i < 40; i++) s.emit('status:set', i % 2 ? 'away' : 'online');
+    await new Promise((r) => setTimeout(r, 400));
+    assert.ok(acks >= 3 && acks <= 6, `acks: ${acks}`);
+    s.close();
   });
 });

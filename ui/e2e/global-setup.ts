@@ -44,6 +44,7 @@ export async function startServer(dataDir: string): Promise<ChildProcess> {
       KORVANE_DATA_DIR: dataDir,
       KORVANE_SIMULATOR: '0',
       KORVANE_PROOF_DELAY_MS: '500',
+      KORVANE_TEST_HOOKS: '1',
       KORVANE_APP_ORIGIN: UI_ORIGIN,
     },
     stdio: 'ignore',
@@ -88,9 +89,9 @@ export default async function globalSetup() {
 }
 
 /** Stops the server whose pid the data directory records (the tests may have restarted it). */
-export function killRecordedServer(dataDir: string) {
+export function killRecordedServer(dataDir: string, signal: NodeJS.Signals = 'SIGTERM') {
   try {
-    process.kill(Number(readFileSync(join(dataDir, 'server.pid'), 'utf8')), 'SIGTERM');
+    process.kill(Number(readFileSync(join(dataDir, 'server.pid'), 'utf8')), signal);
   } catch {
     /* already gone */
   }

@@ -6,7 +6,9 @@ const dataDir = () => process.env.KORVANE_E2E_DATA_DIR as string;
 
 export async function stopServer() {
   killRecordedServer(dataDir());
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 150; i++) {
+    // A server still draining kept-alive connections after 5 s is stopped for good.
+    if (i === 50) killRecordedServer(dataDir(), 'SIGKILL');
     try {
       await fetch(`${SERVER_ORIGIN}/api/health`);
     } catch {

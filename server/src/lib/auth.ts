@@ -72,15 +72,34 @@ export function tokenOf(headers: Record<string, string | string[] | undefined>):
   return cookie || null;
 }
 
-export function userForToken(db: DB, token: string | null): UserRow | null {
+/** A token not used for this long no longer signs in. */
+export const TOKEN_IDLE_MS = 30 * 24 * 3600_000;
+/** Last use is written at most this often per token (every request would be a write otherwise). */
+const TOUCH_MS = 60_000;
+
+export function userForToken(db: DB, token: string | null, now = Date.now()): UserRow | null {
   if (!token || token.length > 512) return null;
+  const hash = hashToken(token);
   const row = db
     .prepare(
-      `SELECT u.* FROM sessions s JOIN users u ON u.discord_id = s.discord_id
-       WHERE s.token_hash = ? AND s.revoked_at IS NULL`,
+      `SELECT u.*, s.last_used_at AS session_used_at FROM sessions s JOIN users u ON u.discord_id = s.discord_id
+       WHERE s.token_hash = ? AND s.revoked_at IS NULL AND s.last_used_at > ?`,
     )
-    .get(hashToken(token)) as UserRow | undefined;
-  return row ?? null;
+    .get(hash, new Date(now - TOKEN_IDLE_MS).toISOString()) as (UserRow & { session_used_at: string }) | undefined;
+  if (!row) return null;
+  if (Date.parse(row.session_used_at) + TOUCH_MS <= now) {
+    db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(now).toISOString(), hash);
+  }
+  const { session_used_at: _, ...user } = row;
+  return user;
+}
+
+/** Players with a session that still signs in: the simulator never acts in their name. */
+export function signedInUsers(db: DB, now = Date.now()): Set<string> {
+  const rows = db
+    .prepare('SELECT DISTINCT discord_id FROM sessions WHERE revoked_at IS NULL AND last_used_at > ?')
+    .all(new Date(now - TOKEN_IDLE_MS).toISOString()) as { discord_id: string }[];
+  return new Set(rows.map((r) => r.discord_id));
 }
 
 /** The signed-in user of a request, or a 401. */
@@ -94,6 +113,9 @@ export function optionalUser(db: DB, req: FastifyRequest): UserRow | null {
   return userForToken(db, tokenOf(req.headers));
 }
 
-export function revokeToken(db: DB, token: string): void {
-  db.prepare('UPDATE sessions SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL').run(new Date().toISOString(), hashToken(token));
+/** Revokes a token; returns its hash when it was live (so its realtime connections can be closed). */
+export function revokeToken(db: DB, token: string): string | null {
+  const hash = hashToken(token);
+  const r = db.prepare('UPDATE sessions SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL').run(new Date().toISOString(), hash);
+  return r.changes > 0 ? hash : null;
 }

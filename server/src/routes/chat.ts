@@ -1,7 +1,9 @@
 import type { FastifyInstance } from 'fastify';
 import type { Ctx } from '../context.ts';
 import { requireUser, shownName, type UserRow } from '../lib/auth.ts';
-import { badRequest, forbidden, notFound } from '../lib/errors.ts';
+import { ApiError, badRequest, forbidden, notFound } from '../lib/errors.ts';
+import { RateLimiter, TOO_FAST } from '../lib/limits.ts';
+import { refuseControlInText } from '../lib/text.ts';
 import { awardPoints, faction, getUser } from '../lib/services.ts';
 import { stamp } from '../lib/time.ts';
 import { bumpQuest } from './games.ts';
@@ -106,8 +108,21 @@ export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: 
   return directMessage(row);
 }
 
+/** Messages per player, faction chat and direct messages together: a burst of 5, then one a second. */
+export const MESSAGE_BURST = 5;
+const MESSAGE_EVERY_MS = 1000;
+
 export default async function chatRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
+  const messages = new RateLimiter(MESSAGE_BURST, MESSAGE_EVERY_MS);
+  /** The text of a new message, checked and counted against the sender's limit. */
+  const acceptMessage = (me: UserRow, raw: string) => {
+    const content = raw.trim();
+    if (!content) throw badRequest('Die Nachricht ist leer.');
+    refuseControlInText(content, 'Die Nachricht');
+    if (!messages.take(me.discord_id)) throw new ApiError(429, TOO_FAST);
+    return content;
+  };
 
   const ownChannel = (req: Parameters<typeof requireUser>[1], slug: string) => {
     const me = requireUser(db, req);
@@ -134,9 +149,7 @@ export default async function chatRoutes(app: FastifyInstance, ctx: Ctx) {
   app.post('/chat/:slug', { schema: { body: contentBody } }, async (req) => {
     const slug = (req.params as { slug: string }).slug;
     const me = ownChannel(req, slug);
-    const content = (req.body as { content: string }).content.trim();
-    if (!content) throw badRequest('Die Nachricht ist leer.');
-    return postChat(ctx, me, slug, content);
+    return postChat(ctx, me, slug, acceptMessage(me, (req.body as { content: string }).content));
   });
 
   app.get('/dm/:id', { schema: { querystring: sinceQuery } }, async (req) => {
@@ -164,8 +177,6 @@ export default async function chatRoutes(app: FastifyInstance, ctx: Ctx) {
     const id = (req.params as { id: string }).id;
     if (id === me.discord_id) throw badRequest('Du kannst dir nicht selbst schreiben.');
     if (!getUser(db, id)) throw notFound('Dieser Spieler');
-    const content = (req.body as { content: string }).content.trim();
-    if (!content) throw badRequest('Die Nachricht ist leer.');
-    return sendDirectMessage(ctx, me, id, content);
+    return sendDirectMessage(ctx, me, id, acceptMessage(me, (req.body as { content: string }).content));
   });
 }

@@ -149,6 +149,15 @@ function invasionView(ctx: Ctx, i: InvasionRow, fmap: Map<string, FactionRow>) {
   };
 }
 
+/**
+ * One side of a territory's war as the map reads it. A war always has both sides as objects; a
+ * neutral territory's defender has an empty slug and the neutral colour.
+ */
+function sideOf(slug: string | null, fmap: Map<string, FactionRow>) {
+  const f = slug ? fmap.get(slug) : undefined;
+  return f ? { slug: f.slug, name: f.name, emoji: f.emoji, color: f.color } : { slug: '', name: 'Neutral', emoji: '', color: '#6b7280' };
+}
+
 function proposalView(ctx: Ctx, p: ProposalRow, me: UserRow | null) {
   const votes = ctx.db.prepare('SELECT discord_id, vote FROM proposal_votes WHERE proposal_id = ? ORDER BY created_at').all(p.id) as { discord_id: string; vote: string }[];
   const mine = me ? votes.find((v) => v.discord_id === me.discord_id) : undefined;
@@ -196,7 +205,7 @@ export function conquestMap(ctx: Ctx, me: UserRow | null) {
         return { faction_slug: s.faction_slug, name: f.name, color: f.color, pct: s.pct };
       }),
       controlling_faction: c ? { slug: c.slug } : null,
-      invasion: inv ? { attacker: { slug: inv.attacker_slug }, defender: inv.defender_slug ? { slug: inv.defender_slug } : null, status: inv.status } : null,
+      invasion: inv ? { attacker: sideOf(inv.attacker_slug, fmap), defender: sideOf(inv.defender_slug, fmap), status: inv.status } : null,
       protection_until: t.protection_until,
     };
   });
@@ -518,6 +527,107 @@ function tasksView(ctx: Ctx, me: UserRow | null, t: TerritoryRow) {
   };
 }
 
+// ---- A member's decisions (the endpoints and the simulator's demo players use the same rules) ----
+
+/** Takes on a territory task for the member; returns the confirmation. */
+export function acceptTask(ctx: Ctx, me: UserRow, slug: string, taskKey: string): string {
+  const { db } = ctx;
+  const f = needFaction(me);
+  const t = territory(ctx, slug);
+  if (!t) throw notFound('Dieses Gebiet');
+  const def = taskByKey.get(taskKey);
+  if (!def) throw badRequest('Diese Aufgabe gibt es nicht.');
+  db.transaction(() => {
+    if (faction(db, t.slug)?.locked) throw forbidden('Dieses Gebiet ist noch nicht verfügbar (Early Access).');
+    const view = tasksView(ctx, me, t);
+    if (view.blocked === 'battle') throw conflict('Hier tobt eine Schlacht — Gebietsaufgaben sind pausiert.');
+    if (view.blocked === 'protection') throw conflict('Schutzphase nach der Eroberung — der Einfluss ist eingefroren.');
+    if (view.my_task) throw conflict('Du hast bereits eine laufende Aufgabe.');
+    if (view.cooldown_until) throw new ApiError(429, 'Deine nächste Aufgabe ist erst nach dem Cooldown möglich.');
+    if (view.slots.used >= view.slots.max) throw conflict('Heute sind hier keine Slots mehr frei.');
+    db.prepare(
+      "INSERT INTO territory_tasks (discord_id, faction_slug, territory_slug, task_key, goal, influence, status, accepted_at) VALUES (?, ?, ?, ?, ?, ?, 'running', ?)",
+    ).run(me.discord_id, f, t.slug, def.key, def.goal, def.influence, nowIso());
+  })();
+  return `Aufgabe angenommen: ${def.label}.`;
+}
+
+/** Starts the faction's invasion vote on a territory; returns the proposal id. */
+export function proposeInvasion(ctx: Ctx, me: UserRow, slug: string): string {
+  const { db } = ctx;
+  const f = needFaction(me);
+  const t = territory(ctx, slug);
+  if (!t) throw notFound('Dieses Gebiet');
+  return db.transaction(() => {
+    if (faction(db, t.slug)?.locked) throw forbidden('Dieses Gebiet ist noch nicht verfügbar (Early Access).');
+    const kind = attackKind(ctx, f, t);
+    if (!kind) throw conflict('Deine Fraktion kontrolliert dieses Gebiet bereits.');
+    if (kind === 'hq_blocked') throw conflict('Diese Hauptstadt ist erst angreifbar, wenn alle anderen Territorien genommen wurden.');
+    if (kind === 'neutral') throw conflict('Neutrale Gebiete werden über das RACE erobert, nicht per Invasion.');
+    if (openInvasion(ctx, t.slug)) throw conflict('Dieses Territorium wird bereits angegriffen.');
+    if (openProposal(ctx, f)) throw conflict('Eure Fraktion hat bereits eine laufende Abstimmung.');
+    const claim = db
+      .prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status = 'finished' AND closed = 0 AND winner_faction_slug = ? AND claim_expires_at > ?")
+      .get(t.slug, f, nowIso());
+    if (!claim) throw conflict('Invasion nur mit gewonnenem RACE — gewinnt zuerst das Angriffsrecht.');
+    const cost = COSTS[kind];
+    const chest = db.prepare('SELECT balance FROM war_chests WHERE faction_slug = ?').get(f) as { balance: number } | undefined;
+    if ((chest?.balance ?? 0) < cost) throw conflict(`Die Fraktionskasse reicht nicht: ${cost} SP nötig.`);
+    const now = Date.now();
+    const r = db
+      .prepare(
+        "INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
+      )
+      .run(f, t.slug, kind, cost, me.discord_id, iso(now), iso(now + PROPOSAL_HOURS * HOUR));
+    db.prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(r.lastInsertRowid, me.discord_id, nowIso());
+    postSystemMessage(ctx, f, `⚔ **${shownName(me)}** schlägt eine Invasion von ${t.name} vor (${cost} SP). Stimmt im Conquest-Tab ab — ${PROPOSAL_HOURS}h.`);
+    const p = db.prepare('SELECT * FROM invasion_proposals WHERE id = ?').get(r.lastInsertRowid) as ProposalRow;
+    checkProposal(ctx, p);
+    return String(r.lastInsertRowid);
+  })();
+}
+
+/** Counts a member's vote on the faction's invasion proposal (a majority decides early). */
+export function voteProposal(ctx: Ctx, me: UserRow, id: number, vote: 'yes' | 'no'): void {
+  const { db } = ctx;
+  db.transaction(() => {
+    const p = db.prepare('SELECT * FROM invasion_proposals WHERE id = ?').get(id) as ProposalRow | undefined;
+    if (!p) throw notFound('Diese Abstimmung');
+    if (p.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
+    if (p.status !== 'open' || Date.parse(p.expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
+    if (db.prepare('SELECT 1 FROM proposal_votes WHERE proposal_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
+    db.prepare('INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, ?, ?)').run(id, me.discord_id, vote, nowIso());
+    checkProposal(ctx, p);
+  })();
+}
+
+/** Counts a member's ballot on the faction's war perk. */
+export function votePerk(ctx: Ctx, me: UserRow, id: number, option: 'a' | 'b'): void {
+  const { db } = ctx;
+  db.transaction(() => {
+    const v = db.prepare('SELECT * FROM perk_votes WHERE id = ?').get(id) as { faction_slug: string; status: string; vote_expires_at: string } | undefined;
+    if (!v) throw notFound('Diese Perk-Abstimmung');
+    if (v.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
+    if (v.status !== 'open' || Date.parse(v.vote_expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
+    if (db.prepare('SELECT 1 FROM perk_ballots WHERE perk_vote_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
+    db.prepare('INSERT INTO perk_ballots (perk_vote_id, discord_id, option) VALUES (?, ?, ?)').run(id, me.discord_id, option);
+  })();
+}
+
+/** Turns the faction's won war chest into ×2 SP for 72 hours. */
+export function activateWarChest(ctx: Ctx, me: UserRow): void {
+  const { db } = ctx;
+  const f = needFaction(me);
+  db.transaction(() => {
+    const b = db.prepare("SELECT id FROM buffs WHERE faction_slug = ? AND type = 'kriegskasse_pending' AND activation_deadline > ? ORDER BY id LIMIT 1").get(f, nowIso()) as
+      | { id: number }
+      | undefined;
+    if (!b) throw notFound('Eine verfügbare Kriegskasse');
+    db.prepare("UPDATE buffs SET type = 'sp_multiplier', multiplier = 2, expires_at = ?, activation_deadline = NULL WHERE id = ?").run(iso(Date.now() + 72 * HOUR), b.id);
+    postSystemMessage(ctx, f, `💰 **${shownName(me)}** hat die Kriegskasse aktiviert: ×2 SP für 72h!`);
+  })();
+}
+
 export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
   const idParam = (raw: string, what: string) => {
@@ -608,27 +718,7 @@ export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
   app.post(
     '/conquest/territory/:slug/tasks/accept',
     { schema: { body: { type: 'object', required: ['task_key'], properties: { task_key: { type: 'string', maxLength: 32 } } } } },
-    async (req) => {
-      const me = requireUser(db, req);
-      const f = needFaction(me);
-      const t = territory(ctx, (req.params as { slug: string }).slug);
-      if (!t) throw notFound('Dieses Gebiet');
-      const def = taskByKey.get((req.body as { task_key: string }).task_key);
-      if (!def) throw badRequest('Diese Aufgabe gibt es nicht.');
-      db.transaction(() => {
-        if (faction(db, t.slug)?.locked) throw forbidden('Dieses Gebiet ist noch nicht verfügbar (Early Access).');
-        const view = tasksView(ctx, me, t);
-        if (view.blocked === 'battle') throw conflict('Hier tobt eine Schlacht — Gebietsaufgaben sind pausiert.');
-        if (view.blocked === 'protection') throw conflict('Schutzphase nach der Eroberung — der Einfluss ist eingefroren.');
-        if (view.my_task) throw conflict('Du hast bereits eine laufende Aufgabe.');
-        if (view.cooldown_until) throw new ApiError(429, 'Deine nächste Aufgabe ist erst nach dem Cooldown möglich.');
-        if (view.slots.used >= view.slots.max) throw conflict('Heute sind hier keine Slots mehr frei.');
-        db.prepare(
-          "INSERT INTO territory_tasks (discord_id, faction_slug, territory_slug, task_key, goal, influence, status, accepted_at) VALUES (?, ?, ?, ?, ?, ?, 'running', ?)",
-        ).run(me.discord_id, f, t.slug, def.key, def.goal, def.influence, nowIso());
-      })();
-      return { message: `Aufgabe angenommen: ${def.label}.` };
-    },
+    async (req) => ({ message: acceptTask(ctx, requireUser(db, req), (req.params as { slug: string }).slug, (req.body as { task_key: string }).task_key) }),
   );
 
   app.post('/conquest/tasks/cancel', async (req) => {
@@ -642,37 +732,7 @@ export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
     '/invasions/propose',
     { schema: { body: { type: 'object', required: ['territory_slug'], properties: { territory_slug: { type: 'string', maxLength: 40 } } } } },
     async (req) => {
-      const me = requireUser(db, req);
-      const f = needFaction(me);
-      const t = territory(ctx, (req.body as { territory_slug: string }).territory_slug);
-      if (!t) throw notFound('Dieses Gebiet');
-      const id = db.transaction(() => {
-        if (faction(db, t.slug)?.locked) throw forbidden('Dieses Gebiet ist noch nicht verfügbar (Early Access).');
-        const kind = attackKind(ctx, f, t);
-        if (!kind) throw conflict('Deine Fraktion kontrolliert dieses Gebiet bereits.');
-        if (kind === 'hq_blocked') throw conflict('Diese Hauptstadt ist erst angreifbar, wenn alle anderen Territorien genommen wurden.');
-        if (kind === 'neutral') throw conflict('Neutrale Gebiete werden über das RACE erobert, nicht per Invasion.');
-        if (openInvasion(ctx, t.slug)) throw conflict('Dieses Territorium wird bereits angegriffen.');
-        if (openProposal(ctx, f)) throw conflict('Eure Fraktion hat bereits eine laufende Abstimmung.');
-        const claim = db
-          .prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status = 'finished' AND closed = 0 AND winner_faction_slug = ? AND claim_expires_at > ?")
-          .get(t.slug, f, nowIso());
-        if (!claim) throw conflict('Invasion nur mit gewonnenem RACE — gewinnt zuerst das Angriffsrecht.');
-        const cost = COSTS[kind];
-        const chest = db.prepare('SELECT balance FROM war_chests WHERE faction_slug = ?').get(f) as { balance: number } | undefined;
-        if ((chest?.balance ?? 0) < cost) throw conflict(`Die Fraktionskasse reicht nicht: ${cost} SP nötig.`);
-        const now = Date.now();
-        const r = db
-          .prepare(
-            "INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
-          )
-          .run(f, t.slug, kind, cost, me.discord_id, iso(now), iso(now + PROPOSAL_HOURS * HOUR));
-        db.prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(r.lastInsertRowid, me.discord_id, nowIso());
-        postSystemMessage(ctx, f, `⚔ **${shownName(me)}** schlägt eine Invasion von ${t.name} vor (${cost} SP). Stimmt im Conquest-Tab ab — ${PROPOSAL_HOURS}h.`);
-        const p = db.prepare('SELECT * FROM invasion_proposals WHERE id = ?').get(r.lastInsertRowid) as ProposalRow;
-        checkProposal(ctx, p);
-        return String(r.lastInsertRowid);
-      })();
+      const id = proposeInvasion(ctx, requireUser(db, req), (req.body as { territory_slug: string }).territory_slug);
       return { message: 'Abstimmung gestartet!', proposal_id: id };
     },
   );
@@ -682,17 +742,7 @@ export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
     { schema: { body: { type: 'object', required: ['vote'], properties: { vote: { type: 'string', enum: ['yes', 'no'] } } } } },
     async (req) => {
       const me = requireUser(db, req);
-      const id = idParam((req.params as { id: string }).id, 'Diese Abstimmung');
-      const vote = (req.body as { vote: 'yes' | 'no' }).vote;
-      db.transaction(() => {
-        const p = db.prepare('SELECT * FROM invasion_proposals WHERE id = ?').get(id) as ProposalRow | undefined;
-        if (!p) throw notFound('Diese Abstimmung');
-        if (p.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
-        if (p.status !== 'open' || Date.parse(p.expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
-        if (db.prepare('SELECT 1 FROM proposal_votes WHERE proposal_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
-        db.prepare('INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, ?, ?)').run(id, me.discord_id, vote, nowIso());
-        checkProposal(ctx, p);
-      })();
+      voteProposal(ctx, me, idParam((req.params as { id: string }).id, 'Diese Abstimmung'), (req.body as { vote: 'yes' | 'no' }).vote);
       return { message: 'Stimme gezählt.' };
     },
   );
@@ -702,31 +752,13 @@ export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
     { schema: { body: { type: 'object', required: ['option'], properties: { option: { type: 'string', enum: ['a', 'b'] } } } } },
     async (req) => {
       const me = requireUser(db, req);
-      const id = idParam((req.params as { id: string }).id, 'Diese Perk-Abstimmung');
-      const option = (req.body as { option: 'a' | 'b' }).option;
-      db.transaction(() => {
-        const v = db.prepare('SELECT * FROM perk_votes WHERE id = ?').get(id) as { faction_slug: string; status: string; vote_expires_at: string } | undefined;
-        if (!v) throw notFound('Diese Perk-Abstimmung');
-        if (v.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
-        if (v.status !== 'open' || Date.parse(v.vote_expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
-        if (db.prepare('SELECT 1 FROM perk_ballots WHERE perk_vote_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
-        db.prepare('INSERT INTO perk_ballots (perk_vote_id, discord_id, option) VALUES (?, ?, ?)').run(id, me.discord_id, option);
-      })();
+      votePerk(ctx, me, idParam((req.params as { id: string }).id, 'Diese Perk-Abstimmung'), (req.body as { option: 'a' | 'b' }).option);
       return { message: 'Stimme gezählt.' };
     },
   );
 
   app.post('/conquest/kriegskasse/activate', async (req) => {
-    const me = requireUser(db, req);
-    const f = needFaction(me);
-    db.transaction(() => {
-      const b = db.prepare("SELECT id FROM buffs WHERE faction_slug = ? AND type = 'kriegskasse_pending' AND activation_deadline > ? ORDER BY id LIMIT 1").get(f, nowIso()) as
-        | { id: number }
-        | undefined;
-      if (!b) throw notFound('Eine verfügbare Kriegskasse');
-      db.prepare("UPDATE buffs SET type = 'sp_multiplier', multiplier = 2, expires_at = ?, activation_deadline = NULL WHERE id = ?").run(iso(Date.now() + 72 * HOUR), b.id);
-      postSystemMessage(ctx, f, `💰 **${shownName(me)}** hat die Kriegskasse aktiviert: ×2 SP für 72h!`);
-    })();
+    activateWarChest(ctx, requireUser(db, req));
     return { message: 'Kriegskasse aktiviert: ×2 SP für 72h.' };
   });
 

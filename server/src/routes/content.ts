@@ -2,6 +2,7 @@ import type { FastifyInstance } from 'fastify';
 import type { Ctx } from '../context.ts';
 import { requireUser } from '../lib/auth.ts';
 import { notFound } from '../lib/errors.ts';
+import { absoluteMedia } from '../world/covers.ts';
 
 interface NewsRow {
   id: number;
@@ -19,8 +20,15 @@ export default async function contentRoutes(app: FastifyInstance, ctx: Ctx) {
 
   app.get('/news', async (req) => {
     requireUser(db, req);
-    const rows = db.prepare('SELECT id, type, title, summary, published_at FROM news WHERE published_at <= ? ORDER BY published_at DESC, id DESC').all(new Date().toISOString()) as NewsRow[];
-    return rows.map((r) => ({ _id: String(r.id), type: r.type, title: r.title, ...(r.summary ? { summary: r.summary } : {}), published_at: r.published_at }));
+    const rows = db.prepare('SELECT id, type, title, summary, image_url, published_at FROM news WHERE published_at <= ? ORDER BY published_at DESC, id DESC').all(new Date().toISOString()) as NewsRow[];
+    return rows.map((r) => ({
+      _id: String(r.id),
+      type: r.type,
+      title: r.title,
+      ...(r.summary ? { summary: r.summary } : {}),
+      ...(r.image_url ? { image_url: absoluteMedia(ctx.origin, r.image_url) } : {}),
+      published_at: r.published_at,
+    }));
   });
 
   app.get('/news/:id', async (req) => {
@@ -34,7 +42,7 @@ export default async function contentRoutes(app: FastifyInstance, ctx: Ctx) {
       title: r.title,
       ...(r.summary ? { summary: r.summary } : {}),
       ...(r.content ? { content: r.content } : {}),
-      ...(r.image_url ? { image_url: r.image_url } : {}),
+      ...(r.image_url ? { image_url: absoluteMedia(ctx.origin, r.image_url) } : {}),
       published_at: r.published_at,
     };
   });

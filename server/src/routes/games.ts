@@ -202,9 +202,9 @@ export function syncUserGames(ctx: Ctx, discordId: string): number {
   return booked;
 }
 
-/** Ends live games whose time is up. */
-export function gamesTick(ctx: Ctx): void {
-  const ended = ctx.db.prepare('SELECT DISTINCT game_id FROM live_games WHERE ends_at <= ?').all(Date.now()) as { game_id: string }[];
+/** Ends live games whose time is up (`graceMs` later: the simulator books its own games first). */
+export function gamesTick(ctx: Ctx, graceMs = 0): void {
+  const ended = ctx.db.prepare('SELECT DISTINCT game_id FROM live_games WHERE ends_at <= ?').all(Date.now() - graceMs) as { game_id: string }[];
   for (const g of ended) finishGame(ctx, g.game_id);
 }
 

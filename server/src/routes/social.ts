@@ -3,6 +3,7 @@ import type { Ctx } from '../context.ts';
 import { requireUser, shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest, conflict, notFound } from '../lib/errors.ts';
 import { getUser } from '../lib/services.ts';
+import { RateLimiter, TOO_FAST } from '../lib/limits.ts';
 
 const pair = (a: string, b: string): [string, string] => (a < b ? [a, b] : [b, a]);
 
@@ -18,23 +19,33 @@ export function befriend(ctx: Ctx, a: string, b: string): void {
   ctx.db.prepare('DELETE FROM friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)').run(a, b, b, a);
 }
 
-/** Sends a friend request; when the other side already asked, the two become friends. */
-export function sendFriendRequest(ctx: Ctx, from: string, to: string): 'requested' | 'accepted' {
+/**
+ * Sends a friend request; when the other side already asked, the two become friends. The other
+ * side hears of it once: a request that is already pending changes nothing and tells nobody.
+ */
+export function sendFriendRequest(ctx: Ctx, from: string, to: string): 'requested' | 'accepted' | 'pending' {
   const { db } = ctx;
   const result = db.transaction(() => {
     if (db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(to, from)) {
       befriend(ctx, from, to);
       return 'accepted' as const;
     }
-    db.prepare('INSERT OR IGNORE INTO friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?)').run(from, to, new Date().toISOString());
-    return 'requested' as const;
+    const r = db.prepare('INSERT OR IGNORE INTO friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?)').run(from, to, new Date().toISOString());
+    return r.changes > 0 ? ('requested' as const) : ('pending' as const);
   })();
-  ctx.hub.toUser(to, result === 'accepted' ? 'friend:accepted' : 'friend:request', { discord_id: from });
+  if (result !== 'pending') ctx.hub.toUser(to, result === 'accepted' ? 'friend:accepted' : 'friend:request', { discord_id: from });
   return result;
 }
 
+/** A withdrawn or declined request is not sent to the same player again before this. */
+export const REQUEST_AGAIN_MS = 10 * 60_000;
+
 export default async function socialRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
+  /** When a player last asked another one (withdraw and ask again must not ring the bell each time). */
+  const lastAsked = new Map<string, number>();
+  /** Requests per player to anybody: a burst of 10, then one every 6 seconds. */
+  const requests = new RateLimiter(10, 6000);
 
   app.get('/social/friends', async (req) => {
     const me = requireUser(db, req);
@@ -95,6 +106,18 @@ export default async function socialRoutes(app: FastifyInstance, ctx: Ctx) {
     if (id === me.discord_id) throw badRequest('Du kannst dir nicht selbst eine Anfrage senden.');
     if (!getUser(db, id)) throw notFound('Dieser Spieler');
     if (areFriends(ctx, me.discord_id, id)) throw conflict('Ihr seid bereits befreundet.');
+    const theyAsked = !!db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(id, me.discord_id);
+    if (!theyAsked) {
+      if (db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(me.discord_id, id)) {
+        throw new ApiError(429, 'Du hast diesem Spieler bereits eine Anfrage gesendet.');
+      }
+      const key = `${me.discord_id}>${id}`;
+      const now = Date.now();
+      if ((lastAsked.get(key) ?? 0) + REQUEST_AGAIN_MS > now) throw new ApiError(429, 'Du hast diesem Spieler gerade erst eine Anfrage gesendet. Versuche es später erneut.');
+      if (!requests.take(me.discord_id)) throw new ApiError(429, TOO_FAST);
+      if (lastAsked.size > 10_000) for (const [k, t] of lastAsked) if (t + REQUEST_AGAIN_MS <= now) lastAsked.delete(k);
+      lastAsked.set(key, now);
+    }
     const r = sendFriendRequest(ctx, me.discord_id, id);
     return { message: r === 'accepted' ? 'Ihr seid jetzt befreundet.' : 'Anfrage gesendet.' };
   });

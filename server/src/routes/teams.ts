@@ -4,6 +4,7 @@ import { requireUser, shownName, type UserRow } from '../lib/auth.ts';
 import { badRequest, conflict, forbidden, notFound } from '../lib/errors.ts';
 import { rankFromLp, TEAM_MAX_MEMBERS, TEAM_MIN_COUNTED } from '../lib/rules.ts';
 import { getUser } from '../lib/services.ts';
+import { refuseControl } from '../lib/text.ts';
 import { DAY, weekStart } from '../lib/time.ts';
 import { TEAM_LOGO_IDS } from '../world/data.ts';
 
@@ -217,6 +218,8 @@ export default async function teamRoutes(app: FastifyInstance, ctx: Ctx) {
     async (req, reply) => {
       const me = requireUser(db, req);
       const b = req.body as { name: string; tag: string };
+      refuseControl(b.name, 'Der Teamname');
+      refuseControl(b.tag, 'Das Tag');
       const name = b.name.trim().replace(/\s+/g, ' ');
       const tag = b.tag.trim().toUpperCase();
       if (name.length < 3 || name.length > 24) throw badRequest('Der Teamname muss 3 bis 24 Zeichen lang sein.');
@@ -342,6 +345,7 @@ export default async function teamRoutes(app: FastifyInstance, ctx: Ctx) {
       const b = (req.body ?? {}) as { logo_id?: number | null; logo_variant?: number; motto?: string };
       if (b.logo_id !== undefined && b.logo_id !== null && !TEAM_LOGO_IDS.includes(b.logo_id)) throw badRequest('Dieses Logo gibt es nicht.');
       if (b.logo_id === undefined && b.logo_variant === undefined && b.motto === undefined) throw badRequest('Nichts zu ändern.');
+      if (b.motto !== undefined) refuseControl(b.motto, 'Das Motto');
       db.transaction(() => {
         if (b.logo_id !== undefined) db.prepare('UPDATE teams SET logo_id = ?, logo_variant = ? WHERE id = ?').run(b.logo_id, b.logo_id === null ? 1 : (b.logo_variant ?? 1), t.id);
         else if (b.logo_variant !== undefined) db.prepare('UPDATE teams SET logo_variant = ? WHERE id = ?').run(b.logo_variant, t.id);

@@ -2,6 +2,8 @@ import type { FastifyInstance } from 'fastify';
 import type { Ctx } from '../context.ts';
 import { requireUser, shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest, notFound } from '../lib/errors.ts';
+import { RateLimiter, TOO_FAST } from '../lib/limits.ts';
+import { refuseControl, refuseControlInText } from '../lib/text.ts';
 import { validateDisplayName } from '../lib/rules.ts';
 import { currentSeasonId, faction, getUser, seasonPoints } from '../lib/services.ts';
 import { DD_VERSION, PROOF_ICONS } from '../world/data.ts';
@@ -62,8 +64,13 @@ export function profileRecord(ctx: Ctx, u: UserRow, historyLimit = 30) {
   return rec;
 }
 
+/** Display-name changes per player: a few at once, then one every two minutes. */
+const RENAME_BURST = 5;
+const RENAME_EVERY_MS = 2 * 60_000;
+
 export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
+  const renames = new RateLimiter(RENAME_BURST, RENAME_EVERY_MS);
   const historyQuery = {
     type: 'object',
     properties: { history_limit: { type: 'integer', minimum: 1, maximum: 300 } },
@@ -119,7 +126,9 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
     { schema: { body: { type: 'object', required: ['bio'], properties: { bio: { type: 'string', maxLength: 200 } } } } },
     async (req) => {
       const u = requireUser(db, req);
-      const bio = (req.body as { bio: string }).bio.replace(/[\r\n\t]+/g, ' ').trim();
+      const raw = (req.body as { bio: string }).bio;
+      refuseControlInText(raw, 'Die Bio');
+      const bio = raw.replace(/[\r\n\t]+/g, ' ').trim();
       db.prepare('UPDATE users SET bio = ? WHERE discord_id = ?').run(bio, u.discord_id);
       return { bio };
     },
@@ -130,7 +139,10 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
     { schema: { body: { type: 'object', required: ['display_name'], properties: { display_name: { type: 'string', maxLength: 64 } } } } },
     async (req) => {
       const u = requireUser(db, req);
-      const name = (req.body as { display_name: string }).display_name.trim();
+      const raw = (req.body as { display_name: string }).display_name;
+      refuseControl(raw, 'Der Anzeigename');
+      const name = raw.trim();
+      if (name === u.display_name) return { display_name: name };
       if (name !== '') {
         const problem = validateDisplayName(name);
         if (problem) throw badRequest(problem);
@@ -139,6 +151,7 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
           .get(u.discord_id, name, name);
         if (taken) throw new ApiError(409, 'Dieser Anzeigename ist bereits vergeben.');
       }
+      if (!renames.take(u.discord_id)) throw new ApiError(429, 'Du hast deinen Anzeigenamen gerade erst geändert. Versuche es in ein paar Minuten erneut.');
       db.prepare('UPDATE users SET display_name = ? WHERE discord_id = ?').run(name, u.discord_id);
       return { display_name: name };
     },

@@ -138,3 +138,118 @@ export function profileIcon(id: number, size: number): Buffer {
     return [...(band ? a : b), 255] as Pixel;
   });
 }
+
+type Rgb = [number, number, number];
+const NEWS_THEMES: Record<string, { sky: [string, string]; hills: [string, string]; glow: string; emblem: 'sun' | 'swords' | 'cup' | 'laurel' | 'grid' }> = {
+  season: { sky: ['#1b0f3d', '#c8aa6e'], hills: ['#120a26', '#2a1850'], glow: '#ffd98a', emblem: 'sun' },
+  war: { sky: ['#1a0606', '#b2412e'], hills: ['#0d0b12', '#2b1d2c'], glow: '#ff8a5c', emblem: 'swords' },
+  cup: { sky: ['#06162b', '#5fa8d3'], hills: ['#0a1424', '#1d3350'], glow: '#dff3ff', emblem: 'cup' },
+  preseason: { sky: ['#04170d', '#4ade80'], hills: ['#03110a', '#0f3a22'], glow: '#d9ffb0', emblem: 'laurel' },
+  map: { sky: ['#070b1a', '#3b4a8c'], hills: ['#060914', '#141c3a'], glow: '#a5b4fc', emblem: 'grid' },
+};
+
+export const NEWS_COVER_KEYS = Object.keys(NEWS_THEMES);
+
+/** A wide header picture for a news item: sky, mountain ridges and the theme's emblem. */
+export function newsCover(key: string, width: number, height: number): Buffer | null {
+  const th = NEWS_THEMES[key];
+  if (!th) return null;
+  const rng = new Rng('news:' + key);
+  const skyTop = hexColor(th.sky[0]);
+  const skyLow = hexColor(th.sky[1]);
+  const glow = hexColor(th.glow);
+  const far = hexColor(th.hills[1]);
+  const near = hexColor(th.hills[0]);
+  // Three ridges, each a sum of sines with its own phases.
+  const ridges = [0, 1, 2].map((i) => ({
+    base: 0.52 + i * 0.12,
+    amp: 0.09 - i * 0.02,
+    f: [rng.int(2, 4), rng.int(5, 9), rng.int(11, 17)],
+    p: [rng.next() * 6.28, rng.next() * 6.28, rng.next() * 6.28],
+    col: mix(far, near, i / 2),
+  }));
+  // Stars: at most one per cell of a coarse grid, placed by a hash of the cell.
+  const cells = 64;
+  const starSeed = rng.int(1, 1 << 20);
+  const cellHash = (cx: number, cy: number) => {
+    let h = Math.imul(cx * 374761393 + cy * 668265263 + starSeed, 1274126177);
+    h ^= h >>> 13;
+    return ((Math.imul(h, 1103515245) >>> 0) % 10007) / 10007;
+  };
+  const aspect = width / height;
+  const px = 1.5 / height;
+  return renderPng(width, height, (u, v) => {
+    const x = (u - 0.5) * aspect;
+    let col: Rgb = mix(skyTop, skyLow, Math.pow(v, 1.4));
+    const halo = Math.max(0, 1 - Math.hypot(x - 0.15 * aspect, v - 0.42) / 0.55);
+    col = mix(col, glow, halo * halo * 0.55);
+    if (v < 0.5) {
+      const cx = Math.floor(u * cells);
+      const cy = Math.floor(v * cells * 0.4);
+      const h = cellHash(cx, cy);
+      if (h < 0.35) {
+        const sx = (cx + cellHash(cy, cx)) / cells;
+        const sy = (cy + h / 0.35) / (cells * 0.4);
+        const d = Math.hypot((u - sx) * aspect, v - sy);
+        if (d < 0.004) col = mix(col, [255, 255, 255], (1 - d / 0.004) * 0.4 * (0.4 + h));
+      }
+    }
+    col = emblem(th.emblem, col, glow, x - 0.15 * aspect, v - (th.emblem === 'sun' ? 0.4 : 0.32), px);
+    for (const r of ridges) {
+      const h = r.base + r.amp * (0.6 * Math.sin(u * r.f[0] + r.p[0]) + 0.3 * Math.sin(u * r.f[1] + r.p[1]) + 0.1 * Math.sin(u * r.f[2] + r.p[2]));
+      const c = cover(h - v, px);
+      if (c > 0) col = mix(col, mix(r.col, glow, Math.max(0, 0.12 - (v - h) * 0.6)), c);
+    }
+    const vignette = Math.min(1, Math.hypot(u - 0.5, (v - 0.5) * 0.8) * 1.25);
+    col = mix(col, [4, 6, 12], vignette * vignette * 0.55);
+    return [...col, 255] as Pixel;
+  });
+}
+
+function emblem(kind: string, col: Rgb, glow: Rgb, x: number, y: number, px: number): Rgb {
+  const ring = (r: number, w: number) => cover(Math.abs(Math.hypot(x, y) - r) - w, px);
+  switch (kind) {
+    case 'sun': {
+      const disc = cover(Math.hypot(x, y) - 0.16, px);
+      const rays = Math.max(0, Math.cos(Math.atan2(y, x) * 12)) * cover(Math.hypot(x, y) - 0.3, px * 8) * (1 - disc);
+      return mix(mix(mix(col, glow, disc * 0.9), glow, rays * 0.25), glow, ring(0.22, 0.006));
+    }
+    case 'swords': {
+      const bar = (a: number) => {
+        const c = Math.cos(a);
+        const s = Math.sin(a);
+        const along = x * c + y * s;
+        const across = -x * s + y * c;
+        return cover(Math.max(Math.abs(across) - 0.012, Math.abs(along) - 0.26), px);
+      };
+      // The cross-guards sit near the lower ends: the hilts point down.
+      const guard = (a: number, end: number) => {
+        const c = Math.cos(a);
+        const s = Math.sin(a);
+        const along = x * c + y * s;
+        const across = -x * s + y * c;
+        return cover(Math.max(Math.abs(along - end * 0.15) - 0.01, Math.abs(across) - 0.055), px);
+      };
+      const a = Math.max(bar(Math.PI / 4), bar(-Math.PI / 4), guard(Math.PI / 4, 1), guard(-Math.PI / 4, -1));
+      return mix(col, glow, a * 0.9);
+    }
+    case 'cup': {
+      const bowl = y > -0.2 && y < 0.05 ? Math.abs(x) - (0.15 - (y + 0.2) * 0.35) : 1;
+      const stem = y >= 0.05 && y < 0.15 ? Math.abs(x) - 0.025 : 1;
+      const foot = y >= 0.15 && y < 0.19 ? Math.abs(x) - 0.09 : 1;
+      const handles = y > -0.17 && y < -0.03 ? Math.abs(Math.hypot(Math.abs(x) - 0.15, y + 0.1) - 0.05) - 0.012 : 1;
+      return mix(col, glow, cover(Math.min(bowl, stem, foot, handles), px) * 0.9);
+    }
+    case 'laurel': {
+      const ang = Math.atan2(y, x);
+      const leaf = Math.abs(Math.sin(ang * 9)) * cover(Math.abs(Math.hypot(x, y) - 0.2) - 0.035, px) * (Math.abs(ang - Math.PI / 2) > 0.5 ? 1 : 0);
+      return mix(mix(col, glow, leaf * 0.8), glow, cover(Math.hypot(x, y) - 0.07, px) * 0.8);
+    }
+    default: {
+      const gx = Math.abs(((x * 12) % 1) + 1) % 1;
+      const gy = Math.abs(((y * 12) % 1) + 1) % 1;
+      const line = Math.min(gx, 1 - gx, gy, 1 - gy) < 0.03 ? 0.18 : 0;
+      return mix(mix(col, glow, line * Math.max(0, 1 - Math.hypot(x, y) * 1.4)), glow, ring(0.18, 0.004) + ring(0.1, 0.003));
+    }
+  }
+}

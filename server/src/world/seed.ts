@@ -1,13 +1,25 @@
+import type { Statement } from 'better-sqlite3';
 import type { DB } from '../db/index.ts';
 import { getMeta, setMeta } from '../db/index.ts';
 import { Rng } from '../lib/random.ts';
 import { applyGame, nextStreak } from '../lib/rules.ts';
 import { DAY, HOUR, iso, MINUTE } from '../lib/time.ts';
 import { CHAMPIONS, DEFAULT_LOCKED, QUEUES, REGIONS, TEAM_LOGO_IDS } from './data.ts';
+import { recordSeedRows } from './anchor.ts';
+import { newsCoverPath } from './covers.ts';
 
 /** The demo player that `npm run token` and `make run` sign in as. */
 export const DEMO_PLAYER_ID = '100000000000000001';
 export const DEMO_PLAYER_NAME = 'Talmo';
+/** Accounts of the login page with a fixed part in demonstrations of the team pages. */
+export const ROLE_CAPTAIN = '100000000000000002';
+export const ROLE_MEMBER = '100000000000000003';
+export const ROLE_INVITED = '100000000000000004';
+export const ROLE_NO_FACTION = '100000000000000005';
+const ROLE_ACCOUNTS = new Set([ROLE_CAPTAIN, ROLE_MEMBER, ROLE_INVITED, ROLE_NO_FACTION]);
+/** How many demo players the login page lists (the lowest ids). */
+export const LOGIN_LIST_SIZE = 16;
+const PLAYER_COUNT = 80;
 
 const SYLLABLES = ['ka', 'ri', 'zu', 'mo', 'len', 'dra', 'vix', 'tor', 'shi', 'na', 'bel', 'gor', 'ash', 'ly', 'ren', 'qui', 'fen', 'ox', 'sar', 'thi', 'val', 'eon', 'kai', 'mir'];
 const SUFFIXES = ['', '', '', 'x', '99', 'TV', '_lol', 'ow', '42', 'main', 'EUW', 'gg'];
@@ -24,17 +36,30 @@ const LORE: Record<string, string> = {
   'freljord-eisherz': 'Ein Gletscher, unter dem Uraltes schläft.',
 };
 
+/** Prepares each statement once: the seed runs some of them thousands of times. */
+function statements(db: DB) {
+  const cache = new Map<string, Statement<unknown[]>>();
+  return (sql: string) => {
+    let st = cache.get(sql);
+    if (!st) cache.set(sql, (st = db.prepare(sql)));
+    return st;
+  };
+}
+
 /** Fills a fresh database with the demo world. Deterministic from `seed`; runs only once. */
 export function seedWorld(db: DB, seed: string, now = Date.now()): void {
   if (getMeta(db, 'seeded_at')) return;
   const rng = new Rng(seed);
-  db.transaction(() => seedAll(db, rng, now))();
-  setMeta(db, 'seeded_at', iso(now));
-  setMeta(db, 'seed', seed);
+  db.transaction(() => {
+    seedAll(db, rng, now);
+    setMeta(db, 'seeded_at', iso(now));
+    setMeta(db, 'seed', seed);
+    recordSeedRows(db, now);
+  })();
 }
 
 function seedAll(db: DB, rng: Rng, now: number): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   REGIONS.forEach((r, i) => ins('INSERT INTO factions (slug, name, color, emoji, locked, sort) VALUES (?, ?, ?, ?, ?, ?)').run(r.slug, r.name, r.color, r.emoji, DEFAULT_LOCKED.has(r.slug) ? 1 : 0, i));
 
   // Seasons: two finished, one running.
@@ -42,18 +67,26 @@ function seedAll(db: DB, rng: Rng, now: number): void {
   ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (2, 'Preseason', ?, ?, 'finished')").run(iso(now - 120 * DAY), iso(now - 45 * DAY));
   ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (3, 'Season 1 · Runeterra Erwacht', ?, ?, 'active')").run(iso(now - 40 * DAY), iso(now + 50 * DAY));
 
-  // Players.
+  // Players: the demo player, the roles the login page offers for demonstrations, then the crowd.
   const open = REGIONS.filter((r) => !DEFAULT_LOCKED.has(r.slug)).map((r) => r.slug);
-  const quota: Record<string, number> = { freljord: 8, demacia: 7, noxus: 9, ionia: 6, targon: 5, ixtal: 5, zaun: 4, 'bandle-city': 4, camavor: 4, 'the-void': 4 };
+  const quota: Record<string, number> = { freljord: 10, demacia: 9, noxus: 11, ionia: 8, targon: 7, ixtal: 7, zaun: 6, 'bandle-city': 6, camavor: 6, 'the-void': 6 };
   const slots: (string | null)[] = [];
   for (const s of open) for (let i = 0; i < quota[s]; i++) slots.push(s);
-  while (slots.length < 60) slots.push(null);
-  const demoSlot = slots.indexOf('freljord');
-  slots.splice(demoSlot, 1);
+  while (slots.length < PLAYER_COUNT) slots.push(null);
+  slots.splice(slots.indexOf('freljord'), 1);
   rng.shuffle(slots);
+  // Slot i belongs to player 100000000000000002 + i: fix the factions of the role accounts.
+  const fix = (i: number, want: string | null) => {
+    if (slots[i] === want) return;
+    const j = slots.findIndex((s, k) => k > 3 && s === want);
+    if (j >= 0) [slots[i], slots[j]] = [slots[j], slots[i]];
+  };
+  fix(0, 'bandle-city');
+  fix(1, 'bandle-city');
+  fix(3, null);
   const used = new Set<string>([DEMO_PLAYER_NAME.toLowerCase()]);
   const players: { id: string; name: string; faction: string | null; riot: boolean }[] = [{ id: DEMO_PLAYER_ID, name: DEMO_PLAYER_NAME, faction: 'freljord', riot: true }];
-  for (let i = 0; i < 59; i++) {
+  for (let i = 0; i < PLAYER_COUNT - 1; i++) {
     let name = '';
     while (!name || used.has(name.toLowerCase())) {
       const n = rng.int(2, 3);
@@ -62,7 +95,9 @@ function seedAll(db: DB, rng: Rng, now: number): void {
       name = name.slice(0, 16);
     }
     used.add(name.toLowerCase());
-    players.push({ id: String(100000000000000002n + BigInt(i)), name, faction: slots[i], riot: rng.chance(0.8) });
+    const id = String(100000000000000002n + BigInt(i));
+    const linked = rng.chance(0.8);
+    players.push({ id, name, faction: slots[i], riot: ROLE_NO_FACTION === id ? false : ROLE_ACCOUNTS.has(id) || linked });
   }
   for (const p of players) {
     const joined = iso(now - rng.int(5, 39) * DAY);
@@ -188,7 +223,7 @@ function seedAll(db: DB, rng: Rng, now: number): void {
   seedContent(db, rng, now);
 
   // Two players are in a game right now.
-  const inGame = others.filter((p) => p.faction === 'freljord' || p.faction === 'noxus').slice(0, 2);
+  const inGame = others.filter((p) => (p.faction === 'freljord' || p.faction === 'noxus') && Number(p.id.slice(-3)) > LOGIN_LIST_SIZE).slice(0, 2);
   inGame.forEach((p, i) => {
     const c = CHAMPIONS[(i * 7 + 3) % CHAMPIONS.length];
     const q = QUEUES[i];
@@ -206,7 +241,7 @@ function seedAll(db: DB, rng: Rng, now: number): void {
 }
 
 function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null }[]): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   const control: Record<string, string | null> = {
     freljord: 'freljord', demacia: 'demacia', noxus: 'noxus', ionia: 'ionia', ixtal: 'ixtal', zaun: 'zaun',
     targon: 'demacia', camavor: 'noxus', 'the-void': 'the-void', 'bandle-city': null,
@@ -316,23 +351,29 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
 }
 
 function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null; riot: boolean }[]): void {
-  const ins = (sql: string) => db.prepare(sql);
-  const defs = [
+  const ins = statements(db);
+  // `target`: the ladder points the team ends near (the top three tiers need a steered record).
+  const defs: { tag: string; name: string; captain?: string; roster?: string[]; size: number; games: number; skill: number; target?: number; logo: number | null; motto: string; age: number }[] = [
     { tag: 'FRST', name: 'Frostbiss', captain: DEMO_PLAYER_ID, size: 6, games: 34, skill: 0.62, logo: 61, motto: 'Der Winter kommt für alle.', age: 60 },
+    { tag: 'KRN', name: 'Kronenwacht', size: 6, games: 300, skill: 0.78, target: 3650, logo: 64, motto: 'Die Krone bleibt oben.', age: 150 },
+    { tag: 'AUR', name: 'Aurora Ascendant', size: 5, games: 260, skill: 0.78, target: 3250, logo: 73, motto: 'Jeder Sieg ein Sonnenaufgang.', age: 140 },
+    { tag: 'MTR', name: 'Meisterschmiede', size: 5, games: 240, skill: 0.77, target: 2950, logo: 80, motto: '', age: 130 },
     { tag: 'NXL', name: 'Noxische Legion', size: 7, games: 120, skill: 0.7, logo: 52, motto: 'Stärke über alles.', age: 90 },
     { tag: 'DMC', name: 'Demacia Vanguard', size: 5, games: 80, skill: 0.6, logo: 70, motto: '', age: 80 },
     { tag: 'ION', name: 'Blütenklingen', size: 5, games: 45, skill: 0.52, logo: null, motto: 'Harmonie im Teamfight.', age: 50 },
     { tag: 'VOID', name: 'Leere Versprechen', size: 6, games: 230, skill: 0.68, logo: 84, motto: 'Wir verschlingen alles.', age: 120 },
     { tag: 'ZAP', name: 'Zaun Chemtech', size: 3, games: 0, skill: 0.5, logo: null, motto: '', age: 3 },
-    { tag: 'YRD', name: 'Bandle Brigade', size: 4, games: 0, skill: 0.5, logo: 77, motto: 'Klein, aber gemein.', age: 5 },
+    // Unlocked with room: its captain and a member are on the login page (invite, withdraw, kick, leave).
+    { tag: 'YRD', name: 'Bandle Brigade', captain: ROLE_CAPTAIN, roster: [ROLE_MEMBER], size: 4, games: 0, skill: 0.5, logo: 77, motto: 'Klein, aber gemein.', age: 5 },
   ];
-  const free = players.filter((p) => p.id !== DEMO_PLAYER_ID && p.riot);
-  const nonRiot = players.filter((p) => !p.riot);
+  const free = players.filter((p) => p.id !== DEMO_PLAYER_ID && !ROLE_ACCOUNTS.has(p.id) && p.riot);
+  const nonRiot = players.filter((p) => !p.riot && !ROLE_ACCOUNTS.has(p.id));
   let pick = 0;
   for (const d of defs) {
     const created = now - d.age * DAY;
     const roster: string[] = [];
     if (d.captain) roster.push(d.captain);
+    if (d.roster) roster.push(...d.roster);
     while (roster.length < d.size) {
       if (d.tag === 'ZAP' && roster.length === 2 && nonRiot.length) roster.push(nonRiot.shift()!.id);
       else roster.push(free[pick++].id);
@@ -354,7 +395,9 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
     let losses = 0;
     for (let g = 0; g < d.games; g++) {
       const at = created + ((g + 1) / (d.games + 1)) * (now - created - 2 * HOUR);
-      const win = rng.chance(d.skill);
+      // A steered team wins more while it is behind its path to the target.
+      const p = d.target === undefined ? d.skill : lp < (d.target * (g + 1)) / d.games ? 0.88 : 0.42;
+      const win = rng.chance(p);
       const r = applyGame(lp, win);
       lp = r.total;
       peak = Math.max(peak, lp);
@@ -389,32 +432,34 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'champion', 'Beta-Split', 64)").run(team);
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'silver', 'Preseason-Split', 48)").run(team);
     }
+    if (d.tag === 'KRN') ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'champion', 'Preseason-Split', 71)").run(team);
     if (d.tag === 'FRST') ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'bronze', 'Preseason-Split', 21)").run(team);
     if (d.tag === 'YRD') {
-      // An open invitation for a player without team, and one sent by this team to another.
-      const target = players.find((p) => !roster.includes(p.id) && !db.prepare('SELECT 1 FROM team_members WHERE discord_id = ?').get(p.id) && p.id !== DEMO_PLAYER_ID);
-      if (target) ins('INSERT INTO team_invites (team_id, discord_id, invited_by, created_at) VALUES (?, ?, ?, ?)').run(team, target.id, roster[0], iso(now - 3 * HOUR));
+      // Open invitations: one to a login-page account without team, one to the demo player.
+      const invite = ins('INSERT INTO team_invites (team_id, discord_id, invited_by, created_at) VALUES (?, ?, ?, ?)');
+      invite.run(team, ROLE_INVITED, ROLE_CAPTAIN, iso(now - 3 * HOUR));
+      invite.run(team, DEMO_PLAYER_ID, ROLE_CAPTAIN, iso(now - 40 * MINUTE));
     }
   }
   void TEAM_LOGO_IDS;
 }
 
 function seedContent(db: DB, rng: Rng, now: number): void {
-  const ins = (sql: string) => db.prepare(sql);
+  const ins = statements(db);
   const news = ins('INSERT INTO news (type, title, summary, content, image_url, published_at) VALUES (?, ?, ?, ?, ?, ?)');
   news.run(
     'announcement',
     'Season 1 hat begonnen',
     'Runeterra erwacht: Conquest, Team Ranked und neue Quests.',
     '## Willkommen in Season 1\nDie Fraktionen kämpfen ab sofort um **Runeterra**.\n- **Conquest**: Gebietsaufgaben, Races und Invasionen\n- **Team Ranked**: von *Eisen* bis *Herausforderer*\n- Neue Quests jeden Tag\n### Was bleibt?\nDein Fortschritt aus der Preseason bleibt als Veteran-Orden erhalten.',
-    null,
+    newsCoverPath('season'),
     iso(now - 40 * DAY),
   );
-  news.run('news', 'Krieg um Targon', 'Freljord greift Demacia auf dem Berg an.', '## Der Berg bebt\n**Freljord** hat das Race um Targon gewonnen und Demacia den Krieg erklärt.\nJeder Sieg zählt: *Ranked ×3*, Flex ×2.\n- Kampfende in wenigen Tagen\n- Verteidiger halten mit 80 %', null, iso(now - 30 * HOUR));
-  news.run('news', 'Community-Turnier am Wochenende', 'Meldet eure Teams für den Frostcup an.', 'Der **Frostcup** startet am Samstag.\n- 5er-Teams\n- Preispool: 1.500 Punkte\nAnmeldung im Discord.', null, iso(now - 4 * DAY));
-  news.run('preseason', 'Rückblick auf die Preseason', 'Noxus holt den ersten Titel.', '## Noxus triumphiert\nMit **12.875 Punkten** sicherte sich Noxus die Preseason.\n- MVP: ein Noxianer mit 2.890 SP\n- Trophäen-Bonus: *Freljord*', null, iso(now - 44 * DAY));
+  news.run('news', 'Krieg um Targon', 'Freljord greift Demacia auf dem Berg an.', '## Der Berg bebt\n**Freljord** hat das Race um Targon gewonnen und Demacia den Krieg erklärt.\nJeder Sieg zählt: *Ranked ×3*, Flex ×2.\n- Kampfende in wenigen Tagen\n- Verteidiger halten mit 80 %', newsCoverPath('war'), iso(now - 30 * HOUR));
+  news.run('news', 'Community-Turnier am Wochenende', 'Meldet eure Teams für den Frostcup an.', 'Der **Frostcup** startet am Samstag.\n- 5er-Teams\n- Preispool: 1.500 Punkte\nAnmeldung im Discord.', newsCoverPath('cup'), iso(now - 4 * DAY));
+  news.run('preseason', 'Rückblick auf die Preseason', 'Noxus holt den ersten Titel.', '## Noxus triumphiert\nMit **12.875 Punkten** sicherte sich Noxus die Preseason.\n- MVP: ein Noxianer mit 2.890 SP\n- Trophäen-Bonus: *Freljord*', newsCoverPath('preseason'), iso(now - 44 * DAY));
   news.run('patch_notes', 'v0.2.88', 'Feinschliff am Social-Panel.', '## Verbesserungen\n- Freundesliste zeigt **ungelesene Nachrichten**\n- Chat-Filter lässt sich abschalten\n### Fehlerbehebungen\n- Der Status *Abwesend* bleibt nach einem Neustart erhalten', null, iso(now - 6 * DAY));
-  news.run('patch_notes', 'v0.2.80', 'Conquest-Karte in 3D.', '## Neu\n- Die **Conquest-Karte** ist jetzt dreidimensional\n- Races und Kriege im Operationen-Tab', null, iso(now - 20 * DAY));
+  news.run('patch_notes', 'v0.2.80', 'Conquest-Karte in 3D.', '## Neu\n- Die **Conquest-Karte** ist jetzt dreidimensional\n- Races und Kriege im Operationen-Tab', newsCoverPath('map'), iso(now - 20 * DAY));
   news.run('patch_notes', 'v0.2.70', 'Team Ranked startet.', '## Neu\n- **Team Ranked** mit eigenem Ladder\n- Teamlogos und Motto', null, iso(now - 35 * DAY));
 
   const tour = ins('INSERT INTO tournaments (name, status, date, description, points_pool, is_finale, sort) VALUES (?, ?, ?, ?, ?, ?, ?)');

@@ -92,6 +92,14 @@ export async function jsonOrEmpty(res: Response): Promise<Record<string, unknown
 
 export type ActionResult<T = Record<string, unknown>> = { ok: true; data: T } | { ok: false; error: string };
 
+/** Texts of an action whose own wording differs from the shared one. */
+export type ActionTexts = {
+  /** Shown when no answer came (default "Verbindungsfehler."). */
+  noAnswer?: string;
+  /** Shown when a refusal's body is not JSON (by default the fallback). */
+  notJson?: string;
+};
+
 /**
  * A user action: the server's `error` text unchanged on failure, else the action's own fallback,
  * and "Verbindungsfehler." when no answer came.
@@ -99,18 +107,24 @@ export type ActionResult<T = Record<string, unknown>> = { ok: true; data: T } | 
 export async function apiAction<T = Record<string, unknown>>(
   path: string,
   options: ApiOptions,
-  fallback: string
+  fallback: string,
+  texts: ActionTexts = {}
 ): Promise<ActionResult<T>> {
   let res: Response;
   try {
     res = await apiFetch(path, options);
   } catch {
-    return { ok: false, error: CONNECTION_ERROR };
+    return { ok: false, error: texts.noAnswer ?? CONNECTION_ERROR };
   }
-  const body = await jsonOrEmpty(res);
-  if (res.ok) return { ok: true, data: body as T };
-  const error = typeof body.error === 'string' && body.error ? body.error : fallback;
-  return { ok: false, error };
+  if (res.ok) return { ok: true, data: (await jsonOrEmpty(res)) as T };
+  let body: unknown;
+  try {
+    body = await res.json();
+  } catch {
+    return { ok: false, error: texts.notJson ?? fallback };
+  }
+  const error = body && typeof body === 'object' && typeof (body as { error?: unknown }).error === 'string' ? (body as { error: string }).error : '';
+  return { ok: false, error: error || fallback };
 }
 
 /** A background load: the parsed body on success, null on any failure (the caller keeps its data). */
@@ -122,4 +136,10 @@ export async function apiLoad<T>(path: string, options: ApiOptions = {}): Promis
   } catch {
     return null;
   }
+}
+
+/** A page's list load: the array on success; null when no answer came, the status was not 2xx or the body is not an array. */
+export async function apiLoadArray<T>(path: string, options: ApiOptions = {}): Promise<T[] | null> {
+  const body = await apiLoad<unknown>(path, options);
+  return Array.isArray(body) ? (body as T[]) : null;
 }

@@ -1,5 +1,5 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
-import { tick } from 'svelte';
+import { createRawSnippet, tick } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import ModalHarness from './fixtures/ModalHarness.svelte';
 import PageState from './PageState.svelte';
@@ -68,9 +68,22 @@ describe('page state', () => {
     expect(screen.getByRole('status')).toHaveTextContent('Verbinde mit Korvane...');
     await rerender({ status: 'error', onRetry });
     expect(screen.getByRole('alert')).toHaveTextContent('Verbindung fehlgeschlagen');
+    expect(screen.getByRole('alert').querySelector('.empty-state__sub')).toBeNull();
+    await rerender({ status: 'error', onRetry, errorSub: 'Prüfe deine Verbindung.' });
+    expect(screen.getByRole('alert')).toHaveTextContent('Prüfe deine Verbindung.');
     await fireEvent.click(screen.getByText('Erneut versuchen'));
     expect(onRetry).toHaveBeenCalledOnce();
     await rerender({ status: 'empty', emptyText: 'Keine Turniere', emptyIcon: '🏆' });
     expect(screen.getByText('Keine Turniere')).toBeInTheDocument();
+  });
+});
+
+describe('page state with its own drawing', () => {
+  it('draws a skeleton while loading and an explaining line under the error', async () => {
+    const loading = createRawSnippet(() => ({ render: () => '<div data-testid="skeleton"></div>' }));
+    const { rerender } = render(PageState, { status: 'loading', loading, loadingText: 'Lade Teams' });
+    expect(screen.getByRole('status', { name: 'Lade Teams' })).toContainElement(screen.getByTestId('skeleton'));
+    await rerender({ status: 'error', errorSub: 'Prüfe deine Verbindung.', onRetry: () => {} });
+    expect(screen.getByRole('alert')).toHaveTextContent('⚠ Verbindung fehlgeschlagen Prüfe deine Verbindung. Erneut versuchen');
   });
 });

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { booleanSetting, numberSetting, parseBoolean, parseNumber, readWindowSize } from './local-settings';
 import { takeTokenFromAddress, tokenFromLink, TOKEN_KEY } from './token';
-import { installTokenHeaderHook } from './api';
+import { apiAction, installTokenHeaderHook } from './api';
 import { settings } from './settings';
 
 beforeEach(() => localStorage.clear());
@@ -177,5 +177,26 @@ describe('connection and auth against a fake fetch', () => {
     await auth.logout();
     expect(localStorage.getItem(TOKEN_KEY)).toBeNull();
     expect(get(auth)).toEqual({ user: null, loading: false });
+  });
+});
+
+describe('actions', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ['the server error unchanged', () => new Response('{"error":"Das Tag [FRST] ist bereits vergeben."}', { status: 409 }), 'Das Tag [FRST] ist bereits vergeben.'],
+    ['the fallback for JSON without error', () => new Response('{}', { status: 400 }), 'Fehler beim Gründen'],
+    ['the not-JSON text for an HTML refusal', () => new Response('<html>502</html>', { status: 502 }), 'Verbindung fehlgeschlagen'],
+    ['the no-answer text when the request fails', () => Promise.reject(new TypeError('offline')), 'Verbindung fehlgeschlagen'],
+  ])('a refused action shows %s', async (_, answer, error) => {
+    vi.spyOn(globalThis, 'fetch').mockImplementation(async () => answer());
+    const texts = { noAnswer: 'Verbindung fehlgeschlagen', notJson: 'Verbindung fehlgeschlagen' };
+    expect(await apiAction('/teams', { body: { name: 'x' } }, 'Fehler beim Gründen', texts)).toEqual({ ok: false, error });
+  });
+
+  it('keeps the shared texts without its own', async () => {
+    vi.spyOn(globalThis, 'fetch').mockRejectedValueOnce(new TypeError('offline')).mockResolvedValueOnce(new Response('<html>', { status: 500 }));
+    expect(await apiAction('/x', {}, 'Fehlgeschlagen')).toEqual({ ok: false, error: 'Verbindungsfehler.' });
+    expect(await apiAction('/x', {}, 'Fehlgeschlagen')).toEqual({ ok: false, error: 'Fehlgeschlagen' });
   });
 });

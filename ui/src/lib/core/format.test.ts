@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatAgo, formatBadgeCount, formatElapsed } from './format';
+import { formatAgo, formatBadgeCount, formatDate, formatDayMonth, formatDayMonthTime, formatElapsed, formatLongDate, formatTime, formatWeekdayDayMonth } from './format';
 
 describe('formats', () => {
   it.each([
@@ -30,4 +30,21 @@ describe('formats', () => {
   });
 
   it.each([[0, '0'], [99, '99'], [100, '99+']])('badge %i reads %s', (n, text) => expect(formatBadgeCount(n)).toBe(text));
+
+  it('writes times and short dates in the two-digit German form', () => {
+    expect(formatTime(new Date(2026, 0, 3, 9, 5))).toBe('09:05');
+    expect(formatDayMonth(new Date(2026, 11, 14, 23, 59))).toBe('14.12.');
+    expect(formatDayMonth(new Date(2026, 2, 1))).toBe('01.03.');
+    expect(formatDate(new Date(2026, 11, 16))).toBe('16.12.2026');
+    expect(formatLongDate(new Date(2026, 11, 16).getTime())).toBe('16. Dezember 2026');
+    expect(formatTime('kein Datum')).toBe('Invalid Date');
+  });
+
+  it('writes day and month with two digits, with the weekday or the time of day', () => {
+    const monday = new Date(2026, 11, 14, 8, 5);
+    expect(formatDayMonth(monday)).toBe('14.12.');
+    expect(formatDayMonth(new Date(2026, 0, 3))).toBe('03.01.');
+    expect(formatDayMonthTime(monday)).toBe('14.12., 08:05');
+    expect(formatWeekdayDayMonth(monday)).toBe('Montag, 14.12.');
+  });
 });

@@ -16,20 +16,34 @@ function toDate(value: string | number | Date): Date {
   return value instanceof Date ? value : new Date(value);
 }
 
-/** Two-digit hours and minutes, "09:05". */
-export function formatTime(value: string | number | Date): string {
-  return toDate(value).toLocaleTimeString('de-DE', { hour: '2-digit', minute: '2-digit' });
+// One formatter per form: building one per call (as toLocale…String does) costs far more than the
+// formatting itself, and lists format hundreds of times per render.
+function dateFormat(options: Intl.DateTimeFormatOptions): (value: string | number | Date) => string {
+  const formatter = new Intl.DateTimeFormat('de-DE', options);
+  return (value) => {
+    const date = toDate(value);
+    // A time that does not parse reads as the engine's own "Invalid Date" instead of throwing.
+    return Number.isNaN(date.getTime()) ? String(date) : formatter.format(date);
+  };
 }
+
+/** Two-digit hours and minutes, "09:05". */
+export const formatTime = dateFormat({ hour: '2-digit', minute: '2-digit' });
+
+/** Day and month in the two-digit form, "14.12." */
+export const formatDayMonth = dateFormat({ day: '2-digit', month: '2-digit' });
 
 /** "16.12.2026" */
-export function formatDate(value: string | number | Date): string {
-  return toDate(value).toLocaleDateString('de-DE', { day: '2-digit', month: '2-digit', year: 'numeric' });
-}
+export const formatDate = dateFormat({ day: '2-digit', month: '2-digit', year: 'numeric' });
+
+/** Day, month and time of day, "14.12., 18:39" */
+export const formatDayMonthTime = dateFormat({ day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+
+/** Full weekday with day and month, "Montag, 14.12." */
+export const formatWeekdayDayMonth = dateFormat({ weekday: 'long', day: '2-digit', month: '2-digit' });
 
 /** "16. Dezember 2026" */
-export function formatLongDate(value: string | number | Date): string {
-  return toDate(value).toLocaleDateString('de-DE', { day: 'numeric', month: 'long', year: 'numeric' });
-}
+export const formatLongDate = dateFormat({ day: 'numeric', month: 'long', year: 'numeric' });
 
 /** Elapsed time as minutes and two-digit seconds; minutes are not capped ("62:05", "75:03"). */
 export function formatElapsed(sinceMs: number, nowMs: number = Date.now()): string {
@@ -65,4 +79,25 @@ export function formatAgo(value: unknown, nowMs: number = Date.now()): string | 
 /** Counts above the limit read "99+" (badges). */
 export function formatBadgeCount(count: number, limit = 99): string {
   return count > limit ? `${limit}+` : String(count);
+}
+
+/** "Montag, 14. Dezember 2026"; null when the date does not parse. */
+export function formatWeekdayDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { weekday: 'long', day: '2-digit', month: 'long', year: 'numeric' });
+}
+
+/** "14. Dez. 2026"; null when the date does not parse. */
+export function formatShortDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { day: '2-digit', month: 'short', year: 'numeric' });
+}
+
+/** "04. Dezember 2026"; null when the date does not parse. */
+export function formatFullDate(value: unknown): string | null {
+  const ms = parseTime(value);
+  if (ms === null) return null;
+  return new Date(ms).toLocaleDateString('de-DE', { day: '2-digit', month: 'long', year: 'numeric' });
 }

@@ -2,7 +2,15 @@ import { get } from 'svelte/store';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { liveGameStore, liveGamesFromBody, withGameUpdate, type LiveGameState } from './live-games';
 import { nextOwnStatus, presenceStore, withOwnStatus, withPresenceUpdate } from './presence';
-import { connectRealtime, parseDmNotice, parsePresenceInit, parsePresenceUpdate, realtimeOptions, type RealtimeHandlers } from './realtime';
+import {
+  connectRealtime,
+  parseDmNotice,
+  parsePresenceInit,
+  parsePresenceUpdate,
+  realtimeOptions,
+  serverDisconnectDelay,
+  type RealtimeHandlers,
+} from './realtime';
 
 describe('presence rules', () => {
   beforeEach(() => presenceStore.reset());
@@ -129,6 +137,34 @@ describe('connection', () => {
     expect(emitted).toEqual([['status:set', 'invisible']]);
     conn.close();
     expect(socket.disconnect).toHaveBeenCalledOnce();
+  });
+
+  it('comes back after the server closed the socket on purpose, but not after closing it itself', () => {
+    vi.useFakeTimers();
+    try {
+      const { socket, listeners } = fakeSocket();
+      const conn = connectRealtime({}, (() => socket) as never);
+      listeners.get('disconnect')!('transport close');
+      vi.advanceTimersByTime(5000);
+      expect(socket.connect).toHaveBeenCalledTimes(1);
+
+      listeners.get('disconnect')!('io server disconnect');
+      vi.advanceTimersByTime(400);
+      expect(socket.connect).toHaveBeenCalledTimes(1);
+      vi.advanceTimersByTime(1200);
+      expect(socket.connect).toHaveBeenCalledTimes(2);
+
+      listeners.get('disconnect')!('io server disconnect');
+      conn.close();
+      vi.advanceTimersByTime(5000);
+      expect(socket.connect).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('waits the first back-off step, 500 to 1500 ms, before that retry', () => {
+    expect([serverDisconnectDelay(() => 0), serverDisconnectDelay(() => 0.5), serverDisconnectDelay(() => 0.9999)]).toEqual([500, 1000, 1500]);
   });
 
   it('sends the stored token, or an empty one', () => {

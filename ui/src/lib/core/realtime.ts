@@ -92,6 +92,11 @@ function signal(handler: (() => void) | undefined) {
   };
 }
 
+/** Delay before a socket that the server closed on purpose tries again: the library's first step. */
+export function serverDisconnectDelay(random: () => number = Math.random): number {
+  return Math.round(1000 * (1 + (random() * 2 - 1) * 0.5));
+}
+
 type SocketFactory = (uri: string, options: Partial<ManagerOptions & SocketOptions>) => Socket;
 
 /** The connection options: token read once now, cookies along, websocket only, library back-off. */
@@ -125,12 +130,22 @@ export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFacto
   socket.on('game:update', guarded(parseGameUpdate, handlers.gameUpdate));
   socket.on('game:result', signal(handlers.gameResult));
   socket.on('faction:system', guarded(parseFactionNotice, handlers.factionSystem));
+  // A server that shuts down disconnects its clients on purpose, and the library leaves such a
+  // socket closed for good. The channel has to come back with the server, so this loss retries
+  // too; a failed attempt then continues with the library's own back-off.
+  let retry: ReturnType<typeof setTimeout> | undefined;
+  socket.on('disconnect', (reason: unknown) => {
+    if (reason !== 'io server disconnect') return;
+    clearTimeout(retry);
+    retry = setTimeout(() => socket.connect(), serverDisconnectDelay());
+  });
   socket.connect();
   return {
     setStatus(status) {
       socket.emit('status:set', status);
     },
     close() {
+      clearTimeout(retry);
       socket.removeAllListeners();
       socket.disconnect();
     },

@@ -1,0 +1,131 @@
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { DB } from '../db/index.ts';
+import { getMeta, openDatabase, setMeta } from '../db/index.ts';
+import { dayStart, iso, MINUTE, weekStart } from '../lib/time.ts';
+
+/**
+ * The demo world lives relative to a moment, its anchor: the seed wrote every time of the running
+ * world (deadlines, windows, periods, recent gains) around it. On each start the seeded rows are
+ * moved so that the anchor lies one minute before now, and the world looks as it did a minute after
+ * seeding. Rows made later (by players or the simulator) keep their times: they are history.
+ */
+
+/** Time columns of the running world, per table (moved on rows with seed = 1). */
+const SHIFTED: { table: string; cols: string[] }[] = [
+  { table: 'seasons', cols: ['start_date', 'end_date'] },
+  { table: 'points_events', cols: ['created_at'] },
+  { table: 'territories', cols: ['protection_until'] },
+  { table: 'races', cols: ['start_date', 'end_date', 'claim_expires_at'] },
+  { table: 'invasions', cols: ['battle_start_date', 'battle_end_date', 'created_at'] },
+  { table: 'invasion_proposals', cols: ['created_at', 'expires_at'] },
+  { table: 'proposal_votes', cols: ['created_at'] },
+  { table: 'perk_votes', cols: ['vote_expires_at'] },
+  { table: 'buffs', cols: ['expires_at', 'activation_deadline'] },
+  { table: 'sub_territories', cols: ['invasion_battle_at'] },
+  { table: 'teams', cols: ['created_at'] },
+  { table: 'team_members', cols: ['joined_at'] },
+  { table: 'team_matches', cols: ['played_at'] },
+  { table: 'team_invites', cols: ['created_at'] },
+  { table: 'quest_progress', cols: ['completed_at'] },
+  { table: 'news', cols: ['published_at'] },
+  { table: 'tournaments', cols: ['date'] },
+];
+export const SEEDED_TABLES = [...SHIFTED.map((s) => s.table), 'war_chests', 'live_games'];
+
+/** Marks every row the seed wrote and remembers the anchor (inside the seeding transaction). */
+export function recordSeedRows(db: DB, anchor: number): void {
+  for (const t of SEEDED_TABLES) db.prepare(`UPDATE ${t} SET seed = 1`).run();
+  setMeta(db, 'world_anchor', iso(anchor));
+}
+
+function shiftIso(value: unknown, ms: number): unknown {
+  if (typeof value !== 'string') return value;
+  const t = Date.parse(value);
+  return Number.isNaN(t) ? value : iso(t + ms);
+}
+
+/**
+ * Moves the seeded world to `now` (see above). Returns the shift in ms, 0 when nothing moved: a
+ * world seeded by an older version has no marked rows and no anchor and is left as it is.
+ */
+export function anchorWorld(db: DB, now = Date.now()): number {
+  const stored = getMeta(db, 'world_anchor');
+  if (!stored) return 0;
+  const anchor = Date.parse(stored);
+  const shift = now - MINUTE - anchor;
+  if (!(shift > 0)) return 0;
+  db.function('korvane_shift', { deterministic: true }, (v: unknown, ms: unknown) => shiftIso(v, Number(ms)) as string | null);
+  db.transaction(() => {
+    for (const { table, cols } of SHIFTED) {
+      const set = cols.map((c) => `${c} = korvane_shift(${c}, @ms)`).join(', ');
+      db.prepare(`UPDATE ${table} SET ${set} WHERE seed = 1`).run({ ms: shift });
+    }
+    db.prepare('UPDATE live_games SET game_start = game_start + @ms, ends_at = ends_at + @ms WHERE seed = 1').run({ ms: shift });
+    // Values that the running world has since replaced are real times and stay.
+    db.prepare('UPDATE war_chests SET last_dividend_at = korvane_shift(last_dividend_at, @ms) WHERE seed = 1 AND last_dividend_at <= @anchor').run({ ms: shift, anchor: stored });
+    for (const col of ['last_seen', 'faction_joined_at']) {
+      db.prepare(`UPDATE users SET ${col} = korvane_shift(${col}, @ms) WHERE is_demo = 1 AND ${col} <= @anchor`).run({ ms: shift, anchor: stored });
+    }
+    // Daily and weekly progress of the seed belongs to the current day and week.
+    const day = iso(dayStart(now)).slice(0, 10);
+    const week = 'w' + iso(weekStart(now)).slice(0, 10);
+    db.prepare(
+      `UPDATE OR IGNORE quest_progress SET period = CASE (SELECT type FROM quests q WHERE q.id = quest_id) WHEN 'daily' THEN @day WHEN 'weekly' THEN @week ELSE period END
+       WHERE seed = 1`,
+    ).run({ day, week });
+    setMeta(db, 'world_anchor', iso(now - MINUTE));
+  })();
+  return shift;
+}
+
+/** How long ago the world's anchor lies, for the start-up line (null for an unanchored world). */
+export function anchorAge(db: DB, now = Date.now()): number | null {
+  const a = getMeta(db, 'world_anchor');
+  return a ? now - Date.parse(a) : null;
+}
+
+// ---- The lock of a running server and the reset ----
+
+const LOCK = 'korvane-server.lock';
+
+/** Records the running server's pid in its data directory (read by the reset command). */
+export function writeLock(dataDir: string): () => void {
+  const file = join(dataDir, LOCK);
+  writeFileSync(file, String(process.pid), { mode: 0o600 });
+  return () => {
+    try {
+      if (readFileSync(file, 'utf8').trim() === String(process.pid)) rmSync(file, { force: true });
+    } catch {
+      /* already gone */
+    }
+  };
+}
+
+/** The pid of a server that still runs on this data directory, or null. */
+export function runningServer(dataDir: string): number | null {
+  const file = join(dataDir, LOCK);
+  if (!existsSync(file)) return null;
+  const pid = Number(readFileSync(file, 'utf8').trim());
+  if (!Number.isInteger(pid) || pid <= 0) return null;
+  try {
+    process.kill(pid, 0);
+    return pid;
+  } catch (e) {
+    return (e as NodeJS.ErrnoException).code === 'EPERM' ? pid : null;
+  }
+}
+
+/**
+ * Throws the database away and seeds the world anew. Everything goes: accounts, sessions,
+ * messages. The releases folder and the certificates are not touched.
+ */
+export function resetWorld(dataDir: string, seed: string, seedWorld: (db: DB, seed: string, now: number) => void, now = Date.now()): void {
+  for (const f of ['korvane.sqlite3', 'korvane.sqlite3-wal', 'korvane.sqlite3-shm']) rmSync(join(dataDir, f), { force: true });
+  const db = openDatabase(dataDir);
+  try {
+    seedWorld(db, seed, now);
+  } finally {
+    db.close();
+  }
+}

@@ -1,0 +1,50 @@
+// The attention signals: the notification sound played by the host, the document title, and the
+// count for the taskbar badge. The social panel calls these when its realtime events arrive.
+
+import { get, writable, type Readable } from 'svelte/store';
+import { soundEnabled, volume } from '$lib/core/local-settings';
+import type { OwnStatus } from '$lib/core/presence';
+import { playNotificationSound } from '$lib/host/bridge';
+
+const BRAND = 'Korvane';
+
+/**
+ * The sound for a new event: not when sounds are off, not while the user is away or invisible,
+ * not at a volume of 0. Host failures are ignored.
+ */
+export function notifyWithSound(ownStatus: OwnStatus): void {
+  if (!get(soundEnabled)) return;
+  if (ownStatus === 'away' || ownStatus === 'invisible') return;
+  const level = get(volume);
+  if (!(level > 0)) return;
+  playNotificationSound(level).catch(() => {});
+}
+
+/** "(3) Korvane" while direct messages are unread. */
+export function showUnreadInTitle(count: number): void {
+  if (count > 0) document.title = `(${count}) ${BRAND}`;
+}
+
+/** A system notice of the user's own faction. */
+export function showFactionNoticeInTitle(): void {
+  document.title = `⚔ ${BRAND}`;
+}
+
+/** The window gained focus: whatever was marked has been seen. */
+export function resetTitle(): void {
+  document.title = BRAND;
+}
+
+const badgeCount = writable(0);
+
+/** The count the taskbar badge shows (0 = no badge). */
+export const taskbarBadgeCount: Readable<number> = { subscribe: badgeCount.subscribe };
+
+/**
+ * Puts a count on the taskbar badge; 0 or less clears it. For now this only records the count;
+ * drawing the badge over the program's icon and flashing the taskbar button come with the
+ * attention settings.
+ */
+export function showTaskbarBadge(count: number): void {
+  badgeCount.set(Number.isFinite(count) && count > 0 ? Math.floor(count) : 0);
+}

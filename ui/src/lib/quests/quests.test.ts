@@ -1,0 +1,37 @@
+import { describe, expect, it } from 'vitest';
+import { questPercent, questSections, ringOffset, RING_CIRCUMFERENCE, type QuestRecord } from './quests';
+
+const quest = (type: string, completed = false, extra: Partial<QuestRecord> = {}) =>
+  ({ type, name: type, completed, progress: 0, condition_value: 1, reward_points: 10, ...extra }) as QuestRecord;
+
+describe('quest sections', () => {
+  it('puts known cadences first, then other keys in order of appearance', () => {
+    const sections = questSections([quest('weekly'), quest('event'), quest('daily'), quest('zeta'), quest('seasonal'), quest('season')]);
+    expect(sections.map((s) => s.info.label)).toEqual(['Täglich', 'Wöchentlich', 'Season', 'Season', 'event', 'zeta']);
+    expect(sections.map((s) => s.type)).toEqual(['daily', 'weekly', 'season', 'seasonal', 'event', 'zeta']);
+  });
+
+  it('keeps the received order inside a section and counts completions', () => {
+    const [daily] = questSections([quest('daily', true, { name: 'b' }), quest('daily', false, { name: 'a' }), quest('daily', true, { name: 'c' })]);
+    expect(daily.quests.map((q) => q.name)).toEqual(['b', 'a', 'c']);
+    expect(daily.completed).toBe(2);
+  });
+});
+
+describe('quest progress', () => {
+  it.each([
+    [7, 5, false, 100],
+    [1, 3, false, 33],
+    [2, 3, false, 67],
+    [0, 0, false, 0],
+    [0, 0, true, 100],
+    [-2, 4, false, 0],
+  ])('%i of %i (done %s) is %i%', (progress, goal, completed, percent) => {
+    expect(questPercent({ progress, condition_value: goal, completed })).toBe(percent);
+  });
+
+  it('draws three quarters of the ring for 3 of 4', () => {
+    expect(ringOffset(3, 4)).toBeCloseTo(RING_CIRCUMFERENCE / 4);
+    expect(ringOffset(0, 0)).toBeCloseTo(RING_CIRCUMFERENCE);
+  });
+});

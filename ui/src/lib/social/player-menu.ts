@@ -1,0 +1,47 @@
+// The player context menu: which entries it offers and where the social panel places it.
+
+export type MenuPlayer = { discord_id: string; username: string; avatar: string | null };
+
+export type MenuEntry = 'profile' | 'message' | 'add' | 'remove';
+
+/**
+ * "Freund hinzufügen" only for someone who is neither a friend nor already asked; "Freund
+ * entfernen" only when the menu was opened on the friends list itself.
+ */
+export function menuEntries(options: { onFriendRow: boolean; isFriend: boolean; requestSent: boolean }): MenuEntry[] {
+  const entries: MenuEntry[] = ['profile', 'message'];
+  if (!options.onFriendRow && !options.isFriend && !options.requestSent) entries.push('add');
+  if (options.onFriendRow) entries.push('remove');
+  return entries;
+}
+
+export function profilePath(discordId: string): string {
+  return `/profil?id=${encodeURIComponent(discordId)}`;
+}
+
+/** The panel's menu: its right edge this far from the window's right edge. */
+export const PANEL_MENU_RIGHT = 252;
+const MARGIN = 8;
+const ASSUMED_HEIGHT = { friend: 170, member: 130 };
+
+/** Top of the panel's menu: at the row, but never so low that the menu leaves the window. */
+export function panelMenuTop(rowTop: number, windowHeight: number, onFriendRow: boolean): number {
+  const lowest = windowHeight - MARGIN - (onFriendRow ? ASSUMED_HEIGHT.friend : ASSUMED_HEIGHT.member);
+  return Math.max(0, Math.min(rowTop, lowest));
+}
+
+/**
+ * The row's top and the window's height in the units of the interface's design width. The shell
+ * zooms everything; fixed positions inside it are given in those units, while the element
+ * measurements of some engines come in window pixels. Measuring the zoomed scale root against its
+ * own layout width tells the two apart in every engine.
+ */
+export function designMetrics(row: Element): { rowTop: number; windowHeight: number } {
+  const rect = row.getBoundingClientRect();
+  const root = row.closest<HTMLElement>('.scale-root');
+  if (!root) return { rowTop: rect.top, windowHeight: window.innerHeight };
+  const rootRect = root.getBoundingClientRect();
+  const layoutWidth = root.offsetWidth;
+  const unit = layoutWidth > 0 && rootRect.width > 0 ? rootRect.width / layoutWidth : 1;
+  return { rowTop: (rect.top - rootRect.top) / unit, windowHeight: rootRect.height / unit };
+}

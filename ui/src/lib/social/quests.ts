@@ -1,0 +1,36 @@
+// The quests popup of the social panel: the user's active quests from GET /quests, one line each.
+
+import type { QuestRecord } from '$lib/quests/quests';
+
+export type QuestLine = {
+  title: string;
+  description: string;
+  completed: boolean;
+  /** "✓" when done, else "{current}/{target}". */
+  progress: string;
+  /** "+{reward_points} SP" */
+  reward: string;
+};
+
+const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+const num = (v: unknown, fallback = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+const text = (v: unknown) => (typeof v === 'string' ? v : '');
+
+/**
+ * The quests as popup lines, or null when there is no list. Records are read field by field: the
+ * server's answer is only shaped like its type.
+ */
+export function toQuestLines(body: readonly QuestRecord[] | unknown): QuestLine[] | null {
+  if (!Array.isArray(body)) return null;
+  return body.filter(isObject).map((q) => {
+    const progress = isObject(q.user_progress) ? q.user_progress : {};
+    const completed = progress.completed === true;
+    return {
+      title: text(q.title),
+      description: text(q.description),
+      completed,
+      progress: completed ? '✓' : `${num(progress.current_value)}/${num(q.target_value)}`,
+      reward: `+${num(q.reward_points)} SP`,
+    };
+  });
+}
