@@ -38,8 +38,15 @@ constexpr std::string_view kScript = R"JS((() => {
     let sent;
     try { sent = handler.postMessage(KEY + callText); } catch (e) { return fail(callText, e && e.message || e); }
     sent.then((answer) => {
-      if (typeof answer === 'string' && answer) toPage('korvane:reply', answer);
-      else fail(callText, 'invalid answer from the host');
+      if (typeof answer !== 'string' || !answer) return fail(callText, 'invalid answer from the host');
+      // A call the host refused before reading its id (too large, nested too deeply) comes back
+      // without one; the id is named here, or the page would wait for it forever.
+      if (answer.startsWith('{"id":null,')) {
+        let error;
+        try { error = JSON.parse(answer).error; } catch {}
+        return fail(callText, error || 'invalid answer from the host');
+      }
+      toPage('korvane:reply', answer);
     }, (e) => fail(callText, e && e.message || e));
   });
 
