@@ -25,28 +25,36 @@ try {
   await s.waitUntil('boot', `return document.readyState === 'complete'`);
   // Many batches on a busy machine take longer than WebDriver's default script time limit.
   await s.call('POST', s.path('/timeouts'), { script: 600_000 });
-  r = await s.run(
-    `${BRIDGE}
-    const [batches, perBatch] = arguments;
-    const echo = window.webkit.messageHandlers.korvaneBenchEcho;
-    const kinds = {
-      bare: () => echo.postMessage('x'),
-      bridge: () => inv('plugin:app|version'),
-      sound: () => inv('play_notification_sound', { volume: 0.01 }),
-    };
-    const times = { bare: [], bridge: [], sound: [] };
-    for (let i = 0; i < 100; i++) for (const fn of Object.values(kinds)) await fn(); // warm-up
-    for (let b = 0; b < batches; b++) {
-      for (const [kind, fn] of Object.entries(kinds)) {
-        const t0 = performance.now();
-        for (let i = 0; i < perBatch; i++) await fn();
-        times[kind].push((performance.now() - t0) / perBatch);
+  // Batches run a few at a time: one script call running for minutes on a busy machine outlasts
+  // the HTTP client's wait for WebDriver's answer.
+  const PER_RUN = 10;
+  r = { bare: [], bridge: [], sound: [] };
+  for (let done = 0; done < BATCHES; done += PER_RUN) {
+    const part = await s.run(
+      `${BRIDGE}
+      const [batches, perBatch, warmUp] = arguments;
+      const echo = window.webkit.messageHandlers.korvaneBenchEcho;
+      const kinds = {
+        bare: () => echo.postMessage('x'),
+        bridge: () => inv('plugin:app|version'),
+        sound: () => inv('play_notification_sound', { volume: 0.01 }),
+      };
+      const times = { bare: [], bridge: [], sound: [] };
+      if (warmUp) for (let i = 0; i < 100; i++) for (const fn of Object.values(kinds)) await fn();
+      for (let b = 0; b < batches; b++) {
+        for (const [kind, fn] of Object.entries(kinds)) {
+          const t0 = performance.now();
+          for (let i = 0; i < perBatch; i++) await fn();
+          times[kind].push((performance.now() - t0) / perBatch);
+        }
       }
-    }
-    return times;`,
-    BATCHES,
-    PER_BATCH
-  );
+      return times;`,
+      Math.min(PER_RUN, BATCHES - done),
+      PER_BATCH,
+      done === 0
+    );
+    for (const kind of Object.keys(r)) r[kind].push(...part[kind]);
+  }
 } finally {
   await s.end();
   driver.stop();
