@@ -56,6 +56,25 @@ std::string started_executable() {
     std::_Exit(kFatalExitStatus);
 }
 
+// Files and links dragged onto the window reach the page as events, never as a navigation:
+// "drag-enter" and "drag-drop" with {paths, urls, position}, "drag-over" with {position} and
+// "drag-leave". Positions are physical pixels in the web view.
+void emit_drag_event(bridge::EventHub& events, const platform::DragEvent& drag) {
+    using bridge::json;
+    using Kind = platform::DragEvent::Kind;
+    const json position = {{"x", drag.x}, {"y", drag.y}};
+    switch (drag.kind) {
+        case Kind::Enter:
+            return events.emit("drag-enter", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
+        case Kind::Over:
+            return events.emit("drag-over", {{"position", position}});
+        case Kind::Drop:
+            return events.emit("drag-drop", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
+        case Kind::Leave:
+            return events.emit("drag-leave", nullptr);
+    }
+}
+
 }  // namespace
 
 int run_application(int argc, char** argv, RunMode mode) {
@@ -82,7 +101,7 @@ int run_application(int argc, char** argv, RunMode mode) {
     std::vector<std::string> args(argv, argv + argc);
     try {
         auto backend = platform::create_backend({.application_id = std::string(ctx.identity.identifier),
-                                                 .desktop_entry = std::string(ctx.identity.package_name) + ".desktop"});
+                                                 .desktop_entry = std::string(ctx.identity.identifier) + ".desktop"});
         assets::AppProtocol protocol(*ctx.assets, kProtocolCacheBytes);
 
         bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());
@@ -114,6 +133,7 @@ int run_application(int argc, char** argv, RunMode mode) {
             dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
         web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
+        web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };
 
         platform::RunOptions run;
         run.argv = args;

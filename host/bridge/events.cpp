@@ -68,6 +68,10 @@ void EventHub::emit_to(const EventTarget& target, std::string_view event, const 
     }
 }
 
+bool EventHub::has_listener(std::string_view event) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) { return l.event == event && l.window; });
+}
+
 void EventHub::forget_window(const platform::Window* window) {
     std::erase_if(listeners_, [window](const Listener& l) { return l.window == window; });
 }

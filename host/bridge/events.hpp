@@ -39,6 +39,7 @@ public:
     void forget_window(const platform::Window* window);
 
     size_t listener_count() const { return listeners_.size(); }
+    bool has_listener(std::string_view event) const;
 
 private:
     struct Listener {

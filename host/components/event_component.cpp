@@ -15,13 +15,15 @@ std::string event_arg(const bridge::Args& args) {
 }
 
 void install(Services& s) {
-    add_sync(s, "plugin:event|listen", {"event", "target", "handler"}, [&s](Call& c) {
-        std::string event = event_arg(c.args);
+    s.commands.add("plugin:event|listen", {"event", "target", "handler"}, [&s](Call& c) {
+        const std::string event = event_arg(c.args);
         bridge::EventTarget target = c.args.has("target") ? bridge::EventTarget::parse(c.args.value("target"), "target")
                                                           : bridge::EventTarget{};
         const uint64_t channel = c.args.channel("handler");
         if (!c.caller.window) throw std::runtime_error("listening needs a window");
-        return json(s.events.listen(c.caller.window, std::move(event), std::move(target), channel));
+        c.reply->resolve(json(s.events.listen(c.caller.window, event, std::move(target), channel)));
+        // Whatever waited for a listener may go now that the page has its listener id.
+        for (const auto& notify : s.on_listen) notify(event);
     });
     add_sync(s, "plugin:event|unlisten", {"event", "eventId"}, [&s](Call& c) {
         const std::string event = event_arg(c.args);

@@ -21,15 +21,21 @@ void install_image(Services& s) {
         auto image = std::make_shared<const platform::Image>(s.backend.decode_image(bytes));
         return json(s.resources.add_image(std::move(image)));
     });
-    add_sync(s, "plugin:image|from_path", {"path"}, [&s](Call& c) {
-        auto image = std::make_shared<const platform::Image>(s.backend.load_image(c.args.string("path")));
-        return json(s.resources.add_image(std::move(image)));
+    // Read off the main thread: only small regular files, never a device or a pipe.
+    s.commands.add("plugin:image|from_path", {"path"}, [&s](Call& c) {
+        s.backend.load_image(c.args.string("path"), [&s, reply = c.reply](std::optional<platform::Image> image, std::string error) {
+            if (!image) return reply->reject(error);
+            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)))));
+        });
     });
     add_sync(s, "plugin:image|new", {"rgba", "width", "height"}, [&s](Call& c) {
-        auto rgba = c.args.bytes("rgba");
         const int64_t width = c.args.integer("width"), height = c.args.integer("height");
-        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
-            throw bridge::ArgError{"width", "the image must be 1 to 8192 pixels wide and high"};
+        if (width <= 0 || height <= 0 || width > platform::kMaxImageSide || height > platform::kMaxImageSide)
+            throw bridge::ArgError{"width", "the image must be 1 to " + std::to_string(platform::kMaxImageSide) +
+                                                " pixels wide and high"};
+        if (width * height > platform::kMaxImagePixels)
+            throw bridge::ArgError{"width", "the image is larger than " + std::to_string(platform::kMaxImagePixels) + " pixels"};
+        auto rgba = c.args.bytes("rgba");
         if (static_cast<int64_t>(rgba.size()) != width * height * 4)
             throw bridge::ArgError{"rgba", "expected " + std::to_string(width * height * 4) + " bytes, got " +
                                                std::to_string(rgba.size())};
@@ -39,7 +45,13 @@ void install_image(Services& s) {
         image->rgba = std::move(rgba);
         return json(s.resources.add_image(std::move(image)));
     });
-    add_sync(s, "plugin:image|rgba", {"rid"}, [&s](Call& c) { return json(image_arg(s, c.args)->rgba); });
+    add_sync(s, "plugin:image|rgba", {"rid"}, [&s](Call& c) {
+        auto image = image_arg(s, c.args);
+        // Every image is built within the limit; the answer never grows past it either.
+        if (int64_t(image->width) * image->height > platform::kMaxImagePixels)
+            throw std::runtime_error("the image is larger than " + std::to_string(platform::kMaxImagePixels) + " pixels");
+        return json(image->rgba);
+    });
     add_sync(s, "plugin:image|size", {"rid"}, [&s](Call& c) {
         auto image = image_arg(s, c.args);
         return json{{"width", image->width}, {"height", image->height}};

@@ -35,6 +35,11 @@ struct Services {
     // Set by components while assembling.
     bool intercept_links = false;
     platform::LaunchHandler on_forwarded_launch;
+    // Links of the program's scheme, in order, for the page (the deep-link component holds them
+    // until the page listens).
+    std::function<void(const std::vector<std::string>& links)> receive_links;
+    // Called after a page started listening to `event`.
+    std::vector<std::function<void(const std::string& event)>> on_listen;
     bool restart_requested = false;
 };
 

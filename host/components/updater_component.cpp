@@ -192,11 +192,14 @@ private:
 
         installing_ = true;
         platform::Window* window = c.caller.window;
+        // The page that asked; once it is replaced (a reload), its channel ids belong to nobody or
+        // to listeners of the new page, which must not get this download's messages.
+        const uint64_t page = window ? window->page_generation() : 0;
         auto queue = std::make_shared<MainQueue>(alive_);
         // Channel messages go to the calling page, on the main context, in order.
-        auto deliver = [queue, window, channel](const json& message) {
-            queue->post([window, channel, text = bridge::to_json_text(message)] {
-                if (window && window->alive()) window->deliver(channel, text);
+        auto deliver = [queue, window, page, channel](const json& message) {
+            queue->post([window, page, channel, text = bridge::to_json_text(message)] {
+                if (window && window->alive() && window->page_generation() == page) window->deliver(channel, text);
             });
         };
         updater::DownloadEvents events;

@@ -46,14 +46,27 @@ struct BridgeOptions {
     std::function<void(Window& window)> on_page_gone;
 };
 
+// Something dragged over the window from outside: local files as paths, anything else (links) as
+// addresses. The web view never loads a dropped item; the host reports drags as events instead.
+struct DragEvent {
+    enum class Kind { Enter, Over, Drop, Leave };
+    Kind kind = Kind::Enter;
+    std::vector<std::string> paths;
+    std::vector<std::string> urls;
+    int x = 0, y = 0;  // physical pixels from the web view's top left corner (not for Leave)
+};
+
 struct WebViewOptions {
     std::string data_dir;   // cookies and local storage; persists between runs
     std::string cache_dir;  // disposable caches
     std::string scheme;     // the app protocol's scheme, answered by `serve`
     SchemeHandler serve;
-    std::string start_url;  // what the view loads first
+    std::string start_url;  // what the view loads first, and again after its content process died
+    // The main frame never shows a document of another origin: web addresses go to the system's
+    // browser, anything else is dropped.
     std::string app_origin;  // pages of this origin get the bridge
     BridgeOptions bridge;
+    std::function<void(Window& window, const DragEvent& event)> on_drag;
 };
 
 struct Size {
@@ -64,6 +77,12 @@ struct Position {
     int x = 0;
     int y = 0;
 };
+
+// Limits of every image the host decodes or builds for a page: an image's RGBA answer is at most
+// 4 MiB, and image files are read only when they are small regular files.
+inline constexpr int kMaxImageSide = 8192;
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 20;  // 1024 × 1024
+inline constexpr uint64_t kMaxImageFileBytes = uint64_t(4) << 20;
 
 // A decoded image, 8-bit RGBA, rows without padding.
 struct Image {
@@ -93,14 +112,19 @@ public:
     // Sends a message to a channel of the window's current page (JSON text). Messages arrive in the
     // order they were sent.
     virtual void deliver(uint64_t channel, const std::string& json_message) = 0;
+    // Changes whenever the window's page is replaced (navigation, reload, a new content process),
+    // so that work a page started can tell whether that page is still there.
+    virtual uint64_t page_generation() const = 0;
 
     // The system's move loop with the pressed primary button, as if the title bar was grabbed.
     virtual void start_dragging() = 0;
     virtual void toggle_maximize() = 0;
     virtual void minimize() = 0;
     virtual void close() = 0;
-    // Done by the host itself (deep links), never by the web UI.
-    virtual void show_and_focus() = 0;
+    // Done by the host itself (deep links), never by the web UI. `activation_token` is what the
+    // desktop gave the start that asked (a startup notification id or an activation token; may be
+    // empty): with it, focus-stealing prevention lets the window come to the front.
+    virtual void show_and_focus(const std::string& activation_token) = 0;
 
     virtual double scale_factor() const = 0;
     virtual Size inner_size() const = 0;  // physical pixels, the client area
@@ -129,8 +153,14 @@ public:
     virtual std::optional<Monitor> current_monitor() const = 0;
 };
 
-// A forwarded start of the program: its whole argument list (program first) and working directory.
-using LaunchHandler = std::function<void(const std::vector<std::string>& argv, const std::string& cwd)>;
+// A start of the program: its whole argument list (program first), working directory, and the
+// desktop's startup notification id or activation token (empty when it had none).
+struct Launch {
+    std::vector<std::string> argv;
+    std::string cwd;
+    std::string activation_token;
+};
+using LaunchHandler = std::function<void(const Launch& launch)>;
 
 struct RunOptions {
     std::vector<std::string> argv;  // the process's own arguments, program first
@@ -165,14 +195,20 @@ public:
     virtual std::optional<Monitor> monitor_at(int x, int y) const = 0;
     virtual Position cursor_position() const = 0;
 
-    // Decodes PNG (or another image format the platform reads) into RGBA. Throws PlatformError.
+    // Decodes PNG (or another image format the platform reads) into RGBA, within the image limits.
+    // Throws PlatformError.
     virtual Image decode_image(const std::vector<uint8_t>& bytes) const = 0;
-    virtual Image load_image(const std::string& path) const = 0;
+    // Reads and decodes an image file off the main thread: only a regular file of at most
+    // kMaxImageFileBytes (never a device, a pipe or a folder). `done` runs on the main thread with
+    // the image, or with an empty optional and the error text.
+    virtual void load_image(const std::string& path,
+                            std::function<void(std::optional<Image> image, std::string error)> done) = 0;
 
     // Opens a URL with the system's default handler, never through a shell. `done` runs on the main
     // thread with an empty string on success or the error text.
     virtual void open_uri(const std::string& uri, std::function<void(std::string error)> done) = 0;
-    // Shows a file in the file manager. Same contract as open_uri.
+    // Shows a file in the file manager by opening the folder it is in; refused unless that folder
+    // exists and is a folder. Same contract as open_uri.
     virtual void reveal_file(const std::string& path, std::function<void(std::string error)> done) = 0;
 
     // The web engine and its version, e.g. "WebKitGTK 2.50.6".
@@ -187,6 +223,8 @@ struct PlatformError : std::runtime_error {
 };
 
 struct BackendOptions {
+    // Also the window's class and, on Wayland, its application id: the installed desktop entry is
+    // named after it, so that the desktop shows the program's icon for the window.
     std::string application_id;
     std::string desktop_entry;  // file name of the installed desktop entry (for the launcher badge)
 };

@@ -169,15 +169,83 @@ TEST_F(Bridge, EventsReachListenersInOrderUntilUnlistenOrThePageGoes) {
     EXPECT_FALSE(call("plugin:event|listen", {{"event", "x"}, {"handler", 5}}).ok);
 }
 
-TEST_F(Bridge, ForwardedLaunchEmitsEveryProgramLinkInOrderThenShowsMain) {
+TEST_F(Bridge, ForwardedLaunchEmitsEveryProgramLinkInOrderThenShowsMainWithItsActivation) {
     call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 1}}}});
-    services.on_forwarded_launch({"/usr/bin/korvane-fraktionen-app", "korvane-fraktionen://a?app_token=x", "https://x.de",
-                                  "korvane-fraktionen:", "korvane-fraktionen://b"},
-                                 "/tmp");
+    services.on_forwarded_launch({{"/usr/bin/korvane-fraktionen-app", "korvane-fraktionen://a?app_token=x", "https://x.de",
+                                   "korvane-fraktionen:", "korvane-fraktionen://b"},
+                                  "/tmp",
+                                  "launcher-42_TIME1234"});
     ASSERT_EQ(main->delivered.size(), 2u);
     EXPECT_EQ(json::parse(main->delivered[0].second)["payload"], "korvane-fraktionen://a?app_token=x");
     EXPECT_EQ(json::parse(main->delivered[1].second)["payload"], "korvane-fraktionen://b");
     EXPECT_EQ(main->actions, std::vector<std::string>{"show_and_focus"});
+    EXPECT_EQ(main->activation_tokens, std::vector<std::string>{"launcher-42_TIME1234"});
+}
+
+// The payloads of "deep-link-received" that reached a window.
+std::vector<std::string> links_delivered(const testing::FakeWindow& w) {
+    std::vector<std::string> out;
+    for (const auto& [channel, text] : w.delivered) {
+        const json m = json::parse(text);
+        if (m["event"] == "deep-link-received") out.push_back(m["payload"]);
+    }
+    return out;
+}
+
+TEST_F(Bridge, LinksThatArriveWhileNoPageListensWaitForTheNextListenerInOrder) {
+    // The program is still starting: nobody listens yet.
+    services.on_forwarded_launch({{"prog", "korvane-fraktionen://1"}, "/", ""});
+    services.on_forwarded_launch({{"prog", "korvane-fraktionen://2", "korvane-fraktionen://3"}, "/", ""});
+    EXPECT_TRUE(main->delivered.empty());
+    EXPECT_EQ(main->actions.size(), 2u) << "the window still comes to the front each time";
+
+    call("plugin:event|listen", {{"event", "other"}, {"handler", {{"__channel", 1}}}});
+    EXPECT_TRUE(main->delivered.empty()) << "only a listener of the links' event takes them";
+    const Answer id = call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 2}}}});
+    ASSERT_TRUE(id.ok);
+    EXPECT_EQ(links_delivered(*main), (std::vector<std::string>{"korvane-fraktionen://1", "korvane-fraktionen://2",
+                                                                "korvane-fraktionen://3"}));
+    // Delivered once: a second listener gets only what comes later.
+    call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 3}}}});
+    EXPECT_EQ(links_delivered(*main).size(), 3u);
+
+    // The page reloads: its listeners are gone, and the next link waits for the new page.
+    events.forget_window(main);
+    main->delivered.clear();
+    services.on_forwarded_launch({{"prog", "korvane-fraktionen://4"}, "/", ""});
+    EXPECT_TRUE(main->delivered.empty());
+    call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 4}}}});
+    EXPECT_EQ(links_delivered(*main), std::vector<std::string>{"korvane-fraktionen://4"});
+}
+
+TEST(DeepLinks, TheLinksTheProgramStartedWithReachTheFirstListener) {
+    testing::FakeHost host(kKey, "other", {"/usr/bin/korvane-fraktionen-app", "korvane-fraktionen://auth?app_token=cold"});
+    const json listen = {{"cmd", "plugin:event|listen"},
+                         {"args", {{"event", "deep-link-received"}, {"handler", {{"__channel", 1}}}}},
+                         {"key", kKey}};
+    std::vector<std::string> order;
+    host.dispatcher.dispatch(bridge::Caller{host.main, "main", kApp}, listen.dump(), [&](bool ok, std::string) {
+        order.push_back(ok ? "listener id" : "refused");
+        order.push_back(std::to_string(host.main->delivered.size()) + " delivered before the id");
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"listener id", "0 delivered before the id"}));
+    EXPECT_EQ(links_delivered(*host.main), std::vector<std::string>{"korvane-fraktionen://auth?app_token=cold"});
+    // The current-link query still knows it.
+    const json current = {{"cmd", "plugin:deep-link|get_current"}, {"args", json::object()}, {"key", kKey}};
+    std::string answer;
+    host.dispatcher.dispatch(bridge::Caller{host.main, "main", kApp}, current.dump(), [&](bool, std::string t) { answer = t; });
+    EXPECT_EQ(json::parse(answer), json::array({"korvane-fraktionen://auth?app_token=cold"}));
+}
+
+TEST_F(Bridge, ImagesStaySmall) {
+    EXPECT_EQ(call("plugin:image|new", {{"rgba", json::array()}, {"width", 4096}, {"height", 4096}}),
+              (Answer{false, "invalid args `width` for command `new`: the image is larger than 1048576 pixels"}));
+    EXPECT_EQ(call("plugin:image|new", {{"rgba", json::array()}, {"width", 9000}, {"height", 1}}).text,
+              "invalid args `width` for command `new`: the image must be 1 to 8192 pixels wide and high");
+    const Answer strip = call("plugin:image|new", {{"rgba", std::vector<int>(8192 * 4, 7)}, {"width", 8192}, {"height", 1}});
+    ASSERT_TRUE(strip.ok) << strip.text;
+    const Answer rgba = call("plugin:image|rgba", {{"rid", std::stoi(strip.text)}});
+    EXPECT_EQ(json::parse(rgba.text).size(), 8192u * 4);
 }
 
 TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {

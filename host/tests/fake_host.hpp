@@ -15,7 +15,9 @@
 namespace korvane::testing {
 
 struct FakeHost {
-    FakeHost(const char* invoke_key, const std::string& other_label) : dispatcher{config::kPermissions, invoke_key} {
+    FakeHost(const char* invoke_key, const std::string& other_label,
+             std::vector<std::string> argv = {"korvane-fraktionen-app"})
+        : dispatcher{config::kPermissions, invoke_key}, services{backend, dispatcher, events, resources, ctx, std::move(argv)} {
         ctx.identity = config::kIdentity;
         ctx.main_window = config::kMainWindow;
         ctx.permissions = &config::kPermissions;
@@ -34,7 +36,7 @@ struct FakeHost {
     bridge::EventHub events;
     bridge::ResourceTable resources;
     audio::Channel channel = audio::make_channel();
-    components::Services services{backend, dispatcher, events, resources, ctx, {"korvane-fraktionen-app"}};
+    components::Services services;
     app::ComponentRegistry registry;
     FakeWindow* main;
     FakeWindow* other;

@@ -16,11 +16,15 @@ public:
     std::string label() const override { return label_; }
     bool alive() const override { return true; }
     void deliver(uint64_t channel, const std::string& json) override { delivered.emplace_back(channel, json); }
+    uint64_t page_generation() const override { return page; }
     void start_dragging() override { actions.push_back("start_dragging"); }
     void toggle_maximize() override { maximized = !maximized; }
     void minimize() override { minimized = true; }
     void close() override { actions.push_back("close"); }
-    void show_and_focus() override { actions.push_back("show_and_focus"); }
+    void show_and_focus(const std::string& token) override {
+        actions.push_back("show_and_focus");
+        activation_tokens.push_back(token);
+    }
     double scale_factor() const override { return scale; }
     platform::Size inner_size() const override { return {int(size.width * scale), int(size.height * scale)}; }
     platform::Size outer_size() const override { return inner_size(); }
@@ -50,7 +54,9 @@ public:
     std::shared_ptr<const platform::Image> badge;
     std::optional<platform::Attention> attention;
     std::vector<std::string> actions;
+    std::vector<std::string> activation_tokens;
     std::vector<std::pair<uint64_t, std::string>> delivered;
+    uint64_t page = 1;  // the page generation; a test "reloads" by changing it
 };
 
 class FakeBackend final : public platform::Backend {
@@ -77,7 +83,9 @@ public:
         if (bytes.empty()) throw platform::PlatformError("the bytes are not a PNG image");
         return platform::Image{1, 1, {bytes[0], bytes[0], bytes[0], 255}};
     }
-    platform::Image load_image(const std::string&) const override { throw platform::PlatformError("no files here"); }
+    void load_image(const std::string& path, std::function<void(std::optional<platform::Image>, std::string)> done) override {
+        done(std::nullopt, path + ": no files here");
+    }
     void open_uri(const std::string& uri, std::function<void(std::string)> done) override {
         opened.push_back(uri);
         done("");

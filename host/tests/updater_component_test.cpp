@@ -37,14 +37,15 @@ protected:
         keys = new TempDir();
         ours = new KeyPair(make_key(keys->path(), "ours"));
         other = new KeyPair(make_key(keys->path(), "other"));
-        artifact = new std::string();
-        for (int i = 0; i < 300'000; ++i) artifact->push_back(static_cast<char>((i * 31) % 251));
+        std::string body;
+        for (int i = 0; i < 300'000; ++i) body.push_back(static_cast<char>((i * 31) % 251));
+        artifact = new std::string(program_bytes(body));
         write_file(*keys / "artifact", *artifact);
         server->answer("artifact", "200 OK",
                        {"Content-Type: application/octet-stream", "Content-Length: " + std::to_string(artifact->size())},
                        *artifact);
-        feed("good", sign(*ours, *keys / "artifact"));
-        feed("foreign", sign(*other, *keys / "artifact"));
+        feed("good", sign(*ours, *keys / "artifact", false, comment_for("0.5.0")));
+        feed("foreign", sign(*other, *keys / "artifact", false, comment_for("0.5.0")));
     }
     static void TearDownTestSuite() {
         delete artifact;
@@ -178,6 +179,20 @@ TEST_F(UpdaterComponent, ChecksAndInstallsOffTheMainThreadWithOrderedEventsBefor
     const Answer gone = call("plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", {{"__channel", 9}}}});
     EXPECT_FALSE(gone.ok);
     EXPECT_EQ(gone.text, "resource id " + std::to_string(rid) + " is not an update");
+}
+
+TEST_F(UpdaterComponent, ProgressGoesOnlyToThePageThatAsked) {
+    start("good");
+    const Answer found = call("plugin:updater|check");
+    ASSERT_TRUE(found.ok) << found.text;
+    Answer installed;
+    send(installed, "plugin:updater|download_and_install", {{"rid", json::parse(found.text)["rid"]}, {"onEvent", {{"__channel", 1}}}});
+    // The page reloads while the download runs: its successor may use the same channel numbers.
+    main->page += 1;
+    wait(installed);
+    EXPECT_TRUE(installed.ok) << installed.text;
+    EXPECT_TRUE(main->delivered.empty()) << main->delivered.size() << " messages reached the new page";
+    EXPECT_EQ(read_file(target), *artifact);
 }
 
 TEST_F(UpdaterComponent, RefusalsChangeNothingOnDisk) {

@@ -111,12 +111,9 @@ Feed parse_feed(std::string_view body) {
 
     auto platforms = doc.find("platforms");
     if (platforms != doc.end() && !platforms->is_null()) {
+        // Only this platform's entry is read (select_release): a broken entry of another platform
+        // must not keep this one from its update.
         if (!platforms->is_object()) throw FeedFormatError("the field `platforms` must be an object");
-        for (const auto& [name, entry] : platforms->items()) {
-            if (!entry.is_object()) throw FeedFormatError("the platform entry `" + name + "` must be an object");
-            std::string url, signature;
-            read_download(entry, url, signature);
-        }
     } else {
         std::string url, signature;
         read_download(doc, url, signature);
@@ -135,6 +132,7 @@ Release select_release(const Feed& feed, std::string_view platform, std::string_
         if (it == platforms->end())
             throw UpdateError("the platform `" + with_kind + "` or `" + std::string(platform) +
                               "` was not found in the response `platforms` object");
+        if (!it->is_object()) throw FeedFormatError("the platform entry `" + it.key() + "` must be an object");
         read_download(*it, r.url, r.signature);
     } else {
         read_download(feed.raw, r.url, r.signature);

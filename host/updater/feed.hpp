@@ -49,7 +49,8 @@ Feed parse_feed(std::string_view body);
 
 // Picks the entry of `platform` ("linux-x86_64"): with `platforms`, "{platform}-{kind}" first, then
 // "{platform}"; without it, the top-level `url` and `signature`. Throws UpdateError when the
-// platform is missing or its download address is not https.
+// platform is missing or its download address is not https, FeedFormatError when its entry is not
+// an object. Entries of other platforms are not looked at.
 Release select_release(const Feed& feed, std::string_view platform, std::string_view kind);
 
 // Strict RFC 3339 date-time ("2025-06-01T12:00:00Z", "…T12:00:00.5+02:00"). Returns the reason when

@@ -46,8 +46,52 @@ void ExecutableReplacer::preflight() const {
         throw UpdateError("the program's folder " + dir.string() + " is not writable: " + errno_text(errno));
 }
 
+std::string_view build_arch() {
+#if defined(__x86_64__)
+    return "x86_64";
+#elif defined(__aarch64__)
+    return "aarch64";
+#elif defined(__i386__)
+    return "x86";
+#elif defined(__arm__)
+    return "arm";
+#else
+#error "unknown processor: name it for the update feed"
+#endif
+}
+
+void check_executable(std::span<const uint8_t> bytes, std::string_view arch) {
+    struct Machine {
+        std::string_view arch;
+        uint8_t word;  // ELFCLASS32 = 1, ELFCLASS64 = 2
+        uint16_t machine;
+    };
+    static constexpr Machine kMachines[] = {{"x86_64", 2, 62}, {"aarch64", 2, 183}, {"x86", 1, 3}, {"arm", 1, 40}};
+    const Machine* expected = nullptr;
+    for (const auto& m : kMachines)
+        if (m.arch == arch) expected = &m;
+    if (!expected) throw UpdateError("no program can be checked for the processor `" + std::string(arch) + "`");
+
+    const auto refuse = [&](const std::string& why) {
+        throw UpdateError("the update is not a program for this computer (" + why + ")");
+    };
+    if (bytes.size() < 52 || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F')
+        refuse("not an ELF file");
+    const uint16_t type = static_cast<uint16_t>(bytes[16] | bytes[17] << 8);
+    const uint16_t machine = static_cast<uint16_t>(bytes[18] | bytes[19] << 8);
+    // All four processors are little-endian.
+    if (bytes[5] != 1) refuse("big-endian");
+    if (bytes[4] != expected->word) refuse(bytes[4] == 2 ? "64-bit" : "32-bit");
+    if (type != 2 && type != 3) refuse("an ELF file that is not an executable");
+    if (machine != expected->machine)
+        refuse("an executable for machine type " + std::to_string(machine) + ", not " + std::string(arch));
+}
+
 void ExecutableReplacer::install(std::span<const uint8_t> verified) {
     preflight();
+    // Checked before anything is written: a file that is no program for this machine would leave
+    // the user without a working program.
+    check_executable(verified, arch_);
     const auto dir = target_.parent_path();
     TempFile tmp;
     std::string templ = (dir / ("." + target_.filename().string() + ".update-XXXXXX")).string();

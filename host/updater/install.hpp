@@ -15,8 +15,18 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace korvane::updater {
+
+// The processor this program was built for, named as the update feed names it: "x86_64",
+// "aarch64", "x86" or "arm".
+std::string_view build_arch();
+
+// Throws UpdateError unless `bytes` are an executable for `arch` on this system (an ELF file of
+// the processor's machine type, word size and byte order).
+void check_executable(std::span<const uint8_t> bytes, std::string_view arch);
 
 class Installer {
 public:
@@ -29,16 +39,19 @@ public:
     virtual void install(std::span<const uint8_t> verified) = 0;
 };
 
-// Replaces one executable file atomically (Linux and other POSIX systems).
+// Replaces one executable file atomically (Linux and other POSIX systems), only with an executable
+// for `arch` (this machine's by default).
 class ExecutableReplacer final : public Installer {
 public:
-    explicit ExecutableReplacer(std::filesystem::path target) : target_(std::move(target)) {}
+    explicit ExecutableReplacer(std::filesystem::path target, std::string arch = std::string(build_arch()))
+        : target_(std::move(target)), arch_(std::move(arch)) {}
     void preflight() const override;
     void install(std::span<const uint8_t> verified) override;
     const std::filesystem::path& target() const { return target_; }
 
 private:
     std::filesystem::path target_;
+    std::string arch_;
 };
 
 // The file of the running program, symbolic links resolved (from /proc/self/exe; a " (deleted)"

@@ -49,15 +49,22 @@ std::optional<Release> check(const UpdaterConfig& config, const CheckOptions& op
                                   std::to_string(res.status) + ")");
         throw UpdateError(std::string(kNoValidRelease));
     }
-    Feed feed;
     try {
-        feed = parse_feed(res.body);
+        const Feed feed = parse_feed(res.body);
+        if (compare(feed.parsed, *current) <= 0) return std::nullopt;
+        return select_release(feed, config.target + "-" + config.arch, config.installer_kind);
     } catch (const FeedFormatError& e) {
         log_line(options.log, std::string("failed to deserialize update response: ") + e.what());
         throw UpdateError(std::string(kNoValidRelease));
     }
-    if (compare(feed.parsed, *current) <= 0) return std::nullopt;
-    return select_release(feed, config.target + "-" + config.arch, config.installer_kind);
+}
+
+std::string release_comment(std::string_view program, std::string_view version, std::string_view target,
+                            std::string_view arch) {
+    std::string out;
+    out.append("program:").append(program).append(" version:").append(version);
+    out.append(" target:").append(target).append(" arch:").append(arch);
+    return out;
 }
 
 nlohmann::json update_record(const Release& r, const UpdaterConfig& config, uint32_t rid) {
@@ -108,7 +115,10 @@ std::vector<uint8_t> download(const Release& release, const UpdaterConfig& confi
         throw UpdateError("the download failed with status " + std::to_string(res.status));
     if (events.finished) events.finished();
 
-    verify_minisign(bytes, release.signature, config.public_key);
+    const VerifiedSignature verified = verify_minisign(bytes, release.signature, config.public_key);
+    const std::string expected = release_comment(config.program, release.feed.version, config.target, config.arch);
+    if (verified.trusted_comment != expected)
+        throw SignatureError("the update's signature is for `" + verified.trusted_comment + "`, not for `" + expected + "`");
     return bytes;
 }
 

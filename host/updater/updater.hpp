@@ -25,8 +25,9 @@ struct UpdaterConfig {
     std::string endpoint;         // URL template, e.g. "{origin}/app/update/{{target}}/{{arch}}/{{current_version}}"
     std::string current_version;  // this program's version
     std::string public_key;       // Base64 of the whole minisign public-key file
+    std::string program = "korvane-fraktionen-app";  // the name releases are signed for
     std::string target = "linux";
-    std::string arch = "x86_64";
+    std::string arch = std::string(build_arch());  // the processor this program was built for
     // The installer kind recorded in the program. The Linux artifact is the bare executable, not
     // an AppImage or a distribution package, hence "bin".
     std::string installer_kind = "bin";
@@ -69,8 +70,15 @@ nlohmann::json finished_event();
 // Largest artifact accepted.
 inline constexpr uint64_t kMaxArtifactBytes = 512ull << 20;
 
+// The trusted comment that a release's signature must carry: it binds the signed file to the
+// program, the version the feed offers and the platform, so that an old or foreign signed file
+// cannot be served as this platform's new version. scripts/release-artifact signs with it.
+std::string release_comment(std::string_view program, std::string_view version, std::string_view target,
+                            std::string_view arch);
+
 // Downloads the release's artifact, reporting Started / Progress / Finished, and verifies its
-// signature with the configured public key. Returns the verified bytes; throws UpdateError or
+// signature with the configured public key and its trusted comment against release_comment() for
+// the feed's version and this platform. Returns the verified bytes; throws UpdateError or
 // SignatureError (nothing is written anywhere).
 std::vector<uint8_t> download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events,
                               const RequestOptions& options = {});

@@ -3,13 +3,21 @@
 #include "platform/gtk/dev_tls.hpp"
 #include "config/app_icons.hpp"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/gtk/local_instance.hpp"
@@ -137,9 +145,6 @@ GdkPixbuf* pixbuf_from_image(const Image& image) {
         [](guchar*, gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, copy);
 }
 
-// Images larger than this are refused (a small file can claim a huge size).
-constexpr int kMaxImageSide = 8192;
-
 }  // namespace
 
 namespace {
@@ -161,6 +166,146 @@ void set_program_icon(GtkWindow* window) {
     g_list_free_full(icons, g_object_unref);
 }
 
+// --- Keeping the main frame on the app -------------------------------------------------------
+
+// Whether `uri` is a document of the app's origin (blob addresses that the app made included).
+bool is_app_document(const char* uri, const std::string& app_origin) {
+    if (!uri) return false;
+    std::string_view u(uri);
+    if (u.starts_with("blob:")) u.remove_prefix(5);
+    return origin_of(std::string(u).c_str()) == app_origin;
+}
+
+// Whether any frame may be asked to load `uri`: web pages (a frame may show one; what the main
+// frame gets is checked again when the answer arrives) and the empty documents frames start with.
+// Local files, data and every other scheme are loaded by no frame.
+bool frame_may_load(const char* uri) {
+    const char* scheme = g_uri_peek_scheme(uri);
+    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+    const bool empty = uri && (g_str_equal(uri, "about:blank") || g_str_equal(uri, "about:srcdoc"));
+    return web || empty;
+}
+
+// Mail and phone addresses: nothing in the window loads them, but a click on one is meant for the
+// system's handler (they are in the link opener's scope).
+bool handed_to_system(const char* uri) {
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    return scheme && (g_str_equal(scheme, "mailto") || g_str_equal(scheme, "tel"));
+}
+
+// Where the main frame was about to go instead of the app: addresses of the link opener's scope
+// (web, mail, phone) open with the system's handler, everything else is dropped.
+void send_outside(GtkBackend& backend, const char* uri, const char* what) {
+    const std::string address = uri ? uri : "";
+    const char* scheme = g_uri_peek_scheme(address.c_str());
+    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+    if (!web && !handed_to_system(address.c_str())) {
+        log::debug(std::string(what) + " to " + address + " dropped: the window only shows the app");
+        return;
+    }
+    log::debug(std::string(what) + " to " + address + " handed to the system's handler");
+    backend.open_uri(address, [address](std::string error) {
+        if (!error.empty()) log::error("opening " + address + " failed: " + error);
+    });
+}
+
+// --- Activation ------------------------------------------------------------------------------
+
+// The time of the user's action that a startup notification id carries ("…_TIME<time>").
+guint32 time_from_startup_id(const std::string& id) {
+    const size_t at = id.rfind("_TIME");
+    if (at == std::string::npos) return GDK_CURRENT_TIME;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(id.c_str() + at + 5, &end, 10);
+    if (errno != 0 || end == id.c_str() + at + 5) return GDK_CURRENT_TIME;
+    return static_cast<guint32>(value);
+}
+
+// Brings the window to the front on behalf of the start that asked: the desktop's focus-stealing
+// prevention allows it only with the activation token or startup notification id of that start.
+void present_with_activation(GtkWindow* window, const std::string& token) {
+    if (token.empty()) {
+        gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+        return;
+    }
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        // Presenting with the token set asks the compositor to activate the window with it.
+        gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+        gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+        return;
+    }
+#endif
+    // X11: the id names the launch, and its time is when the user asked.
+    gtk_window_set_startup_id(window, token.c_str());
+    gtk_window_present_with_time(window, time_from_startup_id(token));
+}
+
+// --- Resize border ---------------------------------------------------------------------------
+
+// Width of the band along the window's edges that resizes it when the desktop draws no frame.
+constexpr int kResizeBorder = 5;
+// Along an edge, this close to a corner the corner resizes both ways.
+constexpr int kResizeCorner = 16;
+
+std::optional<GdkWindowEdge> resize_edge_at(double x, double y, int width, int height) {
+    const bool left = x < kResizeBorder, right = x >= width - kResizeBorder;
+    const bool top = y < kResizeBorder, bottom = y >= height - kResizeBorder;
+    if (!left && !right && !top && !bottom) return std::nullopt;
+    const bool near_left = x < kResizeCorner, near_right = x >= width - kResizeCorner;
+    const bool near_top = y < kResizeCorner, near_bottom = y >= height - kResizeCorner;
+    if ((top && near_left) || (left && near_top)) return GDK_WINDOW_EDGE_NORTH_WEST;
+    if ((top && near_right) || (right && near_top)) return GDK_WINDOW_EDGE_NORTH_EAST;
+    if ((bottom && near_left) || (left && near_bottom)) return GDK_WINDOW_EDGE_SOUTH_WEST;
+    if ((bottom && near_right) || (right && near_bottom)) return GDK_WINDOW_EDGE_SOUTH_EAST;
+    if (top) return GDK_WINDOW_EDGE_NORTH;
+    if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+    if (left) return GDK_WINDOW_EDGE_WEST;
+    return GDK_WINDOW_EDGE_EAST;
+}
+
+const char* resize_cursor_name(GdkWindowEdge edge) {
+    switch (edge) {
+        case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
+        case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
+        case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
+        case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
+        case GDK_WINDOW_EDGE_NORTH: return "n-resize";
+        case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
+        case GDK_WINDOW_EDGE_WEST: return "w-resize";
+        default: return "e-resize";
+    }
+}
+
+// --- Drops -----------------------------------------------------------------------------------
+
+// What was dragged in: local files become paths, anything else that is an address stays one.
+void sort_dropped(const std::vector<std::string>& uris, DragEvent& event) {
+    for (const auto& uri : uris) {
+        if (uri.empty() || uri[0] == '#') continue;
+        gchar* path = g_str_has_prefix(uri.c_str(), "file:") ? g_filename_from_uri(uri.c_str(), nullptr, nullptr) : nullptr;
+        if (path) event.paths.emplace_back(path);
+        else if (g_uri_is_valid(uri.c_str(), G_URI_FLAGS_NONE, nullptr)) event.urls.push_back(uri);
+        g_free(path);
+    }
+}
+
+std::vector<std::string> uris_of(GtkSelectionData* data) {
+    std::vector<std::string> out;
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** u = uris; *u; ++u) out.emplace_back(*u);
+        g_strfreev(uris);
+    } else if (guchar* text = gtk_selection_data_get_text(data)) {
+        gchar** lines = g_strsplit(reinterpret_cast<const char*>(text), "\n", -1);
+        for (gchar** l = lines; *l; ++l) out.emplace_back(g_strstrip(*l));
+        g_strfreev(lines);
+        g_free(text);
+    }
+    return out;
+}
+
 }  // namespace
 
 class GtkWindowImpl final : public Window {
@@ -168,7 +313,8 @@ public:
     GtkWindowImpl(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context,
                   const WebViewOptions& web)
         : backend_(backend), label_(config.label), bridge_(web.bridge), decorated_(config.decorations),
-          min_width_(config.min_width), min_height_(config.min_height) {
+          min_width_(config.min_width), min_height_(config.min_height), start_url_(web.start_url),
+          app_origin_(web.app_origin), on_drag_(web.on_drag) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         if (bridge_.script && bridge_.on_call) install_bridge(content, web.app_origin);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -198,6 +344,7 @@ public:
                 gtk_window_set_titlebar(window_, empty);
             } else {
                 gtk_window_set_decorated(window_, FALSE);
+                resize_border_ = config.resizable;
             }
         }
         // The minimum applies to the content, so neither an edge drag nor a size command can go below it.
@@ -207,6 +354,11 @@ public:
         gtk_window_set_focus_on_map(window_, config.focus);
         gtk_window_set_accept_focus(window_, TRUE);
 
+        name_window_after_application();
+        install_navigation_guard();
+        install_drop_handling();
+        install_crash_recovery();
+        if (resize_border_) install_resize_border();
         connect_signals();
 
         webkit_web_view_load_uri(view_, web.start_url.c_str());
@@ -220,6 +372,8 @@ public:
     ~GtkWindowImpl() override {
         if (base_icon_) g_object_unref(base_icon_);
         if (press_) gdk_event_free(press_);
+        if (drag_.leave_source) g_source_remove(drag_.leave_source);
+        if (page_cursor_) g_object_unref(page_cursor_);
     }
 
     std::string label() const override { return label_; }
@@ -235,6 +389,8 @@ public:
         webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kWorld, nullptr,
                                             nullptr, nullptr, nullptr);
     }
+
+    uint64_t page_generation() const override { return page_generation_; }
 
     void start_dragging() override {
         // The move loop starts once the pointer moves with the button still down, so a double
@@ -256,11 +412,11 @@ public:
         if (window_) gtk_window_close(window_);
     }
 
-    void show_and_focus() override {
+    void show_and_focus(const std::string& activation_token) override {
         if (!window_) return;
         gtk_widget_show(GTK_WIDGET(window_));
         gtk_window_deiconify(window_);
-        gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+        present_with_activation(window_, activation_token);
         gtk_widget_grab_focus(GTK_WIDGET(view_));
     }
 
@@ -465,6 +621,310 @@ private:
         return origin_;
     }
 
+    // The window's class (X11) and application id (Wayland) are the application identifier, which
+    // the installed desktop entry is named after: the desktop then shows the program's icon.
+    void name_window_after_application() {
+        g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer p) {
+                             [[maybe_unused]] auto* self = static_cast<GtkWindowImpl*>(p);
+#ifdef GDK_WINDOWING_WAYLAND
+                             GdkWindow* gdk = gtk_widget_get_window(w);
+                             if (gdk && GDK_IS_WAYLAND_WINDOW(gdk))
+                                 gdk_wayland_window_set_application_id(gdk, self->backend_.options().application_id.c_str());
+#else
+                             (void)w;
+#endif
+                         }),
+                         this);
+    }
+
+    // The main frame never leaves the app. Navigations are checked when they are asked for (every
+    // frame: nothing but web pages and empty documents), when the answer arrives (the main frame:
+    // only the app's own documents) and when a document is committed (a last line that goes back
+    // to the app). Popups never open a web view.
+    void install_navigation_guard() {
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+                             send_outside(self->backend_, request ? webkit_uri_request_get_uri(request) : nullptr, "popup");
+                             return static_cast<GtkWidget*>(nullptr);
+                         }),
+                         this);
+        g_signal_connect(view_, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer p) {
+                             // No error page under another origin's address.
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             return static_cast<gboolean>(!is_app_document(uri, self->app_origin_));
+                         }),
+                         this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (event != WEBKIT_LOAD_COMMITTED) return;
+                             const char* uri = webkit_web_view_get_uri(v);
+                             if (is_app_document(uri, self->app_origin_)) return;
+                             log::error(std::string("the window showed ") + (uri ? uri : "(nothing)") +
+                                        "; going back to the app");
+                             webkit_web_view_load_uri(v, self->start_url_.c_str());
+                         }),
+                         this);
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer p) {
+        auto* self = static_cast<GtkWindowImpl*>(p);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            if (is_app_document(uri, self->app_origin_)) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            send_outside(self->backend_, uri, "navigation");
+            return TRUE;
+        }
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            send_outside(self->backend_, uri, "popup");
+            return TRUE;
+        }
+        if (is_app_document(uri, self->app_origin_) || frame_may_load(uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        // A clicked mail or phone link; a script that merely moves there opens nothing.
+        if (handed_to_system(uri) && action && webkit_navigation_action_is_user_gesture(action)) {
+            send_outside(self->backend_, uri, "link");
+            return TRUE;
+        }
+        log::debug(std::string("navigation to ") + (uri ? uri : "(nothing)") + " dropped: the window only shows the app");
+        return TRUE;
+    }
+
+    // The host takes every drop on the window itself: the web view never loads a dropped file or
+    // link. Drags become events for the page instead.
+    void install_drop_handling() {
+        GtkWidget* v = GTK_WIDGET(view_);
+        GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+        gtk_target_list_add_uri_targets(targets, 0);
+        gtk_target_list_add_text_targets(targets, 1);
+        gtk_drag_dest_set(v, GtkDestDefaults(0), nullptr, 0, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+        gtk_drag_dest_set_target_list(v, targets);
+        gtk_target_list_unref(targets);
+        // These run before the web view's own handlers and end the signal there.
+        g_signal_connect(v, "drag-motion", G_CALLBACK(on_drag_motion), this);
+        g_signal_connect(v, "drag-leave", G_CALLBACK(on_drag_leave), this);
+        g_signal_connect(v, "drag-drop", G_CALLBACK(on_drag_drop), this);
+        g_signal_connect(v, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+    }
+
+    void report_drag(DragEvent::Kind kind) {
+        if (!on_drag_ || !window_) return;
+        DragEvent event;
+        event.kind = kind;
+        if (kind == DragEvent::Kind::Enter || kind == DragEvent::Kind::Drop) {
+            event.paths = drag_.data.paths;
+            event.urls = drag_.data.urls;
+        }
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+        event.x = drag_.x * scale;
+        event.y = drag_.y * scale;
+        on_drag_(*this, event);
+    }
+
+    void ask_for_drag_data(GtkWidget* widget, GdkDragContext* context, guint time) {
+        GdkAtom target = gtk_drag_dest_find_target(widget, context, nullptr);
+        if (target != GDK_NONE) gtk_drag_get_data(widget, context, target, time);
+        else if (drag_.dropping) gtk_drag_finish(context, FALSE, FALSE, time);
+    }
+
+    static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer p) {
+        auto* self = static_cast<GtkWindowImpl*>(p);
+        g_signal_stop_emission_by_name(widget, "drag-motion");
+        if (self->drag_.leave_source) {
+            // Still the same drag: the leave that came before this motion did not end it.
+            g_source_remove(self->drag_.leave_source);
+            self->drag_.leave_source = 0;
+        }
+        const bool moved = x != self->drag_.x || y != self->drag_.y;
+        self->drag_.x = x;
+        self->drag_.y = y;
+        if (self->drag_.context != context) {
+            self->drag_ = DragState{context, false, false, {}, x, y, 0};
+            self->ask_for_drag_data(widget, context, time);
+        } else if (self->drag_.have_data && moved) {
+            self->report_drag(DragEvent::Kind::Over);
+        }
+        gdk_drag_status(context, GDK_ACTION_COPY, time);
+        return TRUE;
+    }
+
+    static void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer p) {
+        auto* self = static_cast<GtkWindowImpl*>(p);
+        g_signal_stop_emission_by_name(widget, "drag-leave");
+        // A drop follows its leave at once; only a leave without one ends the drag.
+        if (self->drag_.context && !self->drag_.leave_source)
+            self->drag_.leave_source = g_idle_add(
+                [](gpointer q) {
+                    auto* me = static_cast<GtkWindowImpl*>(q);
+                    me->drag_.leave_source = 0;
+                    if (me->drag_.context && !me->drag_.dropping) {
+                        if (me->drag_.have_data) me->report_drag(DragEvent::Kind::Leave);
+                        me->drag_ = DragState{};
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                self);
+    }
+
+    static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer p) {
+        auto* self = static_cast<GtkWindowImpl*>(p);
+        g_signal_stop_emission_by_name(widget, "drag-drop");
+        if (self->drag_.leave_source) {
+            g_source_remove(self->drag_.leave_source);
+            self->drag_.leave_source = 0;
+        }
+        if (self->drag_.context != context) self->drag_ = DragState{context, false, false, {}, x, y, 0};
+        self->drag_.x = x;
+        self->drag_.y = y;
+        self->drag_.dropping = true;
+        self->ask_for_drag_data(widget, context, time);
+        return TRUE;
+    }
+
+    static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                                      guint, guint time, gpointer p) {
+        auto* self = static_cast<GtkWindowImpl*>(p);
+        g_signal_stop_emission_by_name(widget, "drag-data-received");
+        if (self->drag_.context != context) return;
+        const bool entering = !self->drag_.have_data;
+        if (entering) {
+            sort_dropped(uris_of(data), self->drag_.data);
+            self->drag_.have_data = true;
+            self->report_drag(DragEvent::Kind::Enter);
+        }
+        if (self->drag_.dropping) {
+            self->report_drag(DragEvent::Kind::Drop);
+            gtk_drag_finish(context, TRUE, FALSE, time);
+            self->drag_ = DragState{};
+        }
+    }
+
+    // When the web content process dies, the app page is loaded again, once: a process that dies
+    // again within seconds is not restarted in a loop; a native message offers the way out.
+    void install_crash_recovery() {
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+                             ++self->page_generation_;
+                             if (self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
+                             const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                                                   : "ended unexpectedly";
+                             const gint64 now = g_get_monotonic_time();
+                             const bool again = self->last_crash_ != 0 && now - self->last_crash_ < kCrashLoopWindow;
+                             self->last_crash_ = now;
+                             if (again) {
+                                 log::error(std::string("the web content process ") + why +
+                                            " again within seconds; not loading the app page again");
+                                 self->show_crash_message();
+                                 return;
+                             }
+                             log::error(std::string("the web content process ") + why + "; loading the app page again");
+                             webkit_web_view_load_uri(v, self->start_url_.c_str());
+                         }),
+                         this);
+    }
+
+    // A second death this soon after the first is taken for a loop.
+    static constexpr gint64 kCrashLoopWindow = 30 * G_USEC_PER_SEC;
+    static constexpr int kReload = 1;
+
+    void show_crash_message() {
+        if (crash_dialog_ || !window_) return;
+        crash_dialog_ = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_NONE, "Die Anzeige wurde wiederholt unerwartet beendet.");
+        gtk_window_set_title(GTK_WINDOW(crash_dialog_), "Korvane Zuriduradi – Fehler");
+        gtk_message_dialog_format_secondary_text(
+            GTK_MESSAGE_DIALOG(crash_dialog_),
+            "Korvane Zuriduradi kann die Oberfläche im Moment nicht anzeigen. Du kannst es noch einmal versuchen "
+            "oder das Programm beenden.");
+        gtk_dialog_add_buttons(GTK_DIALOG(crash_dialog_), "Erneut versuchen", kReload, "Beenden", GTK_RESPONSE_CLOSE,
+                               nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(crash_dialog_), GTK_RESPONSE_CLOSE);
+        g_signal_connect(crash_dialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             gtk_widget_destroy(GTK_WIDGET(dialog));
+                             self->crash_dialog_ = nullptr;
+                             if (response == kReload && self->view_) {
+                                 self->last_crash_ = g_get_monotonic_time();
+                                 webkit_web_view_load_uri(self->view_, self->start_url_.c_str());
+                                 return;
+                             }
+                             self->backend_.quit(1);
+                         }),
+                         this);
+        gtk_widget_show_all(crash_dialog_);
+        gtk_window_present(GTK_WINDOW(crash_dialog_));
+    }
+
+    // Without a compositing window manager the window has no frame and no shadow to grab: a thin
+    // band along the view's edges resizes it instead (the minimum size still holds).
+    void install_resize_border() {
+        GtkWidget* v = GTK_WIDGET(view_);
+        gtk_widget_add_events(v, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK);
+        g_signal_connect(v, "motion-notify-event", G_CALLBACK(+[](GtkWidget* w, GdkEventMotion* e, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             const auto edge = self->border_edge_at(w, e->x, e->y);
+                             if (edge != self->border_edge_) self->show_border_cursor(w, edge);
+                             // The page does not see the pointer on the border.
+                             return static_cast<gboolean>(edge.has_value() && !(e->state & GDK_BUTTON1_MASK));
+                         }),
+                         this);
+        g_signal_connect(v, "leave-notify-event", G_CALLBACK(+[](GtkWidget* w, GdkEventCrossing*, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (self->border_edge_) self->show_border_cursor(w, std::nullopt);
+                             return FALSE;
+                         }),
+                         this);
+        g_signal_connect(v, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (e->button != GDK_BUTTON_PRIMARY || e->type != GDK_BUTTON_PRESS) return gboolean(FALSE);
+                             const auto edge = self->border_edge_at(w, e->x, e->y);
+                             if (!edge) return gboolean(FALSE);
+                             gtk_window_begin_resize_drag(self->window_, *edge, GDK_BUTTON_PRIMARY, static_cast<int>(e->x_root),
+                                                          static_cast<int>(e->y_root), e->time);
+                             return gboolean(TRUE);
+                         }),
+                         this);
+    }
+
+    std::optional<GdkWindowEdge> border_edge_at(GtkWidget* widget, double x, double y) const {
+        if (!window_ || !gtk_window_get_resizable(window_)) return std::nullopt;
+        if (state_ & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) return std::nullopt;
+        return resize_edge_at(x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+    }
+
+    void show_border_cursor(GtkWidget* widget, std::optional<GdkWindowEdge> edge) {
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        if (!gdk) return;
+        if (!border_edge_) {
+            // Keep the page's cursor to put back when the pointer leaves the border.
+            if (page_cursor_) g_object_unref(page_cursor_);
+            page_cursor_ = gdk_window_get_cursor(gdk);
+            if (page_cursor_) g_object_ref(page_cursor_);
+        }
+        border_edge_ = edge;
+        if (edge) {
+            GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), resize_cursor_name(*edge));
+            gdk_window_set_cursor(gdk, cursor);
+            if (cursor) g_object_unref(cursor);
+        } else {
+            gdk_window_set_cursor(gdk, page_cursor_);
+            if (page_cursor_) g_object_unref(page_cursor_);
+            page_cursor_ = nullptr;
+        }
+    }
+
     void connect_signals() {
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
                              auto* self = static_cast<GtkWindowImpl*>(p);
@@ -478,6 +938,7 @@ private:
                          this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer p) {
                              auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (event == WEBKIT_LOAD_COMMITTED) ++self->page_generation_;
                              if (event == WEBKIT_LOAD_COMMITTED && self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
                              // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the boot document.
                              if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
@@ -553,6 +1014,23 @@ private:
     BridgeOptions bridge_;
     bool decorated_;
     int min_width_, min_height_;
+    std::string start_url_;
+    std::string app_origin_;
+    std::function<void(Window&, const DragEvent&)> on_drag_;
+    uint64_t page_generation_ = 0;
+    gint64 last_crash_ = 0;  // monotonic time of the content process's last death
+    GtkWidget* crash_dialog_ = nullptr;
+    bool resize_border_ = false;
+    std::optional<GdkWindowEdge> border_edge_;  // the edge under the pointer
+    GdkCursor* page_cursor_ = nullptr;          // the page's cursor while a resize cursor shows
+    struct DragState {
+        GdkDragContext* context = nullptr;  // the drag in progress over the view
+        bool have_data = false;
+        bool dropping = false;
+        DragEvent data;  // paths and addresses of the drag
+        int x = 0, y = 0;
+        guint leave_source = 0;
+    } drag_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GdkWindowState state_ = GdkWindowState(0);
@@ -586,6 +1064,34 @@ WebKitWebView* GtkBackend::main_view() const {
     return nullptr;
 }
 
+namespace {
+
+// The activation this start was given by the desktop: a startup notification id (X11) or an
+// activation token (Wayland). GTK forwards DESKTOP_STARTUP_ID to the running copy on its own, so a
+// Wayland token is passed on under that name too. Read before GTK opens the display, which takes
+// the variable out of the environment.
+std::string take_activation_token() {
+    const char* startup = std::getenv("DESKTOP_STARTUP_ID");
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    std::string out = startup && *startup ? startup : token && *token ? token : "";
+    if (!out.empty() && !(startup && *startup)) g_setenv("DESKTOP_STARTUP_ID", out.c_str(), TRUE);
+    // Programs this one starts must not reuse it.
+    g_unsetenv("XDG_ACTIVATION_TOKEN");
+    return out;
+}
+
+// Settings that must be made before GTK opens the display.
+void prepare_display(const std::string& application_id) {
+    // The window's class (X11) and application id (Wayland) name the desktop entry.
+    g_set_prgname(application_id.c_str());
+    // X11 (through XWayland on a Wayland desktop) where both are there: only X11 lets a program
+    // centre its window, keep a minimum size on an edge drag, badge its icon and ask for
+    // attention. GDK_BACKEND still decides when the user sets it.
+    gdk_set_allowed_backends("x11,wayland");
+}
+
+}  // namespace
+
 int GtkBackend::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self_ptr) {
     auto* self = static_cast<GtkBackend*>(self_ptr);
     if (!g_application_command_line_get_is_remote(cmdline)) {
@@ -593,44 +1099,62 @@ int GtkBackend::on_command_line(GApplication*, GApplicationCommandLine* cmdline,
         if (self->on_ready_) std::exchange(self->on_ready_, nullptr)();
         return 0;
     }
+    Launch launch;
     gint argc = 0;
     gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
-    std::vector<std::string> args(argv, argv + argc);
+    launch.argv.assign(argv, argv + argc);
     g_strfreev(argv);
     const gchar* cwd = g_application_command_line_get_cwd(cmdline);
-    if (self->on_forwarded_launch_) self->on_forwarded_launch_(args, cwd ? cwd : "");
+    launch.cwd = cwd ? cwd : "";
+    if (GVariant* data = g_application_command_line_get_platform_data(cmdline)) {
+        const char* token = nullptr;
+        if (g_variant_lookup(data, "activation-token", "&s", &token) ||
+            g_variant_lookup(data, "desktop-startup-id", "&s", &token))
+            launch.activation_token = token;
+        g_variant_unref(data);
+    }
+    if (self->on_forwarded_launch_) self->on_forwarded_launch_(launch);
     return 0;
 }
 
-bool GtkBackend::claim_without_bus(const RunOptions& options) {
+bool GtkBackend::claim_without_bus(const RunOptions& options, const std::string& activation_token) {
     // No session bus: the same guarantee through a socket only this user can reach.
-    auto path = LocalInstance::socket_path(options_.application_id);
-    if (!path) {
-        std::fprintf(stderr, "%s: no session bus and no usable $XDG_RUNTIME_DIR; running as a separate copy\n",
-                     options_.application_id.c_str());
+    const char* id = options_.application_id.c_str();
+    auto dir = LocalInstance::directory(options_.application_id);
+    if (!dir) {
+        std::fprintf(stderr, "%s: no session bus and no usable $XDG_RUNTIME_DIR; running as a separate copy\n", id);
         return false;
     }
+    Launch launch{options.argv, {}, activation_token};
     gchar* cwd = g_get_current_dir();
-    const bool forwarded = LocalInstance::forward(*path, options.argv, cwd);
+    launch.cwd = cwd;
     g_free(cwd);
-    if (forwarded) return true;
-    local_instance_ = std::make_unique<LocalInstance>();
-    if (!local_instance_->listen(*path, on_forwarded_launch_)) {
-        local_instance_.reset();
-        std::fprintf(stderr, "%s: no session bus and %s cannot be created; running as a separate copy\n",
-                     options_.application_id.c_str(), path->c_str());
-        return false;
+    auto instance = std::make_unique<LocalInstance>();
+    std::string note;
+    switch (instance->claim(*dir, launch, on_forwarded_launch_, note)) {
+        case LocalInstance::Outcome::Forwarded:
+            return true;
+        case LocalInstance::Outcome::Separate:
+            std::fprintf(stderr, "%s: no session bus and %s; running as a separate copy\n", id, note.c_str());
+            return false;
+        case LocalInstance::Outcome::Primary:
+            std::fprintf(stderr, "%s: no session bus; the single running copy is kept through %s\n", id,
+                         instance->socket_path().c_str());
+            local_instance_ = std::move(instance);
+            return false;
     }
-    std::fprintf(stderr, "%s: no session bus; the single running copy is kept through %s\n",
-                 options_.application_id.c_str(), path->c_str());
     return false;
 }
 
 int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_ready) {
     on_ready_ = on_ready;
     on_forwarded_launch_ = options.on_forwarded_launch;
+    prepare_display(options_.application_id);
+    const std::string activation_token = take_activation_token();
     // Without a display GTK would exit on its own; report it as a failure of running instead.
     if (!gtk_init_check(nullptr, nullptr)) throw PlatformError("cannot open the display");
+    // GTK's start-up derives the class from the program name (capitalised); the entry's is exact.
+    gdk_set_program_class(options_.application_id.c_str());
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!options.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app_ = gtk_application_new(options_.application_id.c_str(), flags);
@@ -645,7 +1169,7 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
             g_clear_error(&error);
         } else if (!g_application_get_is_remote(G_APPLICATION(app_)) &&
                    !g_application_get_dbus_connection(G_APPLICATION(app_))) {
-            if (claim_without_bus(options)) return 0;
+            if (claim_without_bus(options, activation_token)) return 0;
         }
     }
 
@@ -735,7 +1259,7 @@ Image GtkBackend::decode_image(const std::vector<uint8_t>& bytes) const {
     if (!loader) throw PlatformError("PNG images cannot be decoded on this system");
     bool too_big = false;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer flag) {
-                         if (w > kMaxImageSide || h > kMaxImageSide) {
+                         if (w > kMaxImageSide || h > kMaxImageSide || int64_t(w) * h > kMaxImagePixels) {
                              *static_cast<bool*>(flag) = true;
                              gdk_pixbuf_loader_set_size(l, 1, 1);
                          }
@@ -749,7 +1273,8 @@ Image GtkBackend::decode_image(const std::vector<uint8_t>& bytes) const {
     GdkPixbuf* pixbuf = (written && closed) ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (too_big) {
         g_object_unref(loader);
-        throw PlatformError("the image is larger than 8192 × 8192 pixels");
+        throw PlatformError("the image is larger than " + std::to_string(kMaxImagePixels) + " pixels or " +
+                            std::to_string(kMaxImageSide) + " pixels on a side");
     }
     if (!pixbuf) {
         g_object_unref(loader);
@@ -760,18 +1285,67 @@ Image GtkBackend::decode_image(const std::vector<uint8_t>& bytes) const {
     return image;
 }
 
-Image GtkBackend::load_image(const std::string& path) const {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        std::string reason = error ? error->message : "cannot read the file";
-        g_clear_error(&error);
-        throw PlatformError(reason);
+namespace {
+
+// Reads a small regular file without ever blocking on what is not one: the file is opened without
+// waiting (a pipe without a writer would hold open() forever) and checked before any byte is read.
+std::vector<uint8_t> read_small_regular_file(const std::string& path, uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw PlatformError(path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw PlatformError(path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw PlatformError(path + " is not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > limit)
+        throw PlatformError(path + " is larger than " + std::to_string(limit) + " bytes");
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw PlatformError(path + ": " + std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+        // A file that grows while it is read is not read past the limit.
+        if (got > limit) throw PlatformError(path + " is larger than " + std::to_string(limit) + " bytes");
+        if (got == bytes.size()) bytes.resize(std::min<uint64_t>(bytes.size() * 2, limit + 1));
     }
-    std::vector<uint8_t> bytes(contents, contents + length);
-    g_free(contents);
-    return decode_image(bytes);
+    bytes.resize(got);
+    return bytes;
+}
+
+struct ImageJob {
+    const GtkBackend* backend;
+    std::string path;
+    std::function<void(std::optional<Image>, std::string)> done;
+    std::optional<Image> image;
+    std::string error;
+};
+
+}  // namespace
+
+void GtkBackend::load_image(const std::string& path, std::function<void(std::optional<Image>, std::string)> done) {
+    auto* job = new ImageJob{this, path, std::move(done), std::nullopt, {}};
+    GTask* task = g_task_new(nullptr, nullptr,
+                             [](GObject*, GAsyncResult* result, gpointer) {
+                                 auto* j = static_cast<ImageJob*>(g_task_get_task_data(G_TASK(result)));
+                                 j->done(std::move(j->image), std::move(j->error));
+                             },
+                             nullptr);
+    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<ImageJob*>(p); });
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+        auto* j = static_cast<ImageJob*>(data);
+        try {
+            j->image = j->backend->decode_image(read_small_regular_file(j->path, kMaxImageFileBytes));
+        } catch (const std::exception& e) {
+            j->error = e.what();
+        }
+        g_task_return_boolean(t, TRUE);
+    });
+    g_object_unref(task);
 }
 
 namespace {
@@ -808,11 +1382,18 @@ void GtkBackend::open_uri(const std::string& uri, std::function<void(std::string
 void GtkBackend::reveal_file(const std::string& path, std::function<void(std::string error)> done) {
     GFile* file = g_file_new_for_path(path.c_str());
     GFile* parent = g_file_get_parent(file);
-    gchar* uri = g_file_get_uri(parent ? parent : file);
-    const std::string target = uri;
+    GFile* folder = parent ? parent : file;
+    // Only a folder is opened: the parent of a path that runs through a file is that file, and
+    // opening it would start whatever handles it.
+    const bool is_folder = g_file_query_file_type(folder, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
+    gchar* uri = g_file_get_uri(folder);
+    gchar* shown = g_file_get_parse_name(folder);
+    const std::string target = uri, name = shown;
     g_free(uri);
+    g_free(shown);
     if (parent) g_object_unref(parent);
     g_object_unref(file);
+    if (!is_folder) return done(name + " is not a folder");
     launch_default(target, std::move(done));
 }
 

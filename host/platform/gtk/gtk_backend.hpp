@@ -29,7 +29,7 @@ public:
     std::optional<Monitor> monitor_at(int x, int y) const override;
     Position cursor_position() const override;
     Image decode_image(const std::vector<uint8_t>& bytes) const override;
-    Image load_image(const std::string& path) const override;
+    void load_image(const std::string& path, std::function<void(std::optional<Image>, std::string)> done) override;
     void open_uri(const std::string& uri, std::function<void(std::string error)> done) override;
     void reveal_file(const std::string& path, std::function<void(std::string error)> done) override;
     std::string engine_version() const override;
@@ -48,7 +48,7 @@ public:
 
 private:
     WebKitWebContext* ensure_context(const WebViewOptions& web);
-    bool claim_without_bus(const RunOptions& options);
+    bool claim_without_bus(const RunOptions& options, const std::string& activation_token);
     static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
 
     BackendOptions options_;

@@ -3,35 +3,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshotDisplay } from './harness.mjs';
+import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshotDisplay, recordingOpener } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
 
-let display, driver, user, server, otherOrigin, opened;
-
-// The system's handler for web and mail addresses is a recorder that writes down what it got.
-function installRecordingHandler(base) {
-  opened = join(base, 'opened.txt');
-  const bin = join(base, 'record-url');
-  writeFileSync(bin, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  chmodSync(bin, 0o755);
-  const apps = join(base, 'data/applications');
-  mkdirSync(apps, { recursive: true });
-  writeFileSync(
-    join(apps, 'korvane-test-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${bin} %u\n` +
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n'
-  );
-  mkdirSync(join(base, 'config'), { recursive: true });
-  writeFileSync(
-    join(base, 'config/mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=korvane-test-recorder.desktop\n' +
-      'x-scheme-handler/https=korvane-test-recorder.desktop\nx-scheme-handler/mailto=korvane-test-recorder.desktop\n'
-  );
-}
-const openedUrls = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+let display, driver, user, server, otherOrigin, openedUrls;
 
 before(async () => {
   // A page of another origin (loopback) that tries every way into the bridge and reports.
@@ -57,7 +35,8 @@ before(async () => {
 
   display = await startDisplay();
   user = userEnv();
-  installRecordingHandler(user.base);
+  // Folders and text files go to the recorder too, so that nothing is really opened.
+  openedUrls = recordingOpener(user.base, { mimeTypes: ['inode/directory', 'text/plain'] });
   driver = await startDriver({ display: display.display, env: user.env });
 });
 
@@ -110,7 +89,7 @@ test('the permission set: allowed commands resolve, others are refused with the 
   }
 });
 
-test('a page of another origin can call nothing: not in an iframe, not after the window navigated there', async () => {
+test('a page of another origin can call nothing from an iframe, and the window itself never goes there', async () => {
   const s = await driver.newSession();
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
@@ -127,12 +106,12 @@ test('a page of another origin can call nothing: not in an iframe, not after the
     // The window is still as it was: the iframe's minimize never happened.
     assert.equal(await s.run(`${BRIDGE} return inv('plugin:window|is_minimized', { label: 'main' })`), false);
 
-    await s.navigate(`${otherOrigin}/top`);
-    const top = await s.run(`${BRIDGE}
-      const handlers = typeof window.webkit?.messageHandlers?.korvaneBridge;
-      const r = await Promise.race([settle(inv('plugin:app|version')), new Promise((res) => setTimeout(() => res('no answer'), 800))]);
-      return { label: hello(), handlers, r };`);
-    assert.deepEqual(top, { label: null, handlers: 'undefined', r: 'no answer' });
+    // Even the driver cannot take the main frame there: the address goes to the browser instead.
+    const before = openedUrls().length;
+    await s.navigate(`${otherOrigin}/top`).catch(() => {});
+    await waitFor('the browser', () => openedUrls().slice(before).includes(`${otherOrigin}/top`));
+    assert.equal(await s.url(), 'app://localhost/login');
+    assert.equal(await s.run(`${BRIDGE} return hello()`), 'main');
   } finally {
     await s.end();
   }
@@ -144,6 +123,7 @@ test('the link opener: scope, system handler, and link clicks', async () => {
     // Signed out, the route guard moves to /login once the session check ends: wait for that, so
     // the address compared below is the settled one.
     await s.waitUntil('boot', `return document.readyState === 'complete' && location.pathname === '/login'`);
+    const earlier = openedUrls().length;
     const r = await s.run(`${BRIDGE}
       return {
         file: await settle(inv('plugin:opener|open_url', { url: 'file:///etc/passwd' })),
@@ -176,7 +156,7 @@ test('the link opener: scope, system handler, and link clicks', async () => {
       document.body.appendChild(link); link.click(); return true;`);
     await waitFor('in-app navigation', async () => (await s.url()) === 'app://localhost/login?from=link');
     await sleep(500);
-    assert.deepEqual(openedUrls(), ['https://example.invalid/direct?q=1', 'https://example.invalid/clicked']);
+    assert.deepEqual(openedUrls().slice(earlier), ['https://example.invalid/direct?q=1', 'https://example.invalid/clicked']);
   } finally {
     await s.end();
   }
@@ -247,6 +227,91 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
     });
     assert.ok(Math.abs(moved.x - before.x - 120) <= 15 && Math.abs(moved.y - before.y - 60) <= 15, JSON.stringify({ before, moved }));
     await screenshotDisplay(display.display, 'bridge-window');
+  } finally {
+    await s.end();
+  }
+});
+
+test('reveal opens a folder only, never a file that a path runs through', async () => {
+  // Without a session bus to start, the system's file handling answers at once.
+  const quick = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus' } });
+  const s = await quick.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const dir = join(user.base, 'reveal');
+    mkdirSync(dir, { recursive: true });
+    const notes = join(dir, 'notes.txt');
+    writeFileSync(notes, 'a file, not a folder');
+    const earlier = openedUrls().length;
+    const r = await s.run(`${BRIDGE}
+      const [notes, dir] = arguments;
+      return {
+        throughFile: await settle(inv('plugin:opener|reveal_item_in_dir', { path: notes + '/x' })),
+        missing: await settle(inv('plugin:opener|reveal_item_in_dir', { path: dir + '/gone/x' })),
+        file: await settle(inv('plugin:opener|reveal_item_in_dir', { path: notes })),
+      };`, notes, dir);
+    assert.match(r.throughFile.err ?? '', /is not a folder/, JSON.stringify(r.throughFile));
+    assert.match(r.missing.err ?? '', /is not a folder/, JSON.stringify(r.missing));
+    assert.deepEqual(r.file, { ok: null });
+    await waitFor('the folder in the file manager', () => openedUrls().length > earlier);
+    await sleep(500);
+    // The handler gets the folder as a path or as its address.
+    assert.deepEqual(openedUrls().slice(earlier).map((u) => u.replace(/^file:\/\//, '')), [dir]);
+  } finally {
+    await s.end();
+    quick.stop();
+  }
+});
+
+test('images come only from small regular files, read without blocking, and stay small', async () => {
+  const s = await driver.newSession();
+  const fifo = join(user.base, 'pipe');
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    execFileSync('mkfifo', [fifo]);
+    const png = (w, h) => [...execFileSync('convert', ['-size', `${w}x${h}`, 'xc:black', 'png:-'])];
+    const icon = join(user.base, 'icon.png');
+    writeFileSync(icon, Buffer.from(png(16, 16)));
+    const calls = s.run(`${BRIDGE}
+      const [fifo, dir, icon, big] = arguments;
+      const fromPath = inv('plugin:image|from_path', { path: fifo });
+      // The main thread answers meanwhile.
+      const version = await settle(inv('plugin:app|version'));
+      const iconRid = await inv('plugin:image|from_path', { path: icon });
+      return {
+        fifo: await settle(fromPath),
+        version,
+        folder: await settle(inv('plugin:image|from_path', { path: dir })),
+        icon: [await inv('plugin:image|size', { rid: iconRid }), (await inv('plugin:image|rgba', { rid: iconRid })).length],
+        big: await settle(inv('plugin:image|from_bytes', { bytes: big })),
+        tooMany: await settle(inv('plugin:image|new', { rgba: [], width: 4096, height: 4096 })),
+      };`, fifo, user.base, icon, png(4096, 4096));
+    const r = await Promise.race([calls, sleep(15000).then(() => 'the main thread blocked')]);
+    assert.notEqual(r, 'the main thread blocked');
+    assert.deepEqual(r.version, { ok: '0.4.0' });
+    assert.match(r.fifo.err ?? '', /not a regular file/, JSON.stringify(r.fifo));
+    assert.match(r.folder.err ?? '', /not a regular file/, JSON.stringify(r.folder));
+    assert.deepEqual(r.icon, [{ width: 16, height: 16 }, 16 * 16 * 4]);
+    assert.match(r.big.err ?? '', /larger than/, JSON.stringify(r.big));
+    assert.match(r.tooMany.err ?? '', /larger than/, JSON.stringify(r.tooMany));
+  } finally {
+    // Whatever still waits on the pipe gets its end.
+    try {
+      execFileSync('sh', ['-c', `exec 3<>'${fifo}'; exec 3>&-`], { timeout: 2000 });
+    } catch {}
+    await s.end();
+  }
+});
+
+test('an image from a device that never ends is refused at once', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const r = await Promise.race([
+      s.run(`${BRIDGE} return settle(inv('plugin:image|from_path', { path: '/dev/zero' }))`),
+      sleep(10000).then(() => 'no answer'),
+    ]);
+    assert.match(r.err ?? '', /not a regular file/, JSON.stringify(r));
   } finally {
     await s.end();
   }

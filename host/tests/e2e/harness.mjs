@@ -1,7 +1,7 @@
 // Drives the real program on a virtual display through WebKitGTK's WebDriver, and looks at its
 // window from outside with the X tools. Used by every desktop end-to-end test.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -201,6 +201,108 @@ export function devServerHealthy() {
     return true;
   } catch {
     return false;
+  }
+}
+
+/**
+ * Makes a recorder the user's handler for web and mail addresses (and for the other MIME types
+ * given): whatever the program hands to the system is written down instead of opened. `base` is a
+ * userEnv() base. Returns a function that lists what was handed over, in order.
+ */
+export function recordingOpener(base, { mimeTypes = [] } = {}) {
+  const opened = join(base, 'opened.txt');
+  const bin = join(base, 'record-url');
+  writeFileSync(bin, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(bin, 0o755);
+  const types = ['x-scheme-handler/http', 'x-scheme-handler/https', 'x-scheme-handler/mailto', ...mimeTypes];
+  const apps = join(base, 'data/applications');
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    join(apps, 'korvane-test-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${bin} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`
+  );
+  mkdirSync(join(base, 'config'), { recursive: true });
+  writeFileSync(
+    join(base, 'config/mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=korvane-test-recorder.desktop\n`).join('')}`
+  );
+  return () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+}
+
+/** The newest running copy of an executable (by its path), or null. */
+export function newestPid(program = APP) {
+  try {
+    return Number(execFileSync('pgrep', ['-n', '-f', `^${program}( |$)`]).toString().trim());
+  } catch {
+    return null;
+  }
+}
+
+/** The web content processes the program's process `pid` runs. */
+export function webProcesses(pid) {
+  try {
+    return execFileSync('pgrep', ['-P', String(pid), '-x', 'WebKitWebProces'])
+      .toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** Whether a process still runs. */
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Visible top-level windows whose title matches `title` (an xdotool regular expression). */
+export function windowIds(display, title) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', title], { env: { ...process.env, DISPLAY: display } })
+      .toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+export const DRAG_SOURCE = join(ROOT, 'build/host/tests/korvane-drag-source');
+
+/**
+ * Drags `uris` with the real pointer from a source window in the top left corner of the screen
+ * (the way a file manager or a browser offers them) and drops them at screen point `to`.
+ */
+export async function dragAndDrop(display, uris, to) {
+  const env = { ...process.env, DISPLAY: display };
+  const source = spawn(DRAG_SOURCE, uris, { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    let out = '';
+    source.stdout.on('data', (d) => (out += d));
+    await waitFor('the drag source', () => out.includes('ready'));
+    await sleep(200);
+    const x = (...args) => execFileSync('xdotool', args.map(String), { env });
+    x('mousemove', 60, 40);
+    await sleep(100);
+    x('mousedown', 1);
+    await sleep(100);
+    for (let i = 1; i <= 20; i++) {
+      x('mousemove', Math.round(60 + ((to.x - 60) * i) / 20), Math.round(40 + ((to.y - 40) * i) / 20));
+      await sleep(40);
+    }
+    await sleep(300);
+    x('mouseup', 1);
+    await sleep(500);
+  } finally {
+    source.kill('SIGTERM');
   }
 }
 

@@ -105,3 +105,16 @@ test('a deep link from a second start signs in; the window buttons minimize, max
     driver.stop();
   }
 });
+
+test('a sign-in link that starts the program signs the user in', async () => {
+  // What happens when the browser's sign-in page opens the program's link while it is closed.
+  const user = userEnv();
+  const driver = await startDriver({ display: display.display, env: { ...user.env, SDL_AUDIODRIVER: 'none' } });
+  const s = await driver.newSession([`korvane-fraktionen://auth?app_token=${tokenFor()}`]);
+  try {
+    await s.waitUntil('signed in', `return location.pathname === '/' && !!document.querySelector('.names__user')`, 30000);
+  } finally {
+    await s.end();
+    driver.stop();
+  }
+});

@@ -3,9 +3,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { statSync } from 'node:fs';
+import { mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, startDisplay, startDriver, userEnv, waitFor, sleep } from './harness.mjs';
+import { ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, alive, windowIds } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
 
 const PROGRAM = join(ROOT, 'build/host/korvane-fraktionen-app');
@@ -21,7 +21,7 @@ async function startBus() {
 }
 
 /** Starts the program a second time and resolves with its exit status and timing. */
-function secondStart(env, args) {
+function secondStart(env, args, { timeoutMs = 15000 } = {}) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
     const p = spawn(PROGRAM, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -30,7 +30,7 @@ function secondStart(env, args) {
     const timer = setTimeout(() => {
       p.kill('SIGKILL');
       reject(new Error('the second start did not end'));
-    }, 15000);
+    }, timeoutMs);
     p.on('exit', (code) => {
       clearTimeout(timer);
       resolve({ code, ms: Date.now() - started, stderr });
@@ -118,5 +118,108 @@ test('without a session bus: the same through a socket only the user can reach, 
   } finally {
     await sc.s.end();
     sc.driver.stop();
+  }
+});
+
+const NO_BUS = 'unix:path=/nonexistent/korvane-bus';
+
+/** The program started directly (no driver), as a desktop launcher starts it. */
+function launch(env, args = []) {
+  const p = spawn(PROGRAM, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  p.stderrText = '';
+  p.stderr.on('data', (d) => (p.stderrText += d));
+  p.exited = new Promise((resolve) => p.on('exit', (code) => resolve(code)));
+  return p;
+}
+
+async function stopAll(procs) {
+  for (const p of procs) if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+  await Promise.all(procs.map((p) => p.exited));
+}
+
+test('without a session bus, copies started at the same moment give one window', async () => {
+  for (let round = 0; round < 3; round++) {
+    const user = userEnv();
+    mkdirSync(user.env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    const env = { ...user.env, DISPLAY: display.display, DBUS_SESSION_BUS_ADDRESS: NO_BUS, SDL_AUDIODRIVER: 'none' };
+    const procs = Array.from({ length: 4 }, () => launch(env));
+    try {
+      await waitFor('a window', () => windowCount(display.display) > 0, 20000);
+      // Every copy but one hands over and ends with status 0.
+      await waitFor('the other copies to end', () => procs.filter((p) => p.exitCode === null).length === 1, 20000);
+      await sleep(1500);
+      assert.equal(windowCount(display.display), 1, `round ${round}`);
+      assert.deepEqual(procs.filter((p) => p.exitCode !== null).map((p) => p.exitCode), [0, 0, 0], `round ${round}`);
+    } finally {
+      await stopAll(procs);
+      await waitFor('no window', () => windowCount(display.display) === 0, 10000);
+    }
+  }
+});
+
+test('without a session bus, a running copy that does not answer does not hang the next start', async () => {
+  const user = userEnv();
+  mkdirSync(user.env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  const env = { ...user.env, DISPLAY: display.display, DBUS_SESSION_BUS_ADDRESS: NO_BUS, SDL_AUDIODRIVER: 'none' };
+  const hung = launch(env);
+  const procs = [hung];
+  try {
+    await waitFor('the first window', () => windowCount(display.display) === 1, 20000);
+    process.kill(hung.pid, 'SIGSTOP');
+    const next = launch(env, ['korvane-fraktionen://auth?app_token=x']);
+    procs.push(next);
+    // It gives up on the stuck copy within its time limit and runs as a copy of its own.
+    await waitFor('the next start to get on', () => next.stderrText.includes('does not answer'), 15000);
+    await waitFor('its own window', () => windowIds(display.display, '^Korvane Zuriduradi$').length === 2, 15000);
+    assert.equal(next.exitCode, null);
+  } finally {
+    process.kill(hung.pid, 'SIGCONT');
+    await stopAll(procs);
+    await waitFor('no window', () => windowCount(display.display) === 0, 10000);
+  }
+});
+
+for (const [name, busOf] of [['on the session bus', () => bus.address], ['without a session bus', () => NO_BUS]]) {
+  test(`${name}: the second start hands its activation over, so the window may come to the front`, async () => {
+    const wm = await startDisplay({ windowManager: true });
+    const user = userEnv();
+    mkdirSync(user.env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    const env = { ...user.env, DISPLAY: wm.display, DBUS_SESSION_BUS_ADDRESS: busOf(), SDL_AUDIODRIVER: 'none' };
+    const first = launch(env);
+    try {
+      const id = await waitFor('the window', () => windowIds(wm.display, '^Korvane Zuriduradi$')[0], 20000);
+      const xenv = { ...process.env, DISPLAY: wm.display };
+      // The launcher's startup notification id carries the time of the user's click.
+      const time = 4242420 + Math.floor(Math.random() * 1000);
+      const startup = `korvane-test-${process.pid}_TIME${time}`;
+      const second = await secondStart({ ...env, DISPLAY: wm.display, DESKTOP_STARTUP_ID: startup }, []);
+      assert.equal(second.code, 0, second.stderr);
+      // The time sits on the toplevel or on the helper window it names (_NET_WM_USER_TIME_WINDOW).
+      const xprop = (win, ...names) => execFileSync('xprop', ['-id', win, ...names], { env: xenv }).toString();
+      await waitFor('the window to carry the click time', () => {
+        const props = xprop(id, '_NET_WM_USER_TIME', '_NET_WM_USER_TIME_WINDOW', '_NET_STARTUP_ID');
+        const timeWindow = props.match(/_NET_WM_USER_TIME_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)/)?.[1];
+        const times = props + (timeWindow ? xprop(timeWindow, '_NET_WM_USER_TIME') : '');
+        return props.includes(`"${startup}"`) && times.includes(`_NET_WM_USER_TIME(CARDINAL) = ${time}`);
+      }, 10000);
+    } finally {
+      await stopAll([first]);
+      wm.stop();
+    }
+  });
+}
+
+test('a link the program is started with reaches the page once it listens', async () => {
+  const user = userEnv();
+  const env = { ...user.env, DISPLAY: display.display, SDL_AUDIODRIVER: 'none' };
+  const driver = await startDriver({ display: display.display, env });
+  const s = await driver.newSession(['korvane-fraktionen://auth?app_token=from-a-cold-start']);
+  try {
+    // The web UI takes the token out of the link and keeps it.
+    await s.waitUntil('the token from the link', `return localStorage.getItem('korvane_app_token') === 'from-a-cold-start'`, 20000);
+    assert.deepEqual(await s.run(`${BRIDGE} return inv('plugin:deep-link|get_current')`), ['korvane-fraktionen://auth?app_token=from-a-cold-start']);
+  } finally {
+    await s.end();
+    driver.stop();
   }
 });

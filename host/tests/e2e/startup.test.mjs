@@ -2,7 +2,8 @@
 // web UI inside it served through the app protocol.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay, sleep } from './harness.mjs';
 
 let display, driver, user;
 
@@ -76,5 +77,48 @@ test('local storage survives a restart', async () => {
     assert.equal(await second.run(`return localStorage.getItem('korvane_e2e_probe')`), value);
   } finally {
     await second.end();
+  }
+});
+
+test('without a compositor the window edges still resize it, never below the minimum', async () => {
+  const s = await driver.newSession();
+  const env = { ...process.env, DISPLAY: display.display };
+  const x = (...args) => execFileSync('xdotool', args.map(String), { env });
+  const drag = async (from, to) => {
+    x('mousemove', from.x, from.y);
+    await sleep(150);
+    x('mousedown', 1);
+    await sleep(150);
+    for (let i = 1; i <= 10; i++) {
+      x('mousemove', Math.round(from.x + ((to.x - from.x) * i) / 10), Math.round(from.y + ((to.y - from.y) * i) / 10));
+      await sleep(30);
+    }
+    await sleep(150);
+    x('mouseup', 1);
+  };
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const w = await waitFor('window', () => xWindow(display.display));
+    assert.deepEqual([w.width, w.height], [1600, 900]);
+    // The right edge, dragged 200 px inwards.
+    await drag({ x: w.x + w.width - 2, y: w.y + 450 }, { x: w.x + w.width - 202, y: w.y + 450 });
+    const narrower = await waitFor('the narrower window', () => {
+      const now = xWindow(display.display);
+      return now.width < 1600 ? now : null;
+    }, 5000);
+    assert.ok(Math.abs(narrower.width - 1400) <= 4 && narrower.height === 900, JSON.stringify(narrower));
+    // The bottom right corner, dragged far up and left: the minimum holds.
+    await drag({ x: narrower.x + narrower.width - 2, y: narrower.y + narrower.height - 2 }, { x: narrower.x + 100, y: narrower.y + 100 });
+    await waitFor('the minimum size', () => {
+      const now = xWindow(display.display);
+      return now.width === 1000 && now.height === 680;
+    }, 5000);
+    // A press just inside the edge still reaches the page.
+    await s.run(`window.__pressed = 0; document.addEventListener('mousedown', () => window.__pressed++); return true`);
+    const now = xWindow(display.display);
+    x('mousemove', now.x + now.width - 20, now.y + 300, 'click', 1);
+    await s.waitUntil('the page got the press', `return window.__pressed === 1`, 5000);
+  } finally {
+    await s.end();
   }
 });

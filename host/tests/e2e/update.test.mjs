@@ -89,6 +89,26 @@ function publish(version, { key, noLength = false } = {}) {
   execFileSync('bash', [...args, artifact], { stdio: 'ignore' });
 }
 
+/** The development signing key, the one development builds trust (scripts/release-artifact makes it). */
+function devKey() {
+  const dataHome = process.env.XDG_DATA_HOME?.startsWith('/') ? process.env.XDG_DATA_HOME : join(process.env.HOME, '.local/share');
+  return join(dataHome, 'korvane-dev/update-keys/minisign.key');
+}
+
+/**
+ * Publishes `file` as `version` for linux-x86_64 with a signature by the trusted key whose trusted
+ * comment is `comment`: what whoever controls the feed could serve with an old signed release.
+ */
+function publishSigned(file, version, comment) {
+  rmSync(releases, { recursive: true, force: true });
+  mkdirSync(releases);
+  const name = `korvane-fraktionen-app-${version}`;
+  copyFileSync(file, join(releases, name));
+  execFileSync('minisign', ['-S', '-s', devKey(), '-m', join(releases, name), '-x', join(releases, `${name}.minisig`), '-t', comment], { stdio: 'ignore' });
+  const signature = readFileSync(join(releases, `${name}.minisig`)).toString('base64');
+  writeFileSync(join(releases, 'latest.json'), JSON.stringify({ version, platforms: { 'linux-x86_64': { url: name, signature } } }));
+}
+
 function token() {
   return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts'], {
     cwd: join(ROOT, 'server'),
@@ -236,4 +256,35 @@ test('an update signed by another key changes nothing and hides the overlay', as
     driver.stop();
   }
   await sleep(100);
+});
+
+test('a signature made for another version or platform, and a signed file that is no program, are refused', async () => {
+  // The program's own file, signed for what it is not; and a signed text file.
+  const text = join(base, 'not-a-program');
+  writeFileSync(text, '#!/bin/sh\necho not the program\n');
+  const cases = [
+    { name: 'an older release', file: artifact, comment: 'program:korvane-fraktionen-app version:0.3.0 target:linux arch:x86_64', error: /not for/ },
+    { name: 'another system', file: artifact, comment: 'program:korvane-fraktionen-app version:0.4.0 target:windows arch:x86_64', error: /not for/ },
+    { name: 'another processor', file: artifact, comment: 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:aarch64', error: /not for/ },
+    { name: 'no program at all', file: text, comment: 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:x86_64', error: /not a program for this computer/ },
+  ];
+  for (const c of cases) {
+    publishSigned(c.file, BUILT_IN, c.comment);
+    const { s, driver, program, pid } = await start({ version: '0.3.9' });
+    const original = sha(program);
+    try {
+      await openShell(s);
+      await s.waitUntil(`the failure (${c.name})`, `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
+        .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`, 60000);
+      const line = (await recorded(s)).console.find((l) => l.startsWith('Update fehlgeschlagen:'));
+      assert.match(line, c.error, c.name);
+      assert.equal(sha(program), original, c.name);
+      assert.equal(readlinkSync(`/proc/${pid}/exe`), program, c.name);
+      assert.deepEqual(execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n'), ['korvane-fraktionen-app-automation'], c.name);
+    } finally {
+      await s.end();
+      driver.stop();
+    }
+    await sleep(100);
+  }
 });

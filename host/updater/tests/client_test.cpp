@@ -7,6 +7,7 @@
 #include "support.hpp"
 #include "updater/minisign.hpp"
 #include "updater/updater.hpp"
+#include "updater/install.hpp"
 
 namespace korvane::updater {
 namespace {
@@ -40,11 +41,12 @@ protected:
         keys = new TempDir();
         ours = new KeyPair(make_key(keys->path(), "ours"));
         other = new KeyPair(make_key(keys->path(), "other"));
-        artifact = new std::string();
-        for (int i = 0; i < 200'000; ++i) artifact->push_back(static_cast<char>((i * 7919) % 256));
+        std::string body;
+        for (int i = 0; i < 200'000 - 64; ++i) body.push_back(static_cast<char>((i * 7919) % 256));
+        artifact = new std::string(program_bytes(body));
         write_file(*keys / "artifact", *artifact);
-        good_sig = new std::string(sign(*ours, *keys / "artifact"));
-        other_sig = new std::string(sign(*other, *keys / "artifact"));
+        good_sig = new std::string(sign(*ours, *keys / "artifact", false, comment_for("0.4.1")));
+        other_sig = new std::string(sign(*other, *keys / "artifact", false, comment_for("0.4.1")));
     }
     static void TearDownTestSuite() {
         delete other_sig;
@@ -289,6 +291,43 @@ TEST_F(Client, InstallReplacesTheProgramOnlyWithAVerifiedArtifact) {
     EXPECT_EQ(read_file(target), *artifact);
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
     EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
+}
+
+TEST_F(Client, TheSignatureMustBeForThisVersionAndPlatform) {
+    artifact_answer("artifact");
+    const std::string arch(build_arch());
+    const struct {
+        const char* name;
+        std::string comment;
+    } cases[] = {
+        {"an older release", release_comment("korvane-fraktionen-app", "0.3.0", "linux", arch)},
+        {"another system", release_comment("korvane-fraktionen-app", "0.4.1", "windows", arch)},
+        {"another processor", release_comment("korvane-fraktionen-app", "0.4.1", "linux", arch == "aarch64" ? "x86_64" : "aarch64")},
+        {"another program", release_comment("korvane-werkzeug", "0.4.1", "linux", arch)},
+        {"no description", "korvane test"},
+        {"more than the description", comment_for("0.4.1") + " extra"},
+    };
+    for (const auto& c : cases) {
+        const std::string signature = sign(*ours, *keys / "artifact", false, c.comment);
+        Recorded rec;
+        try {
+            download(release("artifact", signature), config(), rec.sink());
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const SignatureError& e) {
+            EXPECT_EQ(std::string(e.what()), "the update's signature is for `" + c.comment + "`, not for `" +
+                                                 comment_for("0.4.1") + "`")
+                << c.name;
+        }
+    }
+    // The feed's version is what the signature must name, with a leading "v" or not.
+    const json body = {{"version", "v0.4.1"},
+                       {"platforms", {{"linux-" + arch, {{"url", server->url("artifact")}, {"signature", *good_sig}}}}}};
+    server->answer("tagged-linux-" + arch + "-0.4.0", "200 OK",
+                   {"Content-Type: application/json", "Content-Length: " + std::to_string(body.dump().size())}, body.dump());
+    auto found = check(config("tagged"));
+    ASSERT_TRUE(found);
+    Recorded rec;
+    EXPECT_EQ(download(*found, config("tagged"), rec.sink()).size(), artifact->size());
 }
 
 TEST_F(Client, CancelStopsADownload) {

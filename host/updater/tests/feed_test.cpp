@@ -50,6 +50,22 @@ TEST(Feed, PlatformLookupPrefersTheInstallerKind) {
               "the platform `linux-x86_64-bin` or `linux-x86_64` was not found in the response `platforms` object");
 }
 
+TEST(Feed, ABrokenEntryOfAnotherPlatformDoesNotBlockThisOne) {
+    const std::string body = R"({"version":"0.5.0","platforms":{
+        "windows-x86_64":{"url":"http://h/win"},
+        "darwin-aarch64":"https://h/mac",
+        "linux-aarch64":{"signature":"s"},
+        "linux-x86_64":{"url":"https://h/linux","signature":"l"}}})";
+    const Release r = select_release(parse_feed(body), "linux-x86_64", "bin");
+    EXPECT_EQ(r.url, "https://h/linux");
+    EXPECT_EQ(r.signature, "l");
+    // This platform's own entry still has to be right.
+    EXPECT_EQ(update_error(body.substr(0, body.find("\"linux-x86_64\"")) + R"("linux-x86_64":{"url":"https://h/a"}}})", true),
+              kNoSignature);
+    EXPECT_THROW(select_release(parse_feed(R"({"version":"0.5.0","platforms":{"linux-x86_64":"https://h/a"}})"), "linux-x86_64", "bin"),
+                 FeedFormatError);
+}
+
 TEST(Feed, FixedTextsForMissingOrBadFields) {
     struct Case {
         const char* body;
@@ -67,7 +83,7 @@ TEST(Feed, FixedTextsForMissingOrBadFields) {
         {R"({"version":"0.5.0","pub_date":17,"url":"https://h/a","signature":"s"})",
          "invalid value for `pub_date`: expected a string"},
     };
-    for (const auto& c : cases) EXPECT_EQ(update_error(c.body), c.expected) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(update_error(c.body, true), c.expected) << c.body;
 }
 
 TEST(Feed, PlainHttpDownloadIsRefused) {
@@ -82,7 +98,6 @@ TEST(Feed, UnreadableAnswersAreFormatErrors) {
                              R"({"version":5,"url":"https://h/a","signature":"s"})",
                              R"({"version":"latest","url":"https://h/a","signature":"s"})",
                              R"({"version":"0.5.0","platforms":[],"url":"https://h/a","signature":"s"})",
-                             R"({"version":"0.5.0","platforms":{"linux-x86_64":"https://h/a"}})",
                              R"({"version":"0.5.0","notes":["x"],"url":"https://h/a","signature":"s"})"})
         EXPECT_THROW(parse_feed(body), FeedFormatError) << body;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +32,9 @@ TEST(Install, ReplacesTheExecutableAtomically) {
 
     ExecutableReplacer installer(target);
     installer.preflight();
-    installer.install(bytes_of("new program"));
+    installer.install(bytes_of(program_bytes("new program")));
 
-    EXPECT_EQ(read_file(target), "new program");
+    EXPECT_EQ(read_file(target), program_bytes("new program"));
     struct stat after{};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0755u);
@@ -46,12 +48,12 @@ TEST(Install, ARunningCopyKeepsItsOldImage) {
     write_file(target, "old program");
     FILE* open_copy = std::fopen(target.c_str(), "rb");  // what the running process has mapped
     ASSERT_TRUE(open_copy);
-    ExecutableReplacer(target).install(bytes_of("new program"));
+    ExecutableReplacer(target).install(bytes_of(program_bytes("new program")));
     char buf[32] = {0};
     EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, open_copy), 11u);
     EXPECT_STREQ(buf, "old program");
     std::fclose(open_copy);
-    EXPECT_EQ(read_file(target), "new program");
+    EXPECT_EQ(read_file(target), program_bytes("new program"));
 }
 
 // Runs `install` as a user that cannot write to the folder: directly when not root, else in a
@@ -69,7 +71,7 @@ std::string install_without_write_access(const fs::path& dir, const fs::path& ta
         } else {
             try {
                 ExecutableReplacer installer(target);
-                installer.install(bytes_of("new program"));
+                installer.install(bytes_of(program_bytes("new program")));
             } catch (const UpdateError& e) {
                 result = e.what();
             }
@@ -104,8 +106,66 @@ TEST(Install, RefusesAMissingOrOddTarget) {
     TempDir dir;
     EXPECT_THROW(ExecutableReplacer(dir / "missing").preflight(), UpdateError);
     fs::create_directory(dir / "a-folder");
-    EXPECT_THROW(ExecutableReplacer(dir / "a-folder").install(bytes_of("x")), UpdateError);
+    EXPECT_THROW(ExecutableReplacer(dir / "a-folder").install(bytes_of(program_bytes("x"))), UpdateError);
     EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
+}
+
+TEST(Install, RefusesWhatIsNoProgramForThisMachineBeforeTouchingAnything) {
+    const std::string good = program_bytes("new program");
+    auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        std::string s = good;
+        for (uint8_t b : bytes) s[at++] = static_cast<char>(b);
+        return s;
+    };
+    const uint8_t other_machine = build_arch() == "aarch64" ? 62 : 183;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"a script", "#!/bin/sh\necho hello\n", "not an ELF file"},
+        {"a short ELF file", good.substr(0, 40), "not an ELF file"},
+        {"another processor", patched(18, {other_machine, 0}), "machine type " + std::to_string(other_machine)},
+        {"another word size", patched(4, {uint8_t(good[4] == 2 ? 1 : 2)}), "-bit"},
+        {"big-endian", patched(5, {2}), "big-endian"},
+        {"an object file", patched(16, {1, 0}), "not an executable"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path target = dir / "korvane-fraktionen-app";
+        write_file(target, "old program");
+        fs::permissions(target, fs::perms(0755));
+        try {
+            ExecutableReplacer(target).install(bytes_of(c.bytes));
+            ADD_FAILURE() << c.name << ": installed";
+        } catch (const UpdateError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("the update is not a program for this computer (", 0), 0u) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.error), std::string::npos) << c.name << ": " << what;
+        }
+        EXPECT_EQ(read_file(target), "old program") << c.name;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"korvane-fraktionen-app"}) << c.name;
+    }
+}
+
+TEST(Install, ChecksForTheProcessorItIsToldAbout) {
+    const auto bytes = bytes_of(program_bytes(""));
+    EXPECT_NO_THROW(check_executable(bytes, build_arch()));
+    for (std::string_view other : {"x86_64", "aarch64", "x86", "arm"}) {
+        if (other != build_arch()) {
+            EXPECT_THROW(check_executable(bytes, other), UpdateError) << other;
+        }
+    }
+    EXPECT_THROW(check_executable(bytes, "riscv64"), UpdateError);
+}
+
+TEST(Install, BuildArchIsTheMachineThisProgramRunsOn) {
+    // The processor named in the feed's address is the one this very file was built for.
+    const std::string self = read_file("/proc/self/exe");
+    const uint16_t machine = static_cast<uint16_t>(uint8_t(self[18]) | uint8_t(self[19]) << 8);
+    const std::map<uint16_t, std::string_view> names{{62, "x86_64"}, {183, "aarch64"}, {3, "x86"}, {40, "arm"}};
+    ASSERT_TRUE(names.contains(machine)) << machine;
+    EXPECT_EQ(build_arch(), names.at(machine));
 }
 
 TEST(Install, RunningExecutableIsThisTestProgram) {

@@ -1,5 +1,8 @@
 #include "support.hpp"
 
+#include "updater/install.hpp"
+#include "updater/updater.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +44,12 @@ void write_file(const fs::path& p, const std::string& bytes) {
 }
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string program_bytes(const std::string& body) { return read_file("/proc/self/exe").substr(0, 64) + body; }
+
+std::string comment_for(const std::string& version) {
+    return release_comment("korvane-fraktionen-app", version, "linux", build_arch());
+}
 
 void run(const std::string& command) {
     const int rc = std::system(command.c_str());

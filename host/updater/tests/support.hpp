@@ -34,6 +34,13 @@ std::vector<uint8_t> bytes_of(const std::string& s);
 // Runs a shell command line; fails the test (throws) when it exits non-zero.
 void run(const std::string& command);
 
+// Bytes that pass the update client's check for an executable of this machine: the ELF header of
+// this test program, followed by `body`.
+std::string program_bytes(const std::string& body);
+
+// The trusted comment of a release of `version` of the program for this platform.
+std::string comment_for(const std::string& version);
+
 // A minisign key pair made by the minisign program (no password).
 struct KeyPair {
     fs::path pub;

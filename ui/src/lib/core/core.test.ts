@@ -170,6 +170,34 @@ describe('connection and auth against a fake fetch', () => {
     expect(get(auth).user).toEqual(user);
   });
 
+  it('init: the newest check decides, even when an older answer comes last', async () => {
+    const { auth } = await import('./auth');
+    const user = { discord_id: '2', username: 'Bo', avatar: null, faction_slug: null, riot_summoner_name: null };
+    const pending: Array<(r: Response) => void> = [];
+    vi.spyOn(globalThis, 'fetch').mockImplementation(() => new Promise<Response>((resolve) => pending.push(resolve)));
+    // The check at start-up, then the one with the token from a deep link.
+    const first = auth.init();
+    const second = auth.init();
+    await vi.waitFor(() => expect(pending).toHaveLength(2));
+    pending[1](new Response(JSON.stringify(user), { status: 200 }));
+    expect(await second).toEqual(user);
+    pending[0](new Response('{"error":"Nicht angemeldet"}', { status: 401 }));
+    // The older check hands over to the newest: its caller learns who is signed in now.
+    expect(await first).toEqual(user);
+    expect(get(auth)).toEqual({ user, loading: false });
+
+    // A check still running when the user signs out does not sign them back in.
+    const late = auth.init();
+    await vi.waitFor(() => expect(pending).toHaveLength(3));
+    const out = auth.logout();
+    await vi.waitFor(() => expect(pending).toHaveLength(4));
+    pending[3](new Response('{}', { status: 200 }));
+    await out;
+    pending[2](new Response(JSON.stringify(user), { status: 200 }));
+    await late;
+    expect(get(auth).user).toBeNull();
+  });
+
   it('logout removes the token even when the server cannot be reached', async () => {
     const { auth } = await import('./auth');
     localStorage.setItem(TOKEN_KEY, 'x');
