@@ -27,8 +27,10 @@ int fatal(const char* what, const std::string& reason) {
     return kFatalExitStatus;
 }
 
-// Decompressed files kept between requests. The benchmark decides whether this pays.
-constexpr size_t kProtocolCacheBytes = 32u * 1024u * 1024u;
+// Decompressed files kept between requests. Only files stored as Brotli streams (scripts, styles,
+// models) pass through it; pictures and fonts are served in place. The web view keeps what it
+// loaded, so a repeated request is rare: a small cache is enough.
+constexpr size_t kProtocolCacheBytes = 4u * 1024u * 1024u;
 
 // The executable file this process was started from, resolved at start. After an update has
 // replaced that file, /proc/self/exe still names the old (deleted) image, so a restart must start
@@ -115,7 +117,8 @@ int run_application(int argc, char** argv, RunMode mode) {
         web.scheme = std::string(config::kAppScheme);
         web.serve = [&protocol](std::string_view, std::string_view path) {
             auto answer = protocol.serve(path);
-            return platform::SchemeResponse{answer.status, std::move(answer.content_type), std::move(answer.body)};
+            return platform::SchemeResponse{answer.status, std::move(answer.content_type), answer.body.bytes,
+                                            std::move(answer.body.owner)};
         };
         // The root path answers index.html; loading it by name would put "/index.html" in the address
         // bar, which the web UI's router does not know.
@@ -125,9 +128,9 @@ int run_application(int argc, char** argv, RunMode mode) {
             return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
         };
         web.bridge.on_call = [&](platform::Window& window, std::string_view origin, std::string_view message,
-                                 std::function<void(bool, std::string)> settle) {
+                                 std::function<void(std::string)> reply) {
             const bridge::Caller caller{&window, window.label(), std::string(origin)};
-            dispatcher.dispatch(caller, message, std::move(settle));
+            dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
         web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
         web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };

@@ -50,19 +50,23 @@ ProtocolResponse AppProtocol::serve(std::string_view url_path) {
         // Only possible with a table that lacks index.html, which start-up refuses.
         response.status = 404;
         response.content_type = "text/plain";
-        response.body = std::make_shared<const std::string>();
         return response;
     }
-    try {
-        response.body = load(*entry);
-    } catch (const std::exception& ex) {
-        log::error(ex.what());
-        response.status = 500;
-        response.content_type = "text/plain";
-        response.body = std::make_shared<const std::string>();
-        return response;
+    if (entry->stored_raw) {
+        // Served in place: nothing is decoded and nothing is copied.
+        response.body.bytes = table_.raw_bytes(*entry);
+    } else {
+        try {
+            response.body.owner = load(*entry);
+        } catch (const std::exception& ex) {
+            log::error(ex.what());
+            response.status = 500;
+            response.content_type = "text/plain";
+            return response;
+        }
+        response.body.bytes = *response.body.owner;
     }
-    response.content_type = std::string(content_type_for(path, *response.body));
+    response.content_type = std::string(content_type_for(path, response.body.bytes));
     return response;
 }
 

@@ -15,16 +15,24 @@
 
 namespace korvane::assets {
 
+// The bytes of one answer. For a file stored as it is they point into the executable's read-only
+// data and `owner` is empty; otherwise `owner` holds the decompressed copy they point into.
+struct ProtocolBody {
+    std::string_view bytes;
+    std::shared_ptr<const std::string> owner;
+};
+
 struct ProtocolResponse {
     int status = 200;
     std::string content_type;
-    std::shared_ptr<const std::string> body;
+    ProtocolBody body;
     std::string path;  // the table entry that was served
 };
 
 class AppProtocol {
 public:
-    // `cache_budget` bounds the decompressed bytes kept between requests (0 = no cache).
+    // `cache_budget` bounds the decompressed bytes kept between requests (0 = no cache). Files
+    // stored as they are never need it.
     explicit AppProtocol(const AssetTable& table, size_t cache_budget = 0);
 
     // Any method is answered like GET.

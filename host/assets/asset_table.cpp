@@ -34,6 +34,8 @@ void AssetTable::validate() const {
         const auto& e = entries_[i];
         if (e.offset > blob_size_ || e.stored_size > blob_size_ - e.offset)
             throw std::runtime_error(std::string("asset table entry out of range: ") + e.path);
+        if (e.stored_raw && e.stored_size != e.original_size)
+            throw std::runtime_error(std::string("asset table entry has the wrong size: ") + e.path);
         if (i > 0 && std::strcmp(entries_[i - 1].path, e.path) >= 0)
             throw std::runtime_error("asset table is not sorted");
     }
@@ -47,7 +49,12 @@ const AssetEntry* AssetTable::find(std::string_view path) const {
     return &*it;
 }
 
+std::string_view AssetTable::raw_bytes(const AssetEntry& entry) const {
+    return {reinterpret_cast<const char*>(blob_ + entry.offset), static_cast<size_t>(entry.stored_size)};
+}
+
 std::string AssetTable::decompress(const AssetEntry& entry) const {
+    if (entry.stored_raw) return std::string(raw_bytes(entry));
     std::string out(entry.original_size, '\0');
     size_t decoded = out.size();
     // An empty file is stored as a tiny stream; BrotliDecoderDecompress wants a non-null buffer.

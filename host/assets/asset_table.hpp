@@ -1,6 +1,8 @@
 #pragma once
-// The web UI's files, compiled into the executable as Brotli streams, with a read-only look-up by
-// path. The table is sorted by path at build time, so look-up is a binary search.
+// The web UI's files, compiled into the executable, with a read-only look-up by path. Files that
+// Brotli shrinks are stored as Brotli streams; files it cannot shrink (pictures, fonts) are stored
+// as they are and served straight from the executable's read-only data. The table is sorted by
+// path at build time, so look-up is a binary search.
 
 #include <cstdint>
 #include <memory>
@@ -14,8 +16,9 @@ namespace korvane::assets {
 struct AssetEntry {
     const char* path;         // "/dir/file.ext"
     uint64_t offset;          // into the blob
-    uint64_t stored_size;     // compressed bytes
-    uint64_t original_size;   // bytes after decompression
+    uint64_t stored_size;     // bytes in the blob
+    uint64_t original_size;   // bytes of the file
+    bool stored_raw = false;  // the file itself rather than a Brotli stream
 };
 
 class AssetTable {
@@ -32,7 +35,11 @@ public:
     const AssetEntry* find(std::string_view path) const;
     bool contains(std::string_view path) const { return find(path) != nullptr; }
 
-    // The decompressed bytes of one entry; throws std::runtime_error on a corrupt stream.
+    // The bytes of an entry stored as it is, in place (they live as long as the table).
+    std::string_view raw_bytes(const AssetEntry& entry) const;
+
+    // A copy of the file's bytes, decompressed when stored as a stream; throws std::runtime_error
+    // on a corrupt stream.
     std::string decompress(const AssetEntry& entry) const;
 
     std::span<const AssetEntry> entries() const { return entries_; }

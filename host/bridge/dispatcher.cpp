@@ -58,6 +58,36 @@ void Dispatcher::add(std::string name, std::vector<std::string> keys, Handler ha
 
 bool Dispatcher::serves(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
+void Dispatcher::dispatch_page_call(const Caller& caller, std::string_view message,
+                                    std::function<void(std::string)> reply) const {
+    const bool key_ok = message.size() >= key_.size() && same_key(message.substr(0, key_.size()), key_);
+    const std::string_view body = message.substr(std::min(message.size(), key_.size()));
+    const bool bounded = body.size() <= kMaxCallBytes && nesting_within(body, kMaxJsonDepth);
+    const json call = key_ok && bounded ? json::parse(body, nullptr, /*allow_exceptions=*/false) : json();
+
+    // The id goes back as the page wrote it, so that the page can match the answer to its call.
+    std::string id = "null";
+    if (call.is_object())
+        if (auto it = call.find("id"); it != call.end() && it->is_number()) id = to_json_text(*it);
+    auto answer = std::make_shared<Responder>([id, reply = std::move(reply)](bool ok, std::string text) {
+        reply(ok ? "{\"id\":" + id + ",\"ok\":true,\"result\":" + text + "}"
+                 : "{\"id\":" + id + ",\"ok\":false,\"error\":" + to_json_text(text) + "}");
+    });
+
+    if (!key_ok) return answer->reject("bridge call refused: invalid invoke key");
+    if (body.size() > kMaxCallBytes) return answer->reject("bridge call refused: larger than 8 MiB");
+    if (!bounded) return answer->reject("bridge call refused: nested too deeply");
+    if (call.is_discarded() || !call.is_object()) return answer->reject("bridge call refused: not a JSON object");
+    static const json kNoArgs = json::object();
+    auto cmd = call.find("cmd");
+    auto args = call.find("args");
+    if (cmd == call.end() || !cmd->is_string()) return answer->reject("bridge call refused: no command name");
+    if (args != call.end() && !args->is_null() && !args->is_object())
+        return answer->reject("bridge call refused: the arguments are not an object");
+    const json& arg_object = (args == call.end() || args->is_null()) ? kNoArgs : *args;
+    dispatch(caller, cmd->get_ref<const std::string&>(), arg_object, key_, answer);
+}
+
 void Dispatcher::dispatch(const Caller& caller, std::string_view message, Responder::Settle settle) const {
     auto reply = std::make_shared<Responder>(std::move(settle));
     if (message.size() > kMaxCallBytes) return reply->reject("bridge call refused: larger than 8 MiB");

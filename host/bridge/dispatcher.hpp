@@ -12,6 +12,7 @@
 //   5. the arguments must decode ("invalid args `{arg}` for command `{command}`: {error}").
 // A rejected call changes nothing.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,7 +37,16 @@ public:
     void add(std::string name, std::vector<std::string> keys, Handler handler);
     bool serves(std::string_view name) const;
 
-    // Handles one message from a page. `settle` is called exactly once, possibly later.
+    // Handles one call as the bridge's script world forwards it: the invoke key, immediately
+    // followed by the page's own call text {"id": n, "cmd": name, "args": {...}}. `reply` is called
+    // exactly once, possibly later, with the text the page reads as its answer:
+    // {"id": n, "ok": true, "result": ...} or {"id": n, "ok": false, "error": "..."} (the id is null
+    // when the call has no numeric one). The script world passes both texts through unread, so a
+    // call is parsed once and its answer written once.
+    void dispatch_page_call(const Caller& caller, std::string_view message, std::function<void(std::string)> reply) const;
+
+    // A call as one JSON object that carries the key itself ({"key", "cmd", "args"}); `settle` is
+    // called exactly once, possibly later. The tests and the fuzzer use it.
     void dispatch(const Caller& caller, std::string_view message, Responder::Settle settle) const;
 
     // The same, for an already decoded call (the benchmark and tests use it).

@@ -11,8 +11,10 @@ namespace korvane::bridge {
 
 namespace {
 
-// Runs in the bridge's isolated world. Only text crosses between script worlds, so replies and
-// messages travel as JSON strings in the events' detail.
+// Runs in the bridge's isolated world. Only text crosses between script worlds. A call travels as
+// the page wrote it, behind the invoke key, and the host's answer is already the text the page
+// reads: this world reads neither, it only carries them (one parse and one write per call, both in
+// the host). It parses a call only to fail it when the host cannot be reached.
 constexpr std::string_view kScript = R"JS((() => {
   'use strict';
   const KEY = __KEY__;
@@ -21,27 +23,31 @@ constexpr std::string_view kScript = R"JS((() => {
   const handler = window.webkit.messageHandlers.__HANDLER__;
   const doc = document;
   const toPage = (type, detail) => doc.dispatchEvent(new CustomEvent(type, { detail }));
-  const send = (cmd, args) => handler.postMessage(JSON.stringify({ cmd, args, key: KEY }));
+  const fail = (callText, error) => {
+    let id;
+    try { id = JSON.parse(callText).id; } catch { return; }
+    if (typeof id !== 'number') return;
+    toPage('korvane:reply', JSON.stringify({ id, ok: false, error: String(error) }));
+  };
 
   doc.addEventListener('korvane:hello', () => toPage('korvane:ready', JSON.stringify({ label: LABEL })));
 
   doc.addEventListener('korvane:call', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch { return; }
-    if (!call || typeof call.id !== 'number') return;
-    const id = call.id;
-    const fail = (error) => toPage('korvane:reply', JSON.stringify({ id, ok: false, error: String(error) }));
+    const callText = event.detail;
+    if (typeof callText !== 'string') return;
     let sent;
-    try { sent = send(call.cmd, call.args); } catch (e) { return fail(e && e.message || e); }
+    try { sent = handler.postMessage(KEY + callText); } catch (e) { return fail(callText, e && e.message || e); }
     sent.then((answer) => {
-      // The host answers "o" + result JSON, or "e" + rejection text.
-      if (typeof answer === 'string' && answer[0] === 'o') {
-        toPage('korvane:reply', '{"id":' + id + ',"ok":true,"result":' + answer.slice(1) + '}');
-      } else {
-        fail(typeof answer === 'string' ? answer.slice(1) : 'invalid answer from the host');
+      if (typeof answer !== 'string' || !answer) return fail(callText, 'invalid answer from the host');
+      // A call the host refused before reading its id (too large, nested too deeply) comes back
+      // without one; the id is named here, or the page would wait for it forever.
+      if (answer.startsWith('{"id":null,')) {
+        let error;
+        try { error = JSON.parse(answer).error; } catch {}
+        return fail(callText, error || 'invalid answer from the host');
       }
-    }, (e) => fail(e && e.message || e));
+      toPage('korvane:reply', answer);
+    }, (e) => fail(callText, e && e.message || e));
   });
 
   Object.defineProperty(window, '__korvaneDeliver', {
@@ -63,7 +69,7 @@ constexpr std::string_view kScript = R"JS((() => {
       try { url = new URL(raw, doc.baseURI); } catch { return; }
       if (!external.has(url.protocol)) return;
       event.preventDefault();
-      send('plugin:opener|open_url', { url: url.href }).catch(() => {});
+      handler.postMessage(KEY + JSON.stringify({ id: 0, cmd: 'plugin:opener|open_url', args: { url: url.href } })).catch(() => {});
     });
   }
 })();

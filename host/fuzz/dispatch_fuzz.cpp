@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 
     std::string message;
-    if (flags & 8) {
+    if (flags & 16) {
+        // The page's own call text behind the key, as the bridge's script world forwards it.
+        message = std::string((flags & 1) ? kKey : "other-key-000000000000000") + std::string(rest);
+    } else if (flags & 8) {
         message.assign(rest);  // the whole call as the page sent it
     } else {
         const size_t nl = rest.find('\n');
@@ -49,10 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t badge_count = w.main->badge ? 1 : 0;
     int settled = 0;
     bool ok = false;
-    w.dispatcher.dispatch(bridge::Caller{from, from->label(), origin}, message, [&](bool good, std::string) {
-        ++settled;
-        ok = good;
-    });
+    if (flags & 16) {
+        // Every answer is the JSON object the page parses, naming the outcome.
+        w.dispatcher.dispatch_page_call(bridge::Caller{from, from->label(), origin}, message, [&](std::string text) {
+            ++settled;
+            const auto answer = bridge::json::parse(text, nullptr, false);
+            if (!answer.is_object() || !answer.contains("id") || !answer.contains("ok") || !answer.at("ok").is_boolean())
+                std::abort();
+            ok = answer.at("ok").get<bool>();
+        });
+    } else {
+        w.dispatcher.dispatch(bridge::Caller{from, from->label(), origin}, message, [&](bool good, std::string) {
+            ++settled;
+            ok = good;
+        });
+    }
     // The update client answers from its worker threads through the main context: run it until the
     // call settles (a fuzzed check fails fast: its feed is a closed loopback port).
     for (int i = 0; settled == 0 && !w.backend.quit_status && !w.services.restart_requested && i < 20000; ++i) {
@@ -63,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (settled == 0 && !w.backend.quit_status && !w.services.restart_requested) std::abort();
     if (!ok && (w.main->minimized != was_min || (w.main->badge ? 1u : 0u) != badge_count)) std::abort();
     // Rejected calls from elsewhere never reach a component.
-    if (ok && (!(flags & 1) && !(flags & 8))) std::abort();
+    if (ok && !(flags & 1) && ((flags & 16) || !(flags & 8))) std::abort();
     if (ok && (flags & 2)) std::abort();
 
     w.backend.quit_status.reset();

@@ -16,11 +16,13 @@
 
 namespace korvane::platform {
 
-// One answer of the app protocol.
+// One answer of the app protocol. `body` stays valid while `owner` lives; without an owner it
+// points into data that lives as long as the process (the executable's own read-only data).
 struct SchemeResponse {
     int status = 200;
     std::string content_type;
-    std::shared_ptr<const std::string> body;
+    std::string_view body;
+    std::shared_ptr<const std::string> owner;
 };
 
 using SchemeHandler = std::function<SchemeResponse(std::string_view method, std::string_view path)>;
@@ -34,10 +36,10 @@ struct BridgeOptions {
     // window with this label (in an isolated script world, so the page cannot see its internals).
     std::function<std::string(std::string_view label)> script;
     // One call from that script. `origin` is the origin of the document the window shows now.
-    // `settle` must be called exactly once: ok with the result as JSON text, or not ok with the
-    // rejection text.
+    // `reply` must be called exactly once, with the text that goes back to the script as the
+    // call's answer.
     std::function<void(Window& window, std::string_view origin, std::string_view message,
-                       std::function<void(bool ok, std::string text)> settle)>
+                       std::function<void(std::string reply)> reply)>
         on_call;
     // The window's document was replaced (navigation, reload) or the window closed: the page's
     // listeners and channels are gone.

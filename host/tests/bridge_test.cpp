@@ -277,5 +277,44 @@ TEST_F(Bridge, OpenerHandsAllowedAddressesToTheSystem) {
     EXPECT_EQ(backend.opened, std::vector<std::string>{"https://example.org/x"});
 }
 
+// The path the page's calls take: the script world forwards the page's own text behind the key and
+// hands the host's answer back unread, so the answer must already be what the page parses.
+TEST_F(Bridge, PageCallsAreAnsweredWithTheTextThePageReads) {
+    const auto page_call = [&](std::string_view message, testing::FakeWindow* from = nullptr) {
+        from = from ? from : main;
+        std::vector<std::string> replies;
+        dispatcher.dispatch_page_call(bridge::Caller{from, from->label(), kApp}, message,
+                                      [&](std::string text) { replies.push_back(std::move(text)); });
+        EXPECT_EQ(replies.size(), 1u) << message;
+        return replies.empty() ? json() : json::parse(replies.front());
+    };
+    const std::string key = kKey;
+    EXPECT_EQ(page_call(key + R"({"id":7,"cmd":"plugin:app|version","args":{}})"),
+              json({{"id", 7}, {"ok", true}, {"result", "0.4.0"}}));
+    EXPECT_EQ(page_call(key + R"({"id":8,"cmd":"plugin:app|version"})"), json({{"id", 8}, {"ok", true}, {"result", "0.4.0"}}));
+    EXPECT_EQ(page_call(key + R"({"id":9,"cmd":"plugin:window|show","args":{"label":"main"}})"),
+              json({{"id", 9}, {"ok", false}, {"error", "Command plugin:window|show not allowed by ACL"}}));
+    EXPECT_EQ(page_call(key + R"({"id":10,"cmd":"play_notification_sound","args":{"volume":"laut"}})")["error"],
+              "invalid args `volume` for command `play_notification_sound`: invalid type: string \"laut\", expected a number");
+
+    // Refusals before the command is known still name the call when it has an id.
+    const std::string wrong_key(key.size(), '0');
+    const std::pair<std::string, json> refused[] = {
+        {wrong_key + R"({"id":1,"cmd":"plugin:app|version"})", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: invalid invoke key"}}},
+        {"short", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: invalid invoke key"}}},
+        {key + "not json", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: not a JSON object"}}},
+        {key + R"([1,2])", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: not a JSON object"}}},
+        {key + R"({"id":2})", {{"id", 2}, {"ok", false}, {"error", "bridge call refused: no command name"}}},
+        {key + R"({"id":"x","cmd":"plugin:app|version"})", {{"id", nullptr}, {"ok", true}, {"result", "0.4.0"}}},
+        {key + R"({"id":3,"cmd":"plugin:app|version","args":[]})",
+         {{"id", 3}, {"ok", false}, {"error", "bridge call refused: the arguments are not an object"}}},
+        {key + std::string(100, '[') + std::string(100, ']'), {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: nested too deeply"}}},
+    };
+    for (const auto& [message, expected] : refused) EXPECT_EQ(page_call(message), expected) << message;
+    EXPECT_EQ(page_call(key + R"({"id":4,"cmd":"plugin:window|minimize","args":{"label":"main"}})", other)["error"],
+              "Command plugin:window|minimize not allowed by ACL");
+    EXPECT_FALSE(main->minimized);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,12 +1,15 @@
 // Builds the asset table: every file of the web UI's build output is compressed on its own
 // (Brotli, quality 11, window 22) and written into one blob that the host embeds with `.incbin`,
-// plus a path-sorted index that the host searches by binary search.
+// plus a path-sorted index that the host searches by binary search. A file that Brotli cannot
+// shrink by a worthwhile amount (pictures, fonts: already compressed) is stored as it is, so the
+// host serves it in place instead of decoding it on every request.
 //
 //   korvane-assetpack <ui build dir> <output dir> <cache dir>
 //
 // Outputs (each rewritten only when its content changes, so an unchanged UI recompiles nothing):
 //   assets.bin        the compressed streams, back to back, 16-byte aligned
-//   assets_index.inc  one `{path, offset, stored size, original size}` line per file, sorted by path
+//   assets_index.inc  one `{path, offset, stored size, original size, stored raw}` line per file,
+//                     sorted by path
 //   assets.S          the assembler stub that embeds assets.bin
 //
 // Brotli at quality 11 is slow (about 1 MB/s), so every stream is cached under the BLAKE2b hash of
@@ -71,6 +74,15 @@ std::string content_key(const std::string& data) {
     return out;
 }
 
+// Below this saving a stream costs more than it saves: data that is already entropy-coded (JPEG,
+// PNG, fonts) shrinks by a few per cent at most and decodes slowly (about 100 MB/s), while text,
+// models and sparse masks shrink by half or more and decode fast.
+constexpr double kWorthwhileSaving = 0.25;
+
+bool worth_compressing(size_t raw, size_t compressed) {
+    return static_cast<double>(compressed) <= static_cast<double>(raw) * (1.0 - kWorthwhileSaving);
+}
+
 std::string brotli_compress(const std::string& data) {
     size_t cap = BrotliEncoderMaxCompressedSize(data.size());
     if (cap == 0) cap = data.size() + 1024;
@@ -109,6 +121,7 @@ struct Entry {
     std::string stored;
     uint64_t original_size = 0;
     uint64_t offset = 0;
+    bool raw = false;
 };
 
 }  // namespace
@@ -158,6 +171,10 @@ int main(int argc, char** argv) {
                         write_file_atomically(cached, e.stored);
                         ++compressed;
                     }
+                    if (!worth_compressing(raw.size(), e.stored.size())) {
+                        e.stored = std::move(raw);
+                        e.raw = true;
+                    }
                 } catch (const std::exception& ex) {
                     errors[i] = ex.what();
                 }
@@ -173,13 +190,15 @@ int main(int argc, char** argv) {
         std::string blob;
         std::ostringstream index;
         uint64_t total_raw = 0;
+        size_t stored_raw = 0;
         for (Entry& e : entries) {
             while (blob.size() % 16) blob.push_back('\0');
             e.offset = blob.size();
             blob += e.stored;
             total_raw += e.original_size;
             index << "{" << cxx_literal(e.path) << ", " << e.offset << "u, " << e.stored.size() << "u, "
-                  << e.original_size << "u},\n";
+                  << e.original_size << "u, " << (e.raw ? "true" : "false") << "},\n";
+            if (e.raw) ++stored_raw;
         }
         // An empty blob would make the symbol ranges meaningless; keep one padding block.
         if (blob.empty()) blob.assign(16, '\0');
@@ -199,8 +218,8 @@ int main(int argc, char** argv) {
            << "    .section .note.GNU-stack,\"\",@progbits\n";
         write_if_changed(output / "assets.S", as.str());
 
-        std::cout << "assetpack: " << entries.size() << " files, " << total_raw << " bytes, " << blob.size()
-                  << " stored, " << compressed.load() << " compressed now\n";
+        std::cout << "assetpack: " << entries.size() << " files (" << stored_raw << " stored as they are), "
+                  << total_raw << " bytes, " << blob.size() << " stored, " << compressed.load() << " compressed now\n";
     } catch (const std::exception& ex) {
         std::cerr << "assetpack: " << ex.what() << "\n";
         return 1;

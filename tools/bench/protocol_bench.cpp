@@ -1,10 +1,14 @@
-// App-protocol answer time for the largest file of the asset table: cold (decompressed on every
-// request), cached (the bounded cache of decompressed files), and the reference, a plain in-memory
-// copy of the same bytes. Prints medians in microseconds and the ratios.
+// App-protocol answer time for the largest file stored as it is (a picture) and for the largest
+// file stored as a Brotli stream (a script or model): cold (no cache: decompressed on every
+// request where needed), cached (the bounded cache of decompressed files), and the reference, a
+// plain in-memory copy of the same bytes. "Answer" includes one pass over the answer's bytes, as
+// the web view makes when it reads them, so that an answer served in place is not free by
+// construction. Prints medians in microseconds, throughput and the ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/app_protocol.hpp"
@@ -12,6 +16,8 @@
 
 using namespace korvane::assets;
 using Clock = std::chrono::steady_clock;
+
+namespace {
 
 template <class F>
 double median_us(int rounds, F&& f) {
@@ -25,31 +31,48 @@ double median_us(int rounds, F&& f) {
     return t[t.size() / 2];
 }
 
-int main() {
-    const auto& table = AssetTable::embedded();
-    const AssetEntry* largest = nullptr;
-    for (const auto& e : table.entries())
-        if (!largest || e.original_size > largest->original_size) largest = &e;
-    const std::string path = largest->path;
-    const std::string bytes = table.decompress(*largest);
-    const int rounds = 41;
+// One read of every 64-byte line, the least any reader of the bytes does.
+size_t touch(std::string_view bytes) {
+    size_t sum = 0;
+    for (size_t i = 0; i < bytes.size(); i += 64) sum += static_cast<unsigned char>(bytes[i]);
+    return sum;
+}
 
+void measure(const AssetTable& table, const AssetEntry& entry, const char* kind) {
+    const std::string path = entry.path;
+    const std::string bytes = table.decompress(entry);
+    const int rounds = 101;
     volatile size_t sink = 0;
-    double reference = median_us(rounds, [&] {
+    const double reference = median_us(rounds, [&] {
         std::string copy(bytes);
-        sink = sink + copy.size();
+        sink = sink + touch(copy);
     });
     AppProtocol cold(table, 0);
-    double uncached = median_us(rounds, [&] { sink = sink + cold.serve(path).body->size(); });
+    const double uncached = median_us(rounds, [&] { sink = sink + touch(cold.serve(path).body.bytes); });
     AppProtocol warm(table, 64u * 1024u * 1024u);
     warm.serve(path);
-    double cached = median_us(rounds, [&] { sink = sink + warm.serve(path).body->size(); });
+    const double cached = median_us(rounds, [&] { sink = sink + touch(warm.serve(path).body.bytes); });
+    const auto mb_s = [&](double us) { return static_cast<double>(bytes.size()) / us; };  // bytes/us = MB/s
 
-    std::printf("file\t%s\t%llu bytes (%llu stored)\n", path.c_str(),
-                static_cast<unsigned long long>(largest->original_size),
-                static_cast<unsigned long long>(largest->stored_size));
-    std::printf("reference copy\t%.1f us\n", reference);
-    std::printf("protocol cold\t%.1f us\tratio %.2f\n", uncached, uncached / reference);
-    std::printf("protocol cached\t%.1f us\tratio %.2f\n", cached, cached / reference);
+    std::printf("%s\t%s\t%llu bytes (%llu stored%s)\n", kind, path.c_str(),
+                static_cast<unsigned long long>(entry.original_size),
+                static_cast<unsigned long long>(entry.stored_size), entry.stored_raw ? ", as it is" : ", Brotli");
+    std::printf("  reference copy\t%8.1f us\t%8.0f MB/s\n", reference, mb_s(reference));
+    std::printf("  protocol cold\t%8.1f us\t%8.0f MB/s\tratio %.2f\n", uncached, mb_s(uncached), uncached / reference);
+    std::printf("  protocol cached\t%8.1f us\t%8.0f MB/s\tratio %.2f\n", cached, mb_s(cached), cached / reference);
+}
+
+}  // namespace
+
+int main() {
+    const auto& table = AssetTable::embedded();
+    const AssetEntry* largest_raw = nullptr;
+    const AssetEntry* largest_packed = nullptr;
+    for (const auto& e : table.entries()) {
+        auto& slot = e.stored_raw ? largest_raw : largest_packed;
+        if (!slot || e.original_size > slot->original_size) slot = &e;
+    }
+    if (largest_raw) measure(table, *largest_raw, "largest file stored as it is");
+    if (largest_packed) measure(table, *largest_packed, "largest compressed file");
     return 0;
 }

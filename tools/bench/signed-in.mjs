@@ -1,7 +1,7 @@
-// Time from process start to the signed-in home frame in the real program, against a bare WebKitGTK
-// window loading an empty page. The home frame is reached when the title bar asks the development
-// server for GET /api/users/me, which only the signed-in main shell does; the server's request log
-// tells when that request arrives.
+// Time from process start to the signed-in home frame in the real program, and memory with the home
+// page shown, against a bare WebKitGTK window loading an empty page. The home frame is reached when
+// the title bar asks the development server for GET /api/users/me, which only the signed-in main
+// shell does; the server's request log tells when that request arrives.
 //   node tools/bench/signed-in.mjs <program> <reference> [rounds]
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -9,11 +9,12 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDisplay } from '../../host/tests/e2e/harness.mjs';
+import { endTree, median as med, settledMemory } from './proc.mjs';
 
 const [program, reference, roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 5);
 const ROOT = resolve(import.meta.dirname, '../..');
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const median = med;
 
 const display = await startDisplay();
 const home = mkdtempSync(join(tmpdir(), 'korvane-bench-signed-in-'));
@@ -55,15 +56,15 @@ async function waitFor(check, ms = 30000) {
   throw new Error('timed out');
 }
 
-async function startUntil(binary, done) {
+async function startUntil(binary, done, { memory = false } = {}) {
   const t0 = performance.now();
   const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
   child.stderr.on('data', (d) => (err += d));
   const t = await done(t0, () => err);
-  child.kill('SIGTERM');
-  await new Promise((r) => child.once('exit', r));
-  return t;
+  const mem = memory ? await settledMemory(child.pid) : null;
+  await endTree(child);
+  return { t, mem };
 }
 
 const signedIn = (t0) => waitFor(() => arrivals.some((a) => a > t0)).then(() => arrivals.find((a) => a > t0) - t0);
@@ -97,14 +98,19 @@ try {
   const app = [];
   const bare = [];
   for (let i = 0; i < rounds; i++) {
-    bare.push(await startUntil(reference, loaded));
-    app.push(await startUntil(program, signedIn));
+    bare.push(await startUntil(reference, loaded, { memory: true }));
+    app.push(await startUntil(program, signedIn, { memory: true }));
   }
-  const a = median(app);
-  const b = median(bare);
+  const a = median(app.map((r) => r.t));
+  const b = median(bare.map((r) => r.t));
+  const mib = (runs, key) => median(runs.map((r) => r.mem[key])) / 1024;
+  const row = (name, x, y, unit, digits = 1) =>
+    `| ${name} | ${x.toFixed(digits)} ${unit} | ${y.toFixed(digits)} ${unit} | ${(x / y).toFixed(2)} |`;
   console.log(`| measure (median of ${rounds}) | program | bare WebKitGTK | ratio |`);
   console.log('|---|---|---|---|');
-  console.log(`| start → signed-in home frame (bare: → empty page loaded) | ${a.toFixed(0)} ms | ${b.toFixed(0)} ms | ${(a / b).toFixed(2)} |`);
+  console.log(row('start → signed-in home frame (bare: → empty page loaded)', a, b, 'ms', 0));
+  console.log(row('RSS with the home page shown, all processes', mib(app, 'rss'), mib(bare, 'rss'), 'MiB'));
+  console.log(row('PSS with the home page shown, all processes', mib(app, 'pss'), mib(bare, 'pss'), 'MiB'));
 } finally {
   server.kill('SIGTERM');
   display.stop();

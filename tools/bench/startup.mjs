@@ -1,46 +1,16 @@
 // Start-up time (process start → boot document load-finished) and resident memory summed over all
-// of the program's processes with the boot document shown, each against a bare WebKitGTK window
+// of the program's processes once the login page has settled, each against a bare WebKitGTK window
 // loading an empty page, measured in the same run on the same virtual display.
 //   node tools/bench/startup.mjs <program> <reference> [rounds]
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { startDisplay } from '../../host/tests/e2e/harness.mjs';
+import { endTree, median, settledMemory } from './proc.mjs';
 
 const [program, reference, roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 5);
-
-function children(pid) {
-  const out = [];
-  for (const t of readdirSync(`/proc/${pid}/task`)) {
-    try {
-      const kids = readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8').trim();
-      if (kids) out.push(...kids.split(/\s+/).map(Number));
-    } catch {}
-  }
-  return out;
-}
-
-function tree(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
-  return all;
-}
-
-function memoryKiB(pid) {
-  let rss = 0;
-  let pss = 0;
-  for (const p of tree(pid)) {
-    try {
-      const roll = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      rss += Number(roll.match(/^Rss:\s+(\d+)/m)[1]);
-      pss += Number(roll.match(/^Pss:\s+(\d+)/m)[1]);
-    } catch {}
-  }
-  return { rss, pss, processes: tree(pid).length };
-}
 
 async function once(binary, display) {
   const home = mkdtempSync(join(tmpdir(), 'korvane-bench-'));
@@ -65,25 +35,14 @@ async function once(binary, display) {
       }
     });
   });
-  await sleep(2500); // let the page settle before reading memory
-  const mem = memoryKiB(child.pid);
-  // End the web view's helper processes too, or they keep writing into the temporary folder.
-  const pids = tree(child.pid);
-  child.kill('SIGTERM');
-  await new Promise((r) => child.once('exit', r));
-  for (const p of pids) {
-    try {
-      process.kill(p, 'SIGKILL');
-    } catch {}
-  }
-  await sleep(300);
+  // The login page (the program) or the empty page (the reference) fully drawn.
+  const mem = await settledMemory(child.pid);
+  await endTree(child);
   try {
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   } catch {}
   return { ms, ...mem };
 }
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const display = await startDisplay();
 try {

@@ -1,17 +1,7 @@
 // Session, sign-in, title bar, page bar and offline banner against the real development server.
 import { expect, test, type Page } from '@playwright/test';
-import { execFileSync } from 'node:child_process';
-import { resolve } from 'node:path';
 import { DEMO_PLAYER, SERVER_ORIGIN, UI_PORT } from './env';
-
-function tokenFor(discordId: string): string {
-  return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts', discordId], {
-    cwd: resolve(import.meta.dirname, '../../server'),
-    env: { ...process.env, KORVANE_DATA_DIR: process.env.KORVANE_E2E_DATA_DIR },
-  })
-    .toString()
-    .trim();
-}
+import { tokenFor } from './tokens';
 
 async function signInWithToken(page: Page, token: string) {
   // The page-address path of the token intake.

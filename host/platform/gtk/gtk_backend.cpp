@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/gtk/local_instance.hpp"
+#include "platform/gtk/web_view_settings.hpp"
 
 namespace korvane::platform::gtk {
 
@@ -31,14 +32,20 @@ GtkBackend::ContextHook& context_hook() {
     return hook;
 }
 
-// Hands the bytes of one app-protocol answer to WebKit without copying them: the GBytes keeps the
-// shared buffer alive until the web view is done with it.
-GInputStream* stream_for(const std::shared_ptr<const std::string>& body, gsize* size) {
-    auto* holder = new std::shared_ptr<const std::string>(body ? body : std::make_shared<const std::string>());
-    *size = (*holder)->size();
-    GBytes* bytes = g_bytes_new_with_free_func(
-        (*holder)->data(), (*holder)->size(),
-        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, holder);
+// Hands the bytes of one app-protocol answer to WebKit without copying them. Bytes without an
+// owner live as long as the process; otherwise the GBytes keeps the owner alive until the web view
+// is done with them.
+GInputStream* stream_for(const SchemeResponse& answer, gsize* size) {
+    *size = answer.body.size();
+    GBytes* bytes;
+    if (!answer.owner) {
+        bytes = g_bytes_new_static(answer.body.data(), answer.body.size());
+    } else {
+        auto* holder = new std::shared_ptr<const std::string>(answer.owner);
+        bytes = g_bytes_new_with_free_func(
+            answer.body.data(), answer.body.size(),
+            [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, holder);
+    }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     return stream;
@@ -51,7 +58,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
     SchemeResponse answer = (*serve)(method ? method : "GET", path ? path : "/");
 
     gsize size = 0;
-    GInputStream* stream = stream_for(answer.body, &size);
+    GInputStream* stream = stream_for(answer, &size);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
@@ -315,6 +322,7 @@ public:
                                              GtkBackend::views_controlled_by_automation(), nullptr));
         g_object_unref(content);
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        apply_single_page_settings(settings);
         webkit_settings_set_enable_javascript(settings, TRUE);
 #ifndef NDEBUG
         webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -582,27 +590,35 @@ private:
         JSCContext* js = jsc_value_get_context(value);
         webkit_script_message_reply_ref(reply);
         g_object_ref(js);
-        auto settle = [reply, js](bool ok, std::string text) {
-            const std::string answer = (ok ? "o" : "e") + text;
-            GBytes* bytes = g_bytes_new(answer.data(), answer.size());
-            JSCValue* v = jsc_value_new_string_from_bytes(js, bytes);
-            g_bytes_unref(bytes);
+        // The answer is JSON text in ASCII (no NUL inside), ready for the page as it is.
+        auto answer = [reply, js](std::string text) {
+            JSCValue* v = jsc_value_new_string(js, text.c_str());
             webkit_script_message_reply_return_value(reply, v);
             g_object_unref(v);
             webkit_script_message_reply_unref(reply);
             g_object_unref(js);
         };
         if (!self->view_ || !jsc_value_is_string(value)) {
-            settle(false, "bridge call refused: not a text message");
+            answer("{\"id\":null,\"ok\":false,\"error\":\"bridge call refused: not a text message\"}");
             return TRUE;
         }
         gchar* text = jsc_value_to_string(value);
         const std::string message = text ? text : "";
         g_free(text);
-        // The origin of what the view shows now, whatever the script world believes.
-        const std::string origin = origin_of(webkit_web_view_get_uri(self->view_));
-        self->bridge_.on_call(*self, origin, message, settle);
+        self->bridge_.on_call(*self, self->current_origin(), message, answer);
         return TRUE;
+    }
+
+    // The origin of what the view shows now, whatever the script world believes. Worked out again
+    // only when the address changes, not on every call.
+    const std::string& current_origin() {
+        const char* uri = webkit_web_view_get_uri(view_);
+        if (!uri) uri = "";
+        if (origin_uri_ != uri) {
+            origin_uri_ = uri;
+            origin_ = origin_of(uri);
+        }
+        return origin_;
     }
 
     // The window's class (X11) and application id (Wayland) are the application identifier, which
@@ -1025,6 +1041,8 @@ private:
     GdkPixbuf* base_icon_ = nullptr;
     bool base_captured_ = false;
     bool badge_shown_ = false;
+    std::string origin_uri_;
+    std::string origin_ = "null";
 };
 
 GtkBackend::GtkBackend(BackendOptions options) : options_(std::move(options)) {}
@@ -1169,6 +1187,7 @@ WebKitWebContext* GtkBackend::ensure_context(const WebViewOptions& web) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", web.data_dir.c_str(), "base-cache-directory", web.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
+    use_single_page_cache_model(context_);
     // Cookies reach the disk only with an explicit persistent store.
     const std::string cookies = web.data_dir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),

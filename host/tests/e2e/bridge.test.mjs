@@ -65,6 +65,9 @@ test('the permission set: allowed commands resolve, others are refused with the 
         noLabel: await settle(inv('plugin:window|minimize', {})),
         otherWindow: await settle(inv('plugin:window|minimize', { label: 'nope' })),
         clearBadge: await settle(inv('plugin:window|set_overlay_icon', { label: 'main' })),
+        // Refused before the host reads the call's id: the answer still reaches this call.
+        deep: await settle(inv('plugin:app|version', { a: JSON.parse('['.repeat(200) + ']'.repeat(200)) })),
+        huge: await settle(inv('plugin:app|version', { a: 'x'.repeat(9 * 1024 * 1024) })),
       };`);
     assert.equal(r.label, 'main');
     assert.deepEqual(r.version, { ok: '0.4.0' });
@@ -79,6 +82,8 @@ test('the permission set: allowed commands resolve, others are refused with the 
     assert.match(r.noLabel.err, /^invalid args `label` for command `minimize`: missing/);
     assert.equal(r.otherWindow.err, 'window `nope` not found');
     assert.deepEqual(r.clearBadge, { ok: null });
+    assert.deepEqual(r.deep, { err: 'bridge call refused: nested too deeply' });
+    assert.deepEqual(r.huge, { err: 'bridge call refused: larger than 8 MiB' });
   } finally {
     await s.end();
   }

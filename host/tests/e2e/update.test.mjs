@@ -129,8 +129,12 @@ async function start({ version } = {}) {
   const env = { ...user.env, SDL_AUDIODRIVER: 'none', KORVANE_AUTOMATION_PRELOAD: preload };
   if (version) env.KORVANE_AUTOMATION_VERSION = version;
   const driver = await startDriver({ display: display.display, env });
+  const checksBefore = feedRequests().length;
   const s = await driver.newSession([], program);
   await s.waitUntil('the login page', `return location.pathname === '/login'`, 30000);
+  // The login page checks for an update once it has mounted, which can be after the address has
+  // changed: wait for that check, so that it is never counted as one of the shell's.
+  await waitFor("the login page's update check", () => feedRequests().length > checksBefore, 30000, 100);
   const pid = Number(execFileSync('pgrep', ['-f', '-n', program]).toString().trim());
   return { s, driver, program, pid };
 }

@@ -92,7 +92,12 @@ void world_assets(const Options& o, Reporter& log) {
     auto h = height_bytes(w);
     write_file(maps + "depth_z1.jpg", encode_jpeg(h.data(), w.size, w.size, 1, 95));
   });
-  jobs.push_back([&] { write_file(o.web_out + "/runeterra-map.jpg", encode_jpeg(login_art(look, o.seed), 88)); });
+  jobs.push_back([&] {
+    const Image art = login_art(look, o.seed);
+    write_file(o.web_out + "/runeterra-map.jpg", encode_jpeg(art, 88));
+    for (int width : kLoginBackdropWidths)
+      write_file(o.web_out + "/login-art/" + std::to_string(width) + ".jpg", encode_jpeg(login_backdrop(art, width), 85));
+  });
   for (int r = 0; r < kRegionCount; ++r)
     jobs.push_back([&, r] {
       write_file(maps + "regions/" + kRegions[std::size_t(r)].slug + ".png", encode_png(region_mask(w, r)));
@@ -195,6 +200,7 @@ std::vector<std::string> web_files() {
   std::vector<std::string> f = {"runeterra-map.jpg", "map-assets/terrain_z1.jpg", "map-assets/depth_z1.jpg", "map-assets/fog.jpg",
                                 "map-assets/fog-mask.jpg", "map-assets/clouds.jpg", "ranked/clash.svg", "icons/crown.svg",
                                 "icons/lock.svg"};
+  for (int width : kLoginBackdropWidths) f.push_back("login-art/" + std::to_string(width) + ".jpg");
   for (const auto& r : kRegions) f.push_back(std::string("map-assets/regions/") + r.slug + ".png");
   for (const auto& c : kCrests) f.push_back(std::string("map-assets/regions/crests/") + c.slug + ".png");
   f.push_back("map-assets/regions/crests/piltover-zaun.png");

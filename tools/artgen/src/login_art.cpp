@@ -1,5 +1,6 @@
 #include "login_art.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "noise.hpp"
@@ -58,6 +59,22 @@ Image login_art(const Image& look, std::uint64_t seed) {
   });
   Image rose = rasterize_svg(compass_svg(), 320, 320);
   out.blend_over(rose, kLoginArtWidth - 380, kLoginArtHeight - 370, 0.9f);
+  return out;
+}
+
+Image login_backdrop(const Image& art, int width) {
+  const int height = width * kLoginArtHeight / kLoginArtWidth;
+  Image out = width == art.width ? art : art.resized(width, height);
+  // brightness(0.35) then saturate(1.5), as the filter functions of CSS define them.
+  constexpr float b = 0.35f, s = 1.5f;
+  const float m[3][3] = {{0.2126f + 0.7874f * s, 0.7152f - 0.7152f * s, 0.0722f - 0.0722f * s},
+                         {0.2126f - 0.2126f * s, 0.7152f + 0.2848f * s, 0.0722f - 0.0722f * s},
+                         {0.2126f - 0.2126f * s, 0.7152f - 0.7152f * s, 0.0722f + 0.9278f * s}};
+  for (std::size_t i = 0; i < out.px.size(); i += 4) {
+    const float r = out.px[i] * b, g = out.px[i + 1] * b, bl = out.px[i + 2] * b;
+    for (int c = 0; c < 3; ++c)
+      out.px[i + std::size_t(c)] = std::clamp(m[c][0] * r + m[c][1] * g + m[c][2] * bl, 0.f, 1.f);
+  }
   return out;
 }
 

@@ -29,6 +29,10 @@ double coverage(const Raster& r) {
 TEST(Pictures, SizesAndChannels) {
   std::vector<Expect> table = {
       {"runeterra-map.jpg", 1920, 1080, 3},
+      {"login-art/960.jpg", 960, 540, 3},
+      {"login-art/1280.jpg", 1280, 720, 3},
+      {"login-art/1600.jpg", 1600, 900, 3},
+      {"login-art/1920.jpg", 1920, 1080, 3},
       {"map-assets/regions/crests/piltover-zaun.png", 128, 256, 4},
       {"map-assets/regions/crests/camavor.png", 176, 176, 4},
       {"map-assets/regions/crests/the-void.png", 304, 325, 4},

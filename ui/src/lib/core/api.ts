@@ -52,6 +52,9 @@ export type ApiOptions = {
   anonymous?: boolean;
 };
 
+// Statuses whose answers cannot carry a body (the Response constructor refuses one).
+const NULL_BODY_STATUSES = new Set([101, 204, 205, 304]);
+
 /** One request to the server: JSON body when given, cookies included unless anonymous. */
 export async function apiFetch(path: string, options: ApiOptions = {}): Promise<Response> {
   const init: RequestInit = {
@@ -62,16 +65,18 @@ export async function apiFetch(path: string, options: ApiOptions = {}): Promise<
     init.headers = { 'Content-Type': 'application/json' };
     init.body = JSON.stringify(options.body);
   }
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  if (options.timeoutMs !== undefined) {
-    const controller = new AbortController();
-    init.signal = controller.signal;
-    timer = setTimeout(() => controller.abort(), options.timeoutMs);
-  }
+  if (options.timeoutMs === undefined) return fetch(apiUrl(path), init);
+  // The time limit covers the whole answer: a server that sends its headers and then stalls on the
+  // body must not hold the caller past it. The body is read here, inside the limit.
+  const controller = new AbortController();
+  init.signal = controller.signal;
+  const timer = setTimeout(() => controller.abort(), options.timeoutMs);
   try {
-    return await fetch(apiUrl(path), init);
+    const res = await fetch(apiUrl(path), init);
+    const body = NULL_BODY_STATUSES.has(res.status) ? null : await res.arrayBuffer();
+    return new Response(body, { status: res.status, statusText: res.statusText, headers: res.headers });
   } finally {
-    if (timer !== undefined) clearTimeout(timer);
+    clearTimeout(timer);
   }
 }
 

@@ -16,38 +16,72 @@ export type AuthState = { user: SessionUser | null; loading: boolean };
 
 const ME_TIMEOUT_MS = 10_000;
 
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/**
+ * The user fields the shell reads, or null when the answer is not a user record. A proxy's `{}` or
+ * an array must never reach the title bar as a signed-in user.
+ */
+export function sessionUserFrom(body: unknown): SessionUser | null {
+  if (!body || typeof body !== 'object' || Array.isArray(body)) return null;
+  const record = body as Record<string, unknown>;
+  if (typeof record.discord_id !== 'string' || !record.discord_id) return null;
+  if (typeof record.username !== 'string') return null;
+  return {
+    ...record,
+    discord_id: record.discord_id,
+    username: record.username,
+    avatar: textOrNull(record.avatar),
+    faction_slug: textOrNull(record.faction_slug),
+    riot_summoner_name: textOrNull(record.riot_summoner_name),
+  };
+}
+
+async function readSession(): Promise<SessionUser | null> {
+  try {
+    const res = await apiFetch('/auth/me', { timeoutMs: ME_TIMEOUT_MS });
+    if (!res.ok) return null;
+    return sessionUserFrom(await res.json());
+  } catch {
+    return null;
+  }
+}
+
 function createAuth() {
   const state = writable<AuthState>({ user: null, loading: true });
-  // Counts session checks and sign-outs: only the newest decides the state. A check that started
-  // before a token arrived (a deep link at start-up) must not sign the user out when its answer
-  // comes last.
-  let generation = 0;
+  // Session checks and sign-outs overlap (a slow start-up check, a deep link, a logout): only the
+  // newest one may decide the state. Older ones hand over to it when they finish.
+  let newest = 0;
+  let newestDone: Promise<SessionUser | null> = Promise.resolve(null);
 
-  async function init(): Promise<SessionUser | null> {
-    const mine = ++generation;
-    let user: SessionUser | null = null;
-    try {
-      const res = await apiFetch('/auth/me', { timeoutMs: ME_TIMEOUT_MS });
-      if (res.ok) {
-        const body = await res.json();
-        if (body && typeof body === 'object') user = body as SessionUser;
-      }
-    } catch {
-      user = null;
-    }
-    if (mine === generation) state.set({ user, loading: false });
-    return user;
+  function settleInOrder(work: (isNewest: () => boolean) => Promise<SessionUser | null>): Promise<SessionUser | null> {
+    const ticket = ++newest;
+    const isNewest = () => ticket === newest;
+    const done: Promise<SessionUser | null> = work(isNewest).then((user) => {
+      if (ticket !== newest) return newestDone;
+      state.set({ user, loading: false });
+      return user;
+    });
+    newestDone = done;
+    return done;
   }
 
-  async function logout(): Promise<void> {
-    generation++;
-    try {
-      await apiFetch('/auth/logout', { method: 'POST' });
-    } catch {
-      // Signing out locally works without the server.
-    }
-    clearToken();
-    state.set({ user: null, loading: false });
+  /** Reads the session; resolves with the user that the newest check or sign-out settled on. */
+  function init(): Promise<SessionUser | null> {
+    return settleInOrder(readSession);
+  }
+
+  function logout(): Promise<void> {
+    return settleInOrder(async (isNewest) => {
+      try {
+        await apiFetch('/auth/logout', { method: 'POST' });
+      } catch {
+        // Signing out locally works without the server.
+      }
+      // A sign-in that arrived meanwhile (a deep link) has stored a token of its own: keep that one.
+      if (isNewest()) clearToken();
+      return null;
+    }).then(() => undefined);
   }
 
   return { subscribe: state.subscribe, init, logout } satisfies Readable<AuthState> & Record<string, unknown>;

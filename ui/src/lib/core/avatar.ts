@@ -10,8 +10,12 @@ export function avatarUrl(discordId: string | null | undefined, avatar: string |
   return `${settings.discordCdn}/avatars/${encodeURIComponent(discordId)}/${encodeURIComponent(avatar)}.png?size=${size}`;
 }
 
-/** onerror handler for avatar images: falls back once to the default avatar. */
+/**
+ * onerror handler for avatar images: falls back to the default avatar once. The address is compared
+ * as it was set, not as the browser reports it (`img.src` comes back in the browser's own spelling),
+ * so a default avatar that fails too is never set again.
+ */
 export function useDefaultAvatar(event: Event): void {
   const img = event.currentTarget as HTMLImageElement | null;
-  if (img && img.src !== DEFAULT_AVATAR) img.src = DEFAULT_AVATAR;
+  if (img && img.getAttribute('src') !== DEFAULT_AVATAR) img.src = DEFAULT_AVATAR;
 }

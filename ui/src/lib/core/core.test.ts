@@ -80,12 +80,21 @@ describe('token intake', () => {
     expect(tokenFromLink(link)).toBe(token);
   });
 
-  it('takes the token from the address and removes only that parameter', () => {
-    history.replaceState(null, '', '/season?app_token=t0k3n&x=1#top');
-    expect(takeTokenFromAddress()).toBe(true);
+  it('takes the token from the address and has the router, not the history, remove only that parameter', () => {
+    const historySpy = vi.spyOn(history, 'replaceState');
+    const replaced: string[] = [];
+    const replace = (address: string) => replaced.push(address);
+    expect(takeTokenFromAddress('app://localhost/season?app_token=t0k3n&x=1#top', replace)).toBe(true);
     expect(localStorage.getItem(TOKEN_KEY)).toBe('t0k3n');
-    expect(location.pathname + location.search + location.hash).toBe('/season?x=1#top');
-    expect(takeTokenFromAddress()).toBe(false);
+    expect(replaced).toEqual(['/season?x=1#top']);
+    expect(historySpy).not.toHaveBeenCalled();
+
+    expect(takeTokenFromAddress('app://localhost/season?x=1', replace)).toBe(false);
+    // An empty parameter stores nothing but still leaves the address.
+    expect(takeTokenFromAddress('app://localhost/?app_token=', replace)).toBe(false);
+    expect(replaced).toEqual(['/season?x=1#top', '/']);
+    expect(localStorage.getItem(TOKEN_KEY)).toBe('t0k3n');
+    historySpy.mockRestore();
   });
 });
 
@@ -173,7 +182,8 @@ describe('connection and auth against a fake fetch', () => {
     pending[1](new Response(JSON.stringify(user), { status: 200 }));
     expect(await second).toEqual(user);
     pending[0](new Response('{"error":"Nicht angemeldet"}', { status: 401 }));
-    expect(await first).toBeNull();
+    // The older check hands over to the newest: its caller learns who is signed in now.
+    expect(await first).toEqual(user);
     expect(get(auth)).toEqual({ user, loading: false });
 
     // A check still running when the user signs out does not sign them back in.

@@ -39,15 +39,21 @@ export function tokenFromLink(link: unknown): string | null {
 }
 
 /**
- * Takes a token from the page's own address: stores it and removes the parameter from the address
- * without reloading. Returns whether one was taken.
+ * Takes a token from the page's own address: stores it and hands the address without the parameter
+ * to `replaceAddress`, which must replace it through the router (a plain history call would leave
+ * the token in the router's idea of the current address). Returns whether one was taken.
  */
-export function takeTokenFromAddress(loc: Location = window.location, hist: History = window.history): boolean {
-  const url = new URL(loc.href);
+export function takeTokenFromAddress(href: string, replaceAddress: (address: string) => unknown): boolean {
+  let url: URL;
+  try {
+    url = new URL(href);
+  } catch {
+    return false;
+  }
+  if (!url.searchParams.has('app_token')) return false;
   const token = url.searchParams.get('app_token');
-  if (!token) return false;
-  setToken(token);
+  if (token) setToken(token);
   url.searchParams.delete('app_token');
-  hist.replaceState(hist.state, '', url.pathname + url.search + url.hash);
-  return true;
+  replaceAddress(url.pathname + url.search + url.hash);
+  return Boolean(token);
 }

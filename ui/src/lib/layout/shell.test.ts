@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { activeModeTab, frameFor, guardRedirect, isDragSurface, showsPageBar, zoomFor } from './shell';
+import {
+  activeModeTab,
+  frameFor,
+  guardRedirect,
+  isDragSurface,
+  oncePerFrame,
+  rendersRoute,
+  showsPageBar,
+  textOnColour,
+  zoomFor,
+} from './shell';
 
 const user = { discord_id: '1' };
 
@@ -41,5 +51,49 @@ describe('root layout rules', () => {
       <a href="/"><i id="in-link">l</i></a><div role="button" id="role">r</div><input id="inp"></header>`;
     expect(isDragSurface(document.getElementById('empty'))).toBe(true);
     for (const id of ['in-button', 'in-link', 'role', 'inp']) expect(isDragSurface(document.getElementById(id))).toBe(false);
+  });
+
+  it.each([
+    ['login', '/login', true],
+    ['login', '/', false],
+    ['login', '/conquest', false],
+    ['main', '/login', false],
+    ['main', '/', true],
+    ['main', '/conquest/ionia', true],
+    ['splash', '/', false],
+  ] as const)('the %s frame renders %s: %s', (frame, path, shown) => {
+    expect(rendersRoute(frame, path)).toBe(shown);
+  });
+
+  it('a burst of resize events reads the window once per frame', () => {
+    const frames: (() => void)[] = [];
+    let reads = 0;
+    const resized = oncePerFrame(() => reads++, {
+      request: (cb) => frames.push(cb),
+      cancel: (id) => (frames[id - 1] = () => {}),
+    });
+    for (let i = 0; i < 12; i++) resized();
+    expect(frames).toHaveLength(1);
+    frames.shift()!();
+    expect(reads).toBe(1);
+    resized();
+    resized();
+    expect(frames).toHaveLength(1);
+    resized.cancel();
+    frames.shift()!();
+    expect(reads).toBe(1);
+  });
+
+  it.each([
+    ['#8b5cf6', '#010a13'],
+    ['#6d28d9', '#ffffff'],
+    ['#c8aa6e', '#010a13'],
+    ['#FFF', '#010a13'],
+    ['#000000', '#ffffff'],
+    ['#4ade80', '#010a13'],
+    ['rgb(200, 170, 110)', '#ffffff'],
+    ['<script>', '#ffffff'],
+  ])('a badge on %s gets %s text', (background, text) => {
+    expect(textOnColour(background)).toBe(text);
   });
 });

@@ -55,3 +55,67 @@ export function isDragSurface(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
   return !target.closest('button, a, input, select, textarea, [role="button"]');
 }
+
+/**
+ * Which frame may render the routed page on this path: the login frame only the login page, the
+ * main frame every page but it. While the route guard's redirect is under way nothing is rendered,
+ * so a signed-out start never mounts the page behind the login (its requests, the map).
+ */
+export function rendersRoute(frame: Frame, path: string): boolean {
+  if (frame === 'login') return path === '/login';
+  if (frame === 'main') return path !== '/login';
+  return false;
+}
+
+type FrameScheduler = {
+  request: (callback: () => void) => number;
+  cancel: (id: number) => void;
+};
+
+const browserFrames: FrameScheduler = {
+  request: (callback) => requestAnimationFrame(callback),
+  cancel: (id) => cancelAnimationFrame(id),
+};
+
+/**
+ * Runs `work` at most once per animation frame however often the returned function is called
+ * (resize events come in bursts). `cancel` drops a pending run.
+ */
+export function oncePerFrame(work: () => void, frames: FrameScheduler = browserFrames): (() => void) & { cancel(): void } {
+  let pending: number | null = null;
+  const schedule = () => {
+    if (pending !== null) return;
+    pending = frames.request(() => {
+      pending = null;
+      work();
+    });
+  };
+  schedule.cancel = () => {
+    if (pending !== null) frames.cancel(pending);
+    pending = null;
+  };
+  return schedule;
+}
+
+function relativeLuminance(hex: string): number | null {
+  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(hex.trim());
+  if (!m) return null;
+  const digits = m[1].length === 3 ? [...m[1]].map((d) => d + d).join('') : m[1];
+  const [r, g, b] = [0, 2, 4].map((i) => {
+    const c = parseInt(digits.slice(i, i + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/**
+ * Text colour for a label drawn on a faction's colour (which comes from the server): white or the
+ * page's near-black, whichever contrasts more. Colours that are not hex keep white.
+ */
+export function textOnColour(background: string): string {
+  const l = relativeLuminance(background);
+  if (l === null) return '#ffffff';
+  const withWhite = 1.05 / (l + 0.05);
+  const withDark = (l + 0.05) / 0.0527;
+  return withDark > withWhite ? '#010a13' : '#ffffff';
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_POLLS, runDesktopSignIn, type SignInDeps } from './desktop-sign-in';
+import { desktopSignIn, MAX_POLLS, runDesktopSignIn, type SignInDeps } from './desktop-sign-in';
 
 function harness(answers: (() => Response)[], opts: { refuseOpen?: boolean; leaveAfter?: number } = {}) {
   let waiting = false;
@@ -67,5 +67,24 @@ describe('desktop sign-in', () => {
     h.deps.setWaiting(true);
     expect(await runDesktopSignIn(h.deps)).toBeNull();
     expect(h.opened).toHaveLength(0);
+  });
+
+  it('a fast double click opens one browser sign-in, even before the host has answered', async () => {
+    const h = harness([json(200, { token: 'tok' })]);
+    let hostAnswers!: () => void;
+    const open = h.deps.open;
+    h.deps.open = (id) => new Promise((resolve) => (hostAnswers = () => resolve(open(id))));
+    const signIn = desktopSignIn(h.deps);
+    const first = signIn();
+    const second = signIn();
+    hostAnswers();
+    expect(await second).toBeNull();
+    expect(await first).toBe('tok');
+    expect(h.opened).toHaveLength(1);
+    // Once it is over the button works again.
+    h.deps.open = open;
+    void signIn();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(h.opened).toHaveLength(2);
   });
 });

@@ -16,6 +16,24 @@ export type SignInDeps = {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/**
+ * The sign-in button's action. Only one sign-in runs at a time: the guard is taken before the
+ * browser is asked to open, so a fast double click cannot open two sign-ins while the first one
+ * is still waiting for the host.
+ */
+export function desktopSignIn(deps: SignInDeps): () => Promise<string | null> {
+  let running = false;
+  return async () => {
+    if (running) return null;
+    running = true;
+    try {
+      return await runDesktopSignIn(deps);
+    } finally {
+      running = false;
+    }
+  };
+}
+
 /** Runs one sign-in; resolves with the token, or null when it gave up or was left. */
 export async function runDesktopSignIn(deps: SignInDeps): Promise<string | null> {
   if (deps.isWaiting()) return null;

@@ -1,0 +1,42 @@
+#include "platform/gtk/web_view_settings.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace korvane::platform::gtk {
+
+void use_single_page_cache_model(WebKitWebContext* context) {
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+bool has_gpu_renderer(const std::string& dri_dir) {
+    // A render node ("renderD128") is what a GPU driver offers for rendering without a display
+    // connection; Mesa's software renderer needs none, and machines without a GPU have none.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dri_dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+void apply_single_page_settings(WebKitSettings* settings) {
+    // With a GPU, transforms and opacity animate on the compositor. With software OpenGL the
+    // compositor is just a slower painter that also loads the whole GL stack into the web process;
+    // painting directly is cheaper in memory and processor time, WebGL included.
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, has_gpu_renderer() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // The document never navigates: nothing to keep for going back.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Our own page needs no compatibility quirks for other sites, sends no link pings, and uses no
+    // media streams, WebRTC, encrypted media, media source extensions or the fullscreen API.
+    webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
+    webkit_settings_set_enable_hyperlink_auditing(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+}
+
+}  // namespace korvane::platform::gtk

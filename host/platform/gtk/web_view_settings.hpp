@@ -1,0 +1,23 @@
+#pragma once
+// How the web view is set up for this program: one single-page document, served from memory, that
+// never navigates away. Kept apart from the backend's window and navigation handling.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace korvane::platform::gtk {
+
+// The cache model of a single document that never navigates: no back/forward cache and no copies
+// of resources the page no longer uses. The UI's own files come from memory anyway.
+void use_single_page_cache_model(WebKitWebContext* context);
+
+// Per-view settings: features the UI never uses are off, and compositing follows the renderer.
+void apply_single_page_settings(WebKitSettings* settings);
+
+// Whether the machine renders with a GPU. Without one, OpenGL runs in software and accelerated
+// compositing costs more (memory and processor time) than painting without it. `dri_dir` is the
+// folder of the kernel's render nodes; tests pass their own.
+bool has_gpu_renderer(const std::string& dri_dir = "/dev/dri");
+
+}  // namespace korvane::platform::gtk

@@ -1,0 +1,26 @@
+#include "platform/gtk/web_view_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using korvane::platform::gtk::has_gpu_renderer;
+
+// Compositing is chosen by whether a GPU offers a render node; display-only nodes do not count.
+TEST(WebViewSettings, FindsAGpuOnlyByItsRenderNode) {
+    const fs::path dir = fs::temp_directory_path() / ("korvane-dri-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    EXPECT_FALSE(has_gpu_renderer(dir.string())) << "no folder: software rendering";
+    fs::create_directories(dir);
+    EXPECT_FALSE(has_gpu_renderer(dir.string()));
+    std::ofstream(dir / "card0").put('\n');
+    EXPECT_FALSE(has_gpu_renderer(dir.string())) << "a display node alone renders nothing";
+    std::ofstream(dir / "renderD128").put('\n');
+    EXPECT_TRUE(has_gpu_renderer(dir.string()));
+    fs::remove_all(dir);
+}

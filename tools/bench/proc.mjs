@@ -1,0 +1,71 @@
+// Memory of a program with all its child processes (the web view's helpers), read from /proc.
+import { readFileSync, readdirSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+function children(pid) {
+  const out = [];
+  try {
+    for (const t of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const kids = readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8').trim();
+        if (kids) out.push(...kids.split(/\s+/).map(Number));
+      } catch {}
+    }
+  } catch {}
+  return out;
+}
+
+/** The process and every descendant. */
+export function tree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
+  return all;
+}
+
+/** RSS and PSS in KiB summed over the tree. */
+export function memoryKiB(pid) {
+  let rss = 0;
+  let pss = 0;
+  const pids = tree(pid);
+  for (const p of pids) {
+    try {
+      const roll = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      rss += Number(roll.match(/^Rss:\s+(\d+)/m)[1]);
+      pss += Number(roll.match(/^Pss:\s+(\d+)/m)[1]);
+    } catch {}
+  }
+  return { rss, pss, processes: pids.length };
+}
+
+/**
+ * Memory once the page has settled: at least `minMs` after the call, then read every 500 ms until
+ * three reads in a row stay within 2 MiB of each other (a page still loading or decoding grows),
+ * or `maxMs` have passed. On a busy machine a fixed wait can catch a page half drawn.
+ */
+export async function settledMemory(pid, { minMs = 2500, maxMs = 20000 } = {}) {
+  const start = Date.now();
+  await sleep(minMs);
+  const reads = [memoryKiB(pid)];
+  while (Date.now() - start < maxMs) {
+    await sleep(500);
+    reads.push(memoryKiB(pid));
+    const last = reads.slice(-3).map((r) => r.pss);
+    if (last.length === 3 && Math.max(...last) - Math.min(...last) < 2048) break;
+  }
+  return reads[reads.length - 1];
+}
+
+/** Ends the program and the helpers it started (they would keep writing into temporary folders). */
+export async function endTree(child) {
+  const pids = tree(child.pid);
+  child.kill('SIGTERM');
+  await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
+  for (const p of pids) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {}
+  }
+  await sleep(300);
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
