@@ -56,7 +56,7 @@ async function openMap(page: Page) {
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await page.goto('/conquest');
   await expect(map(page).locator('canvas.c3d')).toBeVisible();
-  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object }).mapDiagnostics)), { timeout: 60_000 }).toBe(true);
+  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics)), { timeout: 60_000 }).toBe(true);
   await expect.poll(async () => (await stats(page)).masks, { timeout: 120_000 }).toBe(14);
   await frames(page, 3);
 }
@@ -88,6 +88,30 @@ async function seaPoint(page: Page) {
     if ((await map(page).getAttribute('data-hovered')) === '') return p;
   }
   throw new Error('no open sea on screen');
+}
+
+/** A point of the canvas over `slug` where the canvas itself takes the click (pins take the pointer). */
+async function regionPoint(page: Page, slug: string) {
+  const box = (await map(page).locator('canvas.c3d').boundingBox())!;
+  for (const [fx, fy] of [
+    [0.5, 0.5],
+    [0.45, 0.5],
+    [0.55, 0.5],
+    [0.5, 0.42],
+    [0.5, 0.58],
+    [0.42, 0.42],
+    [0.58, 0.58],
+    [0.42, 0.58],
+    [0.58, 0.42],
+  ]) {
+    const p = { x: box.x + box.width * fx, y: box.y + box.height * fy };
+    const onCanvas = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.classList.contains('c3d') ?? false, [p.x, p.y]);
+    if (!onCanvas) continue;
+    await page.mouse.move(p.x, p.y);
+    await page.waitForTimeout(100);
+    if ((await map(page).getAttribute('data-hovered')) === slug) return p;
+  }
+  throw new Error(`no free point of ${slug} on screen`);
 }
 
 async function labelCentre(page: Page, slug: string) {
@@ -170,12 +194,15 @@ test('hovering a region names it, clicking flies there and selects it, double cl
   expect(sounds).toEqual(expect.arrayContaining(['sfx-ui-click-region-01.mp3', 'sfx-trans-zoom-toplevel-01.mp3']));
 
   // A second click on the selected region deselects it but still flies there.
-  const again = (await canvas.boundingBox())!;
-  await page.mouse.click(again.x + again.width / 2, again.y + again.height / 2);
+  const again = await regionPoint(page, 'ionia');
+  await page.mouse.click(again.x, again.y);
   await expect(map(page)).toHaveAttribute('data-selected', '');
 
-  // Clicking the sea deselects without moving the camera.
-  await page.mouse.click(again.x + again.width / 2, again.y + again.height / 2);
+  // Clicking the sea deselects without moving the camera. (The closed intel panel gave the map
+  // its width back, so the region is looked up again.)
+  await frames(page, 2);
+  const third = await regionPoint(page, 'ionia');
+  await page.mouse.click(third.x, third.y);
   await expect(map(page)).toHaveAttribute('data-selected', 'ionia');
   const before = await view(page);
   const sea = await seaPoint(page);
@@ -313,7 +340,7 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await page.goto(`/?app_token=${encodeURIComponent(token)}`);
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await page.goto('/conquest');
-  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object }).mapDiagnostics)), { timeout: 60_000 }).toBe(true);
+  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics)), { timeout: 60_000 }).toBe(true);
   await expect.poll(async () => (await stats(page)).masks, { timeout: 180_000 }).toBe(12);
   await frames(page, 3);
   expect(await paintedShare(page)).toBeGreaterThan(0.5);
