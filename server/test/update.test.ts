@@ -122,7 +122,13 @@ describe('scripts/release-artifact', () => {
     const t = await startTestServer();
     try {
       const exe = join(home, 'korvane-fraktionen-app');
-      writeFileSync(exe, Buffer.concat([Buffer.from('\x7fELF stand-in of version 0.4.7\n'), Buffer.alloc(5000, 7)]));
+      // The script reads the processor from the ELF header: a 64-bit little-endian x86-64
+      // executable's header (type 2 at byte 16, machine 62 at byte 18), then stand-in bytes.
+      const header = Buffer.alloc(64);
+      header.set([0x7f, 0x45, 0x4c, 0x46, 2, 1, 1]);
+      header.writeUInt16LE(2, 16);
+      header.writeUInt16LE(62, 18);
+      writeFileSync(exe, Buffer.concat([header, Buffer.from('stand-in of version 0.4.7\n'), Buffer.alloc(5000, 7)]));
       const env = { ...process.env, XDG_DATA_HOME: join(home, 'xdg') };
       const releases = join(t.srv.ctx.config.dataDir, 'releases');
       execFileSync(join(root, 'scripts', 'release-artifact'), ['--version', '0.4.7', '--releases-dir', releases, exe], { env, stdio: 'pipe' });
