@@ -207,7 +207,11 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     await sleep(300);
     const five = saveIcon(largest(windowIcons(id)), 'attention-badge-5');
     saveTaskbarEntry(five, await title(), 'attention-title-5');
-    for (let n = 6; n <= 12; n++) dm(`Nachricht ${n}`);
+    // The server lets a sender burst 5 messages and then one a second.
+    for (let n = 6; n <= 12; n++) {
+      dm(`Nachricht ${n}`);
+      await sleep(1100);
+    }
     await waitFor('twelve unread', async () => (await title()) === '(12) Korvane', 20000);
     await sleep(300);
     const twelve = largest(windowIcons(id));
@@ -239,11 +243,16 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     const id = await waitFor('window', () => xWindow(display.display).id);
     await click(s, '.titlebar button[title="Einstellungen"]');
     await clickButton(s, '[role="dialog"]', '1280 × 720');
-    const w = await waitFor('the new size', () => {
+    // Resizing and centring are two window calls: wait for the size, then for the place.
+    await waitFor('the new size', () => {
       const g = xWindow(display.display);
-      return g.width === 1280 && g.height === 720 ? g : null;
+      return g.width === 1280 && g.height === 720;
     }, 10000);
-    assert.deepEqual([w.x, w.y], [320, 180]);
+    const w = await waitFor('the window centred', () => {
+      const g = xWindow(display.display);
+      return g.x === 320 && g.y === 180 ? g : null;
+    }, 5000).catch(() => xWindow(display.display));
+    assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
     assert.equal(xWindow(display.display).id, id);
   } finally {
     await s.end();
@@ -251,11 +260,15 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
   s = await driver.newSession();
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete' && !!document.querySelector('.titlebar')`, 40000);
-    const w = await waitFor('the stored size', () => {
+    await waitFor('the stored size', () => {
       const g = xWindow(display.display);
-      return g.width === 1280 && g.height === 720 ? g : null;
+      return g.width === 1280 && g.height === 720;
     }, 20000);
-    assert.deepEqual([w.x, w.y], [320, 180]);
+    const w = await waitFor('the window centred', () => {
+      const g = xWindow(display.display);
+      return g.x === 320 && g.y === 180 ? g : null;
+    }, 5000).catch(() => xWindow(display.display));
+    assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
   } finally {
     await s.end();
     driver.stop();
