@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CROP_ALIGN, cropTransform, cutMask, gpuCropRect, maskAlpha, maskCentroid, type MaskCopy } from './masks';
+import { CROP_ALIGN, cropTransform, cutMask, DRAW_CELL, gpuCropRect, maskAlpha, maskCentroid, type MaskCopy } from './masks';
 import { pickRegion } from './picking';
 import { REGIONS } from '$lib/core/regions';
 
@@ -120,5 +120,26 @@ describe('cut region masks', () => {
 
   it('clamp the crop at the image edges', () => {
     expect(gpuCropRect({ left: 3, top: 500, cols: 10, rows: 12 }, W, W)).toEqual({ x: 0, y: 384, width: 128, height: 128 });
+  });
+
+  it('draw every cell within a cell of a visible pixel, and leave out cells far from all of them', () => {
+    for (const px of blobs) {
+      const { crop, cells } = cutMask(px, W, W);
+      const alphaAt = (x: number, y: number) => (x < 0 || y < 0 || x >= W || y >= W ? 0 : px[(y * W + x) * 4 + 3]);
+      let dropped = 0;
+      for (let row = 0; row < cells!.rows; row++)
+        for (let col = 0; col < cells!.cols; col++) {
+          const x0 = crop!.x + col * DRAW_CELL;
+          const y0 = crop!.y + row * DRAW_CELL;
+          // Alpha anywhere in the cell and its ring of neighbours.
+          let near = false;
+          for (let y = y0 - DRAW_CELL; y < y0 + 2 * DRAW_CELL && !near; y++)
+            for (let x = x0 - DRAW_CELL; x < x0 + 2 * DRAW_CELL && !near; x++) near = alphaAt(x, y) > 0;
+          expect(cells!.keep[row * cells!.cols + col], `cell ${col},${row}`).toBe(near ? 1 : 0);
+          if (!near) dropped++;
+        }
+      expect(dropped).toBeGreaterThan(0);
+    }
+    expect(cutMask(new Uint8Array(W * W * 4), W, W).cells).toBeNull();
   });
 });

@@ -83,8 +83,50 @@ export function cropTransform(rect: CropRect, width: number, height: number): [n
   return [sx, sy, ox, oy];
 }
 
+/** Side of the square cells (image pixels) in which the map draws a mask's crop. */
+export const DRAW_CELL = 32;
+
+/** The crop's cells, row 0 north: `keep` is 1 for a cell the overlay has to draw. */
+export type CropCells = { cols: number; rows: number; keep: Uint8Array };
+
+/**
+ * The cells of a crop that can show anything: those holding a pixel with alpha > 0 or touching one
+ * that does. The shaders discard every fragment whose filtered alpha is (near) zero, and a sampled
+ * texel is never a whole cell away from where it is drawn at the mip levels the map can reach, so
+ * leaving the other cells out changes no pixel and spares the GPU the lookups it would discard.
+ */
+export function cropCells(copy: MaskCopy, crop: CropRect, cell = DRAW_CELL): CropCells {
+  const cols = Math.ceil(crop.width / cell);
+  const rows = Math.ceil(crop.height / cell);
+  const hit = new Uint8Array(cols * rows);
+  if (copy.alpha) {
+    for (let r = 0; r < copy.rows; r++) {
+      const row = Math.floor((copy.top + r - crop.y) / cell);
+      if (row < 0 || row >= rows) continue;
+      const base = r * copy.cols;
+      for (let c = 0; c < copy.cols; c++) {
+        if (copy.alpha[base + c] === 0) continue;
+        const col = Math.floor((copy.left + c - crop.x) / cell);
+        if (col >= 0 && col < cols) hit[row * cols + col] = 1;
+      }
+    }
+  }
+  const keep = new Uint8Array(cols * rows);
+  for (let row = 0; row < rows; row++)
+    for (let col = 0; col < cols; col++) {
+      if (!hit[row * cols + col]) continue;
+      for (let dr = -1; dr <= 1; dr++)
+        for (let dc = -1; dc <= 1; dc++) {
+          const r = row + dr;
+          const c = col + dc;
+          if (r >= 0 && r < rows && c >= 0 && c < cols) keep[r * cols + c] = 1;
+        }
+    }
+  return { cols, rows, keep };
+}
+
 /** What the map keeps of one mask. `rgba` holds the crop's rows bottom-up, ready for upload. */
-export type MaskParts = { copy: MaskCopy; crop: CropRect | null; rgba: Uint8Array | null };
+export type MaskParts = { copy: MaskCopy; crop: CropRect | null; rgba: Uint8Array | null; cells: CropCells | null };
 
 /** Cuts the alpha copy and the GPU crop out of a whole decoded mask (RGBA, row 0 north). */
 export function cutMask(rgba: Uint8Array, width: number, height: number): MaskParts {
@@ -108,7 +150,7 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     if (first < left) left = first;
     if (last > right) right = last;
   }
-  if (right < 0) return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null };
+  if (right < 0) return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null, cells: null };
 
   const box = { left, top, cols: right - left + 1, rows: bottom - top + 1 };
   const alpha = new Uint8Array(box.cols * box.rows);
@@ -123,5 +165,6 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     const src = ((crop.y + r) * width + crop.x) * 4;
     out.set(rgba.subarray(src, src + crop.width * 4), (crop.height - 1 - r) * crop.width * 4);
   }
-  return { copy: { width, height, ...box, alpha }, crop, rgba: out };
+  const copy = { width, height, ...box, alpha };
+  return { copy, crop, rgba: out, cells: cropCells(copy, crop) };
 }

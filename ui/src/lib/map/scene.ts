@@ -4,16 +4,14 @@
 // context the engine throws it away and builds a new one on the same canvas.
 
 import * as THREE from 'three';
-import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
-import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
-import { cropTransform, type CropRect, type MaskParts } from './masks';
+import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
 import { modelReader, type ModelReader } from './model-loader';
 import type { ModelData } from './obj-read';
-import { contrastShader, fogShader, mistShader, overlayShader, terrainShader, tiltShader } from './shaders';
+import { contrastShader, fogShader, mistShader, overlayShader, overlayShows, terrainShader, tiltShader } from './shaders';
 
 export const BACKGROUND = 0x1f272a;
 const NEUTRAL_COLOUR = 0x3355aa;
@@ -70,12 +68,22 @@ const OVERLAY_CELL = MAP_SIZE / 64;
  * crop a mask is transparent and every fragment would be discarded, so drawing only this part
  * gives the same picture for a fraction of the fill work.
  */
-function cropPlane(rect: CropRect, cell: number): THREE.PlaneGeometry {
-  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, Math.max(1, Math.round(rect.width / cell)), Math.max(1, Math.round(rect.height / cell)));
+export function cropPlane(rect: CropRect, cell: number, cells: CropCells | null = null): THREE.PlaneGeometry {
+  const gridX = Math.max(1, Math.round(rect.width / cell));
+  const gridY = Math.max(1, Math.round(rect.height / cell));
+  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, gridX, gridY);
   geometry.translate(rect.x + rect.width / 2 - MAP_SIZE / 2, MAP_SIZE / 2 - (rect.y + rect.height / 2), 0);
   const pos = geometry.attributes.position;
   const uv = geometry.attributes.uv;
   for (let i = 0; i < pos.count; i++) uv.setXY(i, pos.getX(i) / MAP_SIZE + 0.5, pos.getY(i) / MAP_SIZE + 0.5);
+  // Only the cells that can show anything keep their two triangles (six indices per cell, cells row
+  // by row from the north as the plane lays them out).
+  if (cells && cells.cols === gridX && cells.rows === gridY && geometry.index) {
+    const all = geometry.index.array;
+    const kept: number[] = [];
+    for (let i = 0; i < cells.keep.length; i++) if (cells.keep[i]) for (let k = i * 6; k < i * 6 + 6; k++) kept.push(all[k]);
+    geometry.setIndex(kept);
+  }
   return geometry;
 }
 
@@ -93,7 +101,10 @@ export class MapScene {
   private readonly mistMaterial: THREE.ShaderMaterial;
   private readonly clouds: THREE.Mesh;
   private readonly cloudMaterial: THREE.MeshBasicMaterial;
-  private readonly composer: EffectComposer;
+  /** The scene's picture (with its depth buffer) and the contrast pass's output (without one). */
+  private readonly sceneTarget: THREE.WebGLRenderTarget;
+  private readonly contrastTarget: THREE.WebGLRenderTarget;
+  private readonly contrastPass: ShaderPass;
   private readonly tiltPass: ShaderPass;
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
@@ -110,7 +121,9 @@ export class MapScene {
   private disposed = false;
 
   constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
+    // The scene is drawn into a render target and reaches the canvas through full-screen passes, so
+    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory.
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
     this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
@@ -200,16 +213,14 @@ export class MapScene {
 
     // The picture reaches the screen without re-encoding, so an 8-bit target holds exactly what the
     // screen can show; a half-float one would double the memory and the fill cost of every pass.
-    this.composer = new EffectComposer(
-      this.renderer,
-      new THREE.WebGLRenderTarget(size.width * size.pixelRatio, size.height * size.pixelRatio, { type: THREE.UnsignedByteType })
-    );
-    this.composer.setPixelRatio(size.pixelRatio);
-    this.composer.setSize(size.width, size.height);
-    this.composer.addPass(new RenderPass(this.scene, this.camera));
-    this.composer.addPass(new ShaderPass(contrastShader));
+    // Only the scene needs a depth buffer; the passes after it draw one full-screen triangle each.
+    const w = size.width * size.pixelRatio;
+    const h = size.height * size.pixelRatio;
+    this.sceneTarget = new THREE.WebGLRenderTarget(w, h, { type: THREE.UnsignedByteType });
+    this.contrastTarget = new THREE.WebGLRenderTarget(w, h, { type: THREE.UnsignedByteType, depthBuffer: false });
+    this.contrastPass = new ShaderPass(contrastShader);
     this.tiltPass = new ShaderPass(tiltShader);
-    this.composer.addPass(this.tiltPass);
+    this.tiltPass.renderToScreen = true;
   }
 
   /** Starts loading the textures of the scene's own layers. */
@@ -306,12 +317,13 @@ export class MapScene {
     this.textures.add(texture);
     const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
     overlay.mesh.geometry.dispose();
-    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL);
+    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
     overlay.material.uniforms.tMask.value = texture;
     overlay.material.uniforms.maskRect.value.set(...rect);
     if (slug === MIST_SLUG) {
       this.mist.geometry.dispose();
-      this.mist.geometry = cropPlane(parts.crop, parts.crop.width);
+      // The flat mist plane in the overlays' cells: the same fragments, minus the discarded ones.
+      this.mist.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
       this.mistMaterial.uniforms.tMaskMap.value = texture;
       this.mistMaterial.uniforms.maskRect.value.set(...rect);
       this.mistReady = true;
@@ -326,11 +338,20 @@ export class MapScene {
 
   private applyLayers(): void {
     const all = this.layers === 'all';
-    for (const o of this.overlays.values()) o.mesh.visible = all && o.material.uniforms.tMask.value !== null;
+    for (const o of this.overlays.values()) this.showOverlay(o);
     this.fog.visible = all && this.fogReady.map && this.fogReady.alpha;
     this.clouds.visible = all && this.cloudsReady && this.cloudMaterial.opacity > 0;
     this.mist.visible = all && this.mistReady && this.mistMaterial.uniforms.uOpacity.value > 0;
     for (const l of this.landmarks) l.mesh.visible = all;
+  }
+
+  /**
+   * An overlay is drawn only when its shader can let a fragment through: a neutral region that does
+   * not glow would discard every one of them, after paying for the mask lookups.
+   */
+  private showOverlay(o: Overlay): void {
+    const u = o.material.uniforms;
+    o.mesh.visible = this.layers === 'all' && u.tMask.value !== null && overlayShows(u.ctrl.value, u.glow.value);
   }
 
   /** Per-frame state of the layers (frame loop steps 1 to 9). */
@@ -369,7 +390,9 @@ export class MapScene {
 
   setOverlayGlow(slug: string, glow: number): void {
     const o = this.overlays.get(slug);
-    if (o) o.material.uniforms.glow.value = glow;
+    if (!o) return;
+    o.material.uniforms.glow.value = glow;
+    this.showOverlay(o);
   }
 
   /** Controlled flag and faction colour; the colour stays when control ends (the hover tint keeps it). */
@@ -377,7 +400,10 @@ export class MapScene {
     const o = this.overlays.get(slug);
     if (!o) return;
     const ctrl = controlled ? 1 : 0;
-    if (o.material.uniforms.ctrl.value !== ctrl) o.material.uniforms.ctrl.value = ctrl;
+    if (o.material.uniforms.ctrl.value !== ctrl) {
+      o.material.uniforms.ctrl.value = ctrl;
+      this.showOverlay(o);
+    }
     if (controlled && colour && colour !== o.colour) {
       o.material.uniforms.color.value.setStyle(colour);
       o.colour = colour;
@@ -386,7 +412,10 @@ export class MapScene {
 
   render(): void {
     if (this.disposed) return;
-    this.composer.render();
+    this.renderer.setRenderTarget(this.sceneTarget);
+    this.renderer.render(this.scene, this.camera);
+    this.contrastPass.render(this.renderer, this.contrastTarget, this.sceneTarget);
+    this.tiltPass.render(this.renderer, null, this.contrastTarget);
   }
 
   resize(width: number, height: number, pixelRatio: number): void {
@@ -394,8 +423,8 @@ export class MapScene {
     this.camera.updateProjectionMatrix();
     this.renderer.setPixelRatio(pixelRatio);
     this.renderer.setSize(width, height, false);
-    this.composer.setPixelRatio(pixelRatio);
-    this.composer.setSize(width, height);
+    this.sceneTarget.setSize(width * pixelRatio, height * pixelRatio);
+    this.contrastTarget.setSize(width * pixelRatio, height * pixelRatio);
   }
 
   get landmarksLoading(): boolean {
@@ -465,8 +494,10 @@ export class MapScene {
     this.textures.clear();
     for (const p of this.pendingModels) p.texture.dispose();
     this.pendingModels.length = 0;
-    this.composer.dispose();
-    for (const pass of this.composer.passes) pass.dispose();
+    this.sceneTarget.dispose();
+    this.contrastTarget.dispose();
+    this.contrastPass.dispose();
+    this.tiltPass.dispose();
     this.renderer.dispose();
     if (loseContext) this.renderer.forceContextLoss();
   }

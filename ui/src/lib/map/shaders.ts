@@ -31,6 +31,15 @@ export const terrainShader = {
   `,
 };
 
+/** An overlay counts as controlled above this `ctrl` and as glowing from this `glow` on. */
+export const OVERLAY_CTRL_MIN = 0.5;
+export const OVERLAY_GLOW_MIN = 0.01;
+
+/** Whether the overlay shader lets any fragment through; with neither, every one is discarded. */
+export function overlayShows(ctrl: number, glow: number): boolean {
+  return ctrl > OVERLAY_CTRL_MIN || glow >= OVERLAY_GLOW_MIN;
+}
+
 export const overlayShader = {
   vertexShader: /* glsl */ `
     uniform sampler2D tHeightMap;
@@ -53,7 +62,7 @@ export const overlayShader = {
       vec4 m = texture2D(tMask, cropUv(vUv));
       if (m.a < 0.05) discard;
       vec3 c = mix(m.rgb * 0.7, color, ctrl * 0.65 + glow * 0.25);
-      float a = m.a * (ctrl > 0.5 ? 0.65 : 0.0) + m.a * (glow >= 0.01 ? 1.0 : 0.0) * 0.35;
+      float a = m.a * (ctrl > ${OVERLAY_CTRL_MIN.toFixed(2)} ? 0.65 : 0.0) + m.a * (glow >= ${OVERLAY_GLOW_MIN.toFixed(2)} ? 1.0 : 0.0) * 0.35;
       if (a < 0.01) discard;
       gl_FragColor = vec4(c + glow * 0.15, clamp(a, 0.0, 1.0));
     }
