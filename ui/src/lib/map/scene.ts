@@ -437,7 +437,7 @@ export class MapScene {
     this.landmarksStarted = true;
     const models = modelReader();
     this.models = models;
-    for (const model of LANDMARKS) {
+    const arrivals = LANDMARKS.map((model) =>
       (async () => {
         const texture = await loadTexture(LANDMARK_DIR + model.texture, this.abort.signal);
         if (this.disposed) return texture.dispose();
@@ -447,8 +447,16 @@ export class MapScene {
         if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
       })().catch(() => {
         // A model or texture that does not arrive is left out.
-      });
-    }
+      })
+    );
+    // Once every model has arrived (or failed), the reading worker and its copy of the parser are
+    // of no further use and only hold memory.
+    void Promise.all(arrivals).then(() => {
+      if (this.models === models) {
+        models.close();
+        this.models = null;
+      }
+    });
   }
 
   /**
