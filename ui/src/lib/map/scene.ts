@@ -8,6 +8,7 @@ import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
+import { fogCells } from './fog';
 import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
 import { modelReader, type ModelReader } from './model-loader';
 import type { ModelData } from './obj-read';
@@ -78,13 +79,43 @@ export function cropPlane(rect: CropRect, cell: number, cells: CropCells | null 
   for (let i = 0; i < pos.count; i++) uv.setXY(i, pos.getX(i) / MAP_SIZE + 0.5, pos.getY(i) / MAP_SIZE + 0.5);
   // Only the cells that can show anything keep their two triangles (six indices per cell, cells row
   // by row from the north as the plane lays them out).
-  if (cells && cells.cols === gridX && cells.rows === gridY && geometry.index) {
-    const all = geometry.index.array;
-    const kept: number[] = [];
-    for (let i = 0; i < cells.keep.length; i++) if (cells.keep[i]) for (let k = i * 6; k < i * 6 + 6; k++) kept.push(all[k]);
-    geometry.setIndex(kept);
-  }
+  if (cells && cells.cols === gridX && cells.rows === gridY) keepCells(geometry, cells.keep);
   return geometry;
+}
+
+/** Leaves only the triangles of the kept cells of a plane (`keep` has one entry per cell). */
+function keepCells(geometry: THREE.PlaneGeometry, keep: Uint8Array): void {
+  const all = geometry.index?.array;
+  if (!all || all.length !== keep.length * 6) return;
+  const kept: number[] = [];
+  for (let i = 0; i < keep.length; i++) if (keep[i]) for (let k = i * 6; k < i * 6 + 6; k++) kept.push(all[k]);
+  geometry.setIndex(kept);
+}
+
+/** Cells of the fog plane (64 map units square). */
+const FOG_COLS = 48;
+const FOG_ROWS = 32;
+
+/** One channel of an image, row 0 north, read from a canvas in bands; null without a 2D canvas. */
+function readChannel(image: CanvasImageSource & { width: number; height: number }, flipped: boolean, channel: number): Uint8Array | null {
+  const { width, height } = image;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  if (!ctx) return null;
+  ctx.drawImage(image, 0, 0);
+  const out = new Uint8Array(width * height);
+  for (let top = 0; top < height; top += 128) {
+    const rows = Math.min(128, height - top);
+    const px = ctx.getImageData(0, top, width, rows).data;
+    for (let r = 0; r < rows; r++) {
+      const y = flipped ? height - 1 - (top + r) : top + r;
+      for (let x = 0, j = r * width * 4 + channel; x < width; x++, j += 4) out[y * width + x] = px[j];
+    }
+  }
+  canvas.width = canvas.height = 0;
+  return out;
 }
 
 export class MapScene {
@@ -179,7 +210,7 @@ export class MapScene {
       depthWrite: false,
       blending: THREE.AdditiveBlending,
     });
-    this.fog = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE), this.fogMaterial);
+    this.fog = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE, FOG_COLS, FOG_ROWS), this.fogMaterial);
     this.fog.position.z = 20;
     this.fog.visible = false;
     this.group.add(this.fog);
@@ -246,6 +277,7 @@ export class MapScene {
         'fog-mask.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          this.cullFog(t);
           this.fogMaterial.uniforms.tAlphaMap.value = t;
           this.fogReady.alpha = true;
         },
@@ -272,6 +304,19 @@ export class MapScene {
         .catch(() => {
           // A missing layer stays invisible; the terrain stays black.
         });
+    }
+  }
+
+  /** Drops the fog plane's cells that the mask keeps clear (fog.ts); on any failure the plane stays whole. */
+  private cullFog(texture: THREE.Texture): void {
+    const image = texture.image as (CanvasImageSource & { width: number; height: number }) | null;
+    if (!image || !image.width || !image.height) return;
+    try {
+      // The image-bitmap path uploads rows as they are (already flipped), an image element is flipped on upload.
+      const green = readChannel(image, texture.flipY === false, 1);
+      if (green) keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green, image.width, image.height, FOG_COLS, FOG_ROWS));
+    } catch {
+      // The whole plane draws the same picture, only slower.
     }
   }
 
@@ -414,8 +459,8 @@ export class MapScene {
     if (this.disposed) return;
     this.renderer.setRenderTarget(this.sceneTarget);
     this.renderer.render(this.scene, this.camera);
-    this.contrastPass.render(this.renderer, this.contrastTarget, this.sceneTarget);
-    this.tiltPass.render(this.renderer, null, this.contrastTarget);
+    this.contrastPass.render(this.renderer, this.contrastTarget, this.sceneTarget, 0, false);
+    this.tiltPass.render(this.renderer, null as unknown as THREE.WebGLRenderTarget, this.contrastTarget, 0, false);
   }
 
   resize(width: number, height: number, pixelRatio: number): void {
