@@ -125,8 +125,31 @@ export function cropCells(copy: MaskCopy, crop: CropRect, cell = DRAW_CELL): Cro
   return { cols, rows, keep };
 }
 
-/** What the map keeps of one mask. `rgba` holds the crop's rows bottom-up, ready for upload. */
-export type MaskParts = { copy: MaskCopy; crop: CropRect | null; rgba: Uint8Array | null; cells: CropCells | null };
+/**
+ * What the map keeps of one mask, the crop's rows bottom-up and ready for upload: a mask drawn in a
+ * single colour (the usual case) as that `tint` and one alpha byte per pixel in `alpha`, any other
+ * as RGBA pixels in `rgba`.
+ */
+export type MaskParts = {
+  copy: MaskCopy;
+  crop: CropRect | null;
+  rgba: Uint8Array | null;
+  alpha: Uint8Array | null;
+  tint: [number, number, number] | null;
+  cells: CropCells | null;
+};
+
+/** The one colour of every pixel of the crop, or null when it holds more than one. */
+function cropTint(rgba: Uint8Array, width: number, crop: CropRect): [number, number, number] | null {
+  const first = (crop.y * width + crop.x) * 4;
+  const r = rgba[first];
+  const g = rgba[first + 1];
+  const b = rgba[first + 2];
+  for (let y = crop.y; y < crop.y + crop.height; y++)
+    for (let i = (y * width + crop.x) * 4, end = i + crop.width * 4; i < end; i += 4)
+      if (rgba[i] !== r || rgba[i + 1] !== g || rgba[i + 2] !== b) return null;
+  return [r, g, b];
+}
 
 /** Cuts the alpha copy and the GPU crop out of a whole decoded mask (RGBA, row 0 north). */
 export function cutMask(rgba: Uint8Array, width: number, height: number): MaskParts {
@@ -150,7 +173,8 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     if (first < left) left = first;
     if (last > right) right = last;
   }
-  if (right < 0) return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null, cells: null };
+  if (right < 0)
+    return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null, alpha: null, tint: null, cells: null };
 
   const box = { left, top, cols: right - left + 1, rows: bottom - top + 1 };
   const alpha = new Uint8Array(box.cols * box.rows);
@@ -159,12 +183,23 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     for (let c = 0; c < box.cols; c++) alpha[r * box.cols + c] = rgba[src + c * 4];
   }
   const crop = gpuCropRect(box, width, height);
+  const copy = { width, height, ...box, alpha };
+  const cells = cropCells(copy, crop);
+  // Bottom-up: texture row 0 is the southern edge, as for an image uploaded with its rows flipped.
+  const tint = cropTint(rgba, width, crop);
+  if (tint) {
+    const out = new Uint8Array(crop.width * crop.height);
+    for (let r = 0; r < crop.height; r++) {
+      const src = ((crop.y + r) * width + crop.x) * 4 + 3;
+      const dst = (crop.height - 1 - r) * crop.width;
+      for (let c = 0; c < crop.width; c++) out[dst + c] = rgba[src + c * 4];
+    }
+    return { copy, crop, rgba: null, alpha: out, tint, cells };
+  }
   const out = new Uint8Array(crop.width * crop.height * 4);
   for (let r = 0; r < crop.height; r++) {
-    // Bottom-up: texture row 0 is the southern edge, as for an image uploaded with its rows flipped.
     const src = ((crop.y + r) * width + crop.x) * 4;
     out.set(rgba.subarray(src, src + crop.width * 4), (crop.height - 1 - r) * crop.width * 4);
   }
-  const copy = { width, height, ...box, alpha };
-  return { copy, crop, rgba: out, cells: cropCells(copy, crop) };
+  return { copy, crop, rgba: out, alpha: null, tint: null, cells };
 }

@@ -180,6 +180,9 @@ export class MapScene {
       const material = new THREE.ShaderMaterial({
         uniforms: {
           tMask: { value: null },
+          maskTint: { value: new THREE.Color(0, 0, 0) },
+          tinted: { value: 0 },
+          alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
           maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
           tHeightMap: { value: null },
           height: { value: HEIGHT_SCALE },
@@ -202,6 +205,7 @@ export class MapScene {
       uniforms: {
         tMap: { value: null },
         tAlphaMap: { value: null },
+        alphaChannel: { value: new THREE.Vector4(0, 1, 0, 0) },
         mapOffset: { value: new THREE.Vector2(0, 0) },
         uOpacity: { value: 1 },
       },
@@ -229,6 +233,7 @@ export class MapScene {
     this.mistMaterial = new THREE.ShaderMaterial({
       uniforms: {
         tMaskMap: { value: null },
+        alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
         maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
         uTime: { value: 0 },
         uOpacity: { value: 0 },
@@ -277,8 +282,7 @@ export class MapScene {
         'fog-mask.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
-          this.cullFog(t);
-          this.fogMaterial.uniforms.tAlphaMap.value = t;
+          this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
           this.fogReady.alpha = true;
         },
       ],
@@ -307,17 +311,44 @@ export class MapScene {
     }
   }
 
-  /** Drops the fog plane's cells that the mask keeps clear (fog.ts); on any failure the plane stays whole. */
-  private cullFog(texture: THREE.Texture): void {
-    const image = texture.image as (CanvasImageSource & { width: number; height: number }) | null;
-    if (!image || !image.width || !image.height) return;
+  /**
+   * The fog's alpha texture. Only the mask's green channel is read, so it becomes a one-channel
+   * texture (a quarter of the memory), and the fog plane loses the cells the mask keeps clear
+   * (fog.ts). Without a readable 2D canvas the mask's own texture and the whole plane stay.
+   */
+  private fogAlpha(texture: THREE.Texture): THREE.Texture {
+    const image = texture.image as (CanvasImageSource & { width: number; height: number; close?: () => void }) | null;
+    if (!image || !image.width || !image.height) return texture;
+    let green: Uint8Array | null = null;
     try {
       // The image-bitmap path uploads rows as they are (already flipped), an image element is flipped on upload.
-      const green = readChannel(image, texture.flipY === false, 1);
-      if (green) keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green, image.width, image.height, FOG_COLS, FOG_ROWS));
+      green = readChannel(image, texture.flipY === false, 1);
     } catch {
-      // The whole plane draws the same picture, only slower.
+      green = null;
     }
+    if (!green) return texture;
+    const { width, height } = image;
+    keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green, width, height, FOG_COLS, FOG_ROWS));
+    // Rows bottom-up, as the image was uploaded.
+    const rows = new Uint8Array(width * height);
+    for (let r = 0; r < height; r++) rows.set(green.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
+    const alpha = new THREE.DataTexture(rows, width, height, THREE.RedFormat, THREE.UnsignedByteType);
+    alpha.wrapS = alpha.wrapT = THREE.RepeatWrapping;
+    alpha.minFilter = THREE.LinearMipmapLinearFilter;
+    alpha.magFilter = THREE.LinearFilter;
+    alpha.generateMipmaps = true;
+    alpha.anisotropy = this.maxAnisotropy;
+    alpha.unpackAlignment = 1;
+    alpha.onUpdate = () => {
+      (alpha.image as { data: Uint8Array | null }).data = null;
+    };
+    alpha.needsUpdate = true;
+    this.textures.delete(texture);
+    this.textures.add(alpha);
+    texture.dispose();
+    image.close?.();
+    this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
+    return alpha;
   }
 
   /** The height map's blue channel as a one-channel texture for the vertex shaders. */
@@ -348,9 +379,19 @@ export class MapScene {
   /** A region's mask as its cropped GPU copy. */
   setMask(slug: string, parts: MaskParts): void {
     const overlay = this.overlays.get(slug);
-    if (this.disposed || !overlay || !parts.crop || !parts.rgba) return;
-    const texture = new THREE.DataTexture(parts.rgba, parts.crop.width, parts.crop.height, THREE.RGBAFormat, THREE.UnsignedByteType);
-    texture.colorSpace = THREE.SRGBColorSpace;
+    if (this.disposed || !overlay || !parts.crop || !(parts.rgba || parts.alpha)) return;
+    // A single-colour mask needs only its alpha on the GPU (a quarter of the memory); its colour,
+    // decoded from sRGB as the sampler would decode it, goes to the shader.
+    const single = parts.alpha !== null && parts.tint !== null;
+    const texture = single
+      ? new THREE.DataTexture(parts.alpha, parts.crop.width, parts.crop.height, THREE.RedFormat, THREE.UnsignedByteType)
+      : new THREE.DataTexture(parts.rgba, parts.crop.width, parts.crop.height, THREE.RGBAFormat, THREE.UnsignedByteType);
+    if (single) texture.unpackAlignment = 1;
+    else texture.colorSpace = THREE.SRGBColorSpace;
+    const alphaChannel = single ? [1, 0, 0, 0] : [0, 0, 0, 1];
+    overlay.material.uniforms.tinted.value = single ? 1 : 0;
+    overlay.material.uniforms.alphaChannel.value.set(...alphaChannel);
+    if (single) overlay.material.uniforms.maskTint.value.setRGB(parts.tint![0] / 255, parts.tint![1] / 255, parts.tint![2] / 255, THREE.SRGBColorSpace);
     texture.minFilter = THREE.LinearMipmapLinearFilter;
     texture.magFilter = THREE.LinearFilter;
     texture.generateMipmaps = true;
@@ -370,6 +411,7 @@ export class MapScene {
       // The flat mist plane in the overlays' cells: the same fragments, minus the discarded ones.
       this.mist.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
       this.mistMaterial.uniforms.tMaskMap.value = texture;
+      this.mistMaterial.uniforms.alphaChannel.value.set(...alphaChannel);
       this.mistMaterial.uniforms.maskRect.value.set(...rect);
       this.mistReady = true;
     }
