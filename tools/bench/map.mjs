@@ -5,12 +5,13 @@
 // times, in headless Chromium (SwiftShader) with the same built web UI.
 //   node tools/bench/map.mjs <automation program> [seconds per measurement]
 import { spawn, execFileSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDisplay, startDriver, userEnv, waitFor, devServerHealthy } from '../../host/tests/e2e/harness.mjs';
+import { startDisplay, startDriver, userEnv, waitFor, devServerHealthy, newestPid } from '../../host/tests/e2e/harness.mjs';
+import { memoryKiB } from './proc.mjs';
 
 const [program, secondsArg] = process.argv.slice(2);
 const SECONDS = Number(secondsArg || 12);
@@ -19,49 +20,7 @@ const UI_BUILD = join(ROOT, 'ui/build');
 
 // ----- process memory
 
-function children(pid) {
-  const out = [];
-  try {
-    for (const t of readdirSync(`/proc/${pid}/task`)) {
-      try {
-        const kids = readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8').trim();
-        if (kids) out.push(...kids.split(/\s+/).map(Number));
-      } catch {}
-    }
-  } catch {}
-  return out;
-}
-
-function tree(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
-  return all;
-}
-
-function pssMiB(pid) {
-  let pss = 0;
-  for (const p of tree(pid)) {
-    try {
-      pss += Number(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
-    } catch {}
-  }
-  return pss / 1024;
-}
-
-/** The program the driver started: the newest process running this binary. */
-function programPid(binary) {
-  const target = resolve(binary);
-  let found = null;
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      if (readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0')[0] === target) {
-        if (!found || Number(name) > found) found = Number(name);
-      }
-    } catch {}
-  }
-  return found;
-}
+const pssMiB = (pid) => memoryKiB(pid).pss / 1024;
 
 // ----- page-side measurements (the same function bodies run in WebKit and in Chromium)
 
@@ -140,7 +99,7 @@ async function inProgram(serverData, token) {
     await s.navigate(`app://localhost/?app_token=${encodeURIComponent(token)}`);
     await s.waitUntil('the signed-in home page', `return location.pathname === '/' && !!document.querySelector('.names__user')`, 60000);
     const size = await run(`return [innerWidth, innerHeight]`);
-    const pid = programPid(program);
+    const pid = newestPid(resolve(program));
     await sleep(8000);
     const home = pssMiB(pid);
 
