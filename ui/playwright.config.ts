@@ -6,7 +6,8 @@ import { UI_ORIGIN } from './e2e/env';
 export default defineConfig({
   testDir: './e2e',
   globalSetup: './e2e/global-setup.ts',
-  timeout: 60_000,
+  // Axe scans and the software-rendered map take long on a busy two-core machine.
+  timeout: 120_000,
   workers: 1,
   reporter: [['list']],
   outputDir: './test-results',

@@ -23,6 +23,8 @@ export interface ServerConfig {
   proofDelayMs: number;
   /** Answer the loopback-only test hooks under /api/dev (browser tests). */
   testHooks: boolean;
+  /** After a burst, one chat or direct message per player every this many milliseconds. */
+  messageEveryMs: number;
 }
 
 export const DEFAULT_APP_ORIGINS = ['app://localhost', 'http://localhost:1420'];
@@ -65,6 +67,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): ServerConfig {
     log: flag(env.KORVANE_LOG, false),
     proofDelayMs: proofDelayMs(env),
     testHooks: flag(env.KORVANE_TEST_HOOKS, false),
+    messageEveryMs: positive(env.KORVANE_MESSAGE_EVERY_MS, 1000),
   };
 }
 

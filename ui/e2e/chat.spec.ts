@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
-import { DEMO_PLAYER, SERVER_ORIGIN } from './env';
+import { DEMO_PLAYER, MESSAGE_EVERY_MS, SERVER_ORIGIN } from './env';
 import { startServerAgain, stopServer } from './server-control';
 
 const API = `${SERVER_ORIGIN}/api`;
@@ -387,14 +387,14 @@ test('screenshots: channel with groups and a system notice, a direct conversatio
 
 /**
  * Posts every string through the real server, several senders taking turns so that each keeps to
- * the message limit (a burst of five, then one a second). Returns what was refused and why.
+ * the test server's message limit. Returns what was refused and why.
  */
 async function postAll(strings: string[], senders: Player[], path: (sender: Player) => string) {
   const last = new Map<string, number>();
   const refused: { text: string; status: number; error: string }[] = [];
   for (let i = 0; i < strings.length; i++) {
     const sender = senders[i % senders.length];
-    const wait = (last.get(sender.id) ?? 0) + 1100 - Date.now();
+    const wait = (last.get(sender.id) ?? 0) + MESSAGE_EVERY_MS + 20 - Date.now();
     if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     const res = await api<{ error?: string }>(sender.token, path(sender), { content: strings[i] });
     last.set(sender.id, Date.now());
@@ -457,7 +457,7 @@ test('every hostile string is stored and shown exactly as text, as a faction mes
     await input(b.page).fill(s);
     await input(b.page).press('Enter');
     await expect(input(b.page)).toHaveValue('');
-    await b.page.waitForTimeout(1050);
+    await b.page.waitForTimeout(MESSAGE_EVERY_MS + 20);
   }
   await expect
     .poll(async () => (await bubbles(b.page).allTextContents()).slice(-markup.length), { timeout: 10_000 })

@@ -1,15 +1,18 @@
 // Builds a copy of the web UI pointed at a test server, starts that server on a fresh database
 // (plain HTTP) and serves the UI on the dev UI origin, which the server's CORS allows.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { closeSync, createReadStream, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
-import { SERVER_ORIGIN, SERVER_PORT, UI_ORIGIN, UI_PORT } from './env';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { MESSAGE_EVERY_MS, SERVER_ORIGIN, SERVER_PORT, UI_ORIGIN, UI_PORT } from './env';
 
 const UI_ROOT = resolve(import.meta.dirname, '..');
 const OUT = join(UI_ROOT, 'build-e2e');
 const SERVER_ROOT = resolve(UI_ROOT, '../server');
+// Every start of the test server appends its output here; the test script prints the end of it
+// when the browser suite fails, because a server that died takes every later test with it.
+export const SERVER_LOG = resolve(UI_ROOT, '../build/test-logs/e2e-server.log');
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html',
@@ -35,6 +38,11 @@ function serveUi(): Promise<Server> {
 }
 
 export async function startServer(dataDir: string): Promise<ChildProcess> {
+  mkdirSync(dirname(SERVER_LOG), { recursive: true });
+  const log = openSync(SERVER_LOG, 'a');
+  writeFileSync(log, `--- ${new Date().toISOString()} test server starts on ${dataDir}\n`);
+  // A process group of its own: a server that a test restarted belongs to no test worker, so it
+  // outlives the worker that Playwright replaces after a failed test.
   const child = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
     cwd: SERVER_ROOT,
     env: {
@@ -45,12 +53,18 @@ export async function startServer(dataDir: string): Promise<ChildProcess> {
       KORVANE_SIMULATOR: '0',
       KORVANE_PROOF_DELAY_MS: '500',
       KORVANE_TEST_HOOKS: '1',
+      KORVANE_MESSAGE_EVERY_MS: String(MESSAGE_EVERY_MS),
       KORVANE_APP_ORIGIN: UI_ORIGIN,
     },
-    stdio: 'ignore',
+    stdio: ['ignore', log, log],
+    detached: true,
   });
+  closeSync(log);
+  child.unref();
+  let exited: number | string | null = null;
+  child.once('exit', (code, signal) => (exited = code ?? signal));
   writeFileSync(join(dataDir, 'server.pid'), String(child.pid));
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 300 && exited === null; i++) {
     try {
       if ((await fetch(`${SERVER_ORIGIN}/api/health`)).ok) return child;
     } catch {
@@ -58,8 +72,9 @@ export async function startServer(dataDir: string): Promise<ChildProcess> {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  child.kill();
-  throw new Error('the test server did not start');
+  child.kill('SIGKILL');
+  const tail = readFileSync(SERVER_LOG, 'utf8').split('\n').slice(-15).join('\n');
+  throw new Error(`the test server did not start (${exited === null ? 'no answer after 30 s' : `it exited: ${exited}`}):\n${tail}`);
 }
 
 export default async function globalSetup() {
@@ -88,10 +103,20 @@ export default async function globalSetup() {
   };
 }
 
-/** Stops the server whose pid the data directory records (the tests may have restarted it). */
-export function killRecordedServer(dataDir: string, signal: NodeJS.Signals = 'SIGTERM') {
+/** The pid of the server that the data directory records (the tests may have restarted it). */
+export function recordedServer(dataDir: string): number | null {
   try {
-    process.kill(Number(readFileSync(join(dataDir, 'server.pid'), 'utf8')), signal);
+    return Number(readFileSync(join(dataDir, 'server.pid'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+/** Stops the recorded server. */
+export function killRecordedServer(dataDir: string, signal: NodeJS.Signals = 'SIGTERM') {
+  const pid = recordedServer(dataDir);
+  try {
+    if (pid) process.kill(pid, signal);
   } catch {
     /* already gone */
   }

@@ -79,7 +79,7 @@ test('both openers share the preferences; each section passes the accessibility 
   await expect(dialog(page)).toHaveCount(0);
 
   // The social panel's own dialog shows the same preferences, starting at its own first section.
-  await page.locator('.panel').getByRole('button', { name: 'Einstellungen' }).click();
+  await page.locator('.social-panel').getByRole('button', { name: 'Einstellungen' }).click();
   await expect(dialog(page).getByRole('heading', { level: 2 })).toHaveText(/ALLGEMEIN/);
   await openSection(page, 'Chat & Freunde');
   await expect(dialog(page).getByRole('checkbox', { name: 'Sprachfilter aktivieren' })).not.toBeChecked();

@@ -232,9 +232,9 @@ test('20 route changes between the map and the dashboard leave exactly one conne
   const link = (name: string) => page.locator('.pagebar a', { hasText: name });
   for (let i = 0; i < 10; i++) {
     await link('Conquest').click();
-    await expect(page.locator('.panel-toggle')).toBeVisible();
+    await expect(page.locator('.panel-toggle')).toBeVisible({ timeout: 15_000 });
     await link('Dashboard').click();
-    await expect(page.locator('.social-docked .panel')).toBeVisible();
+    await expect(page.locator('.social-docked .social-panel')).toBeVisible({ timeout: 15_000 });
   }
   await expect.poll(() => connectionsOf(a.discord_id), { timeout: 10_000 }).toBe(1);
 

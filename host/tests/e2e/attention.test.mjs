@@ -7,13 +7,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { ROOT, SHOTS, DEV_SERVER, startDisplay, startDriver, userEnv, waitFor, xWindow, devServerHealthy, sleep } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
+import { diskCapture, leftChannel, peak, segments } from './audio-capture.mjs';
 
-const RATE = 48000;
 const URGENT = 1 << 8; // XUrgencyHint in the flags of WM_HINTS
 let display, server, dataDir;
 
@@ -109,30 +109,6 @@ function saveTaskbarEntry(iconPng, title, name) {
   return out;
 }
 
-function leftChannel(file) {
-  const buf = readFileSync(file);
-  const frames = Math.floor(buf.length / 4);
-  const out = new Int16Array(frames);
-  for (let i = 0; i < frames; i++) out[i] = buf.readInt16LE(i * 4);
-  return out;
-}
-
-function segments(samples, gap = 0.25) {
-  const out = [];
-  let start = -1, lastLoud = -1;
-  for (let i = 0; i < samples.length; i++) {
-    if (Math.abs(samples[i]) > 2) {
-      if (start < 0) start = i;
-      lastLoud = i;
-    } else if (start >= 0 && i - lastLoud > gap * RATE) {
-      out.push([start, lastLoud + 1]);
-      start = -1;
-    }
-  }
-  if (start >= 0) out.push([start, lastLoud + 1]);
-  return out;
-}
-const peak = (a) => a.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
 
 // Controls are pressed from the page: the driver's pointer cannot place clicks inside the zoomed
 // scale root, and the path under test starts at the control's handler anyway.
@@ -150,13 +126,11 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
   api('POST', `/social/accept/${other.discord_id}`, me.token);
 
   const user = userEnv();
-  const capture = join(user.base, 'audio.raw');
-  const driver = await startDriver({ display: display.display, env: { ...user.env, SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: capture } });
-  const written = () => (existsSync(capture) ? statSync(capture).size : 0);
-  const audioPasses = async (seconds) => {
-    const target = written() + seconds * RATE * 4;
-    await waitFor(`${seconds} s of captured audio`, () => written() >= target, 40000, 50);
-  };
+  const audio = diskCapture(user);
+  const capture = audio.file;
+  const driver = await startDriver({ display: display.display, env: { ...user.env, ...audio.env } });
+  const written = audio.written;
+  const audioPasses = (seconds) => audio.passes(seconds, 40000);
   let s = await driver.newSession();
   const dm = (content) => api('POST', `/dm/${me.discord_id}`, other.token, { content });
   const title = () => s.run('return document.title');

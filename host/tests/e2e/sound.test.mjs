@@ -2,40 +2,10 @@
 // so overlap and volume are measured on what would have reached the speakers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync } from 'node:fs';
 import { startDisplay, startDriver, userEnv, waitFor } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
-
-const RATE = 48000;
-
-/** Left channel of the raw S16LE stereo capture. */
-function leftChannel(file) {
-  const buf = readFileSync(file);
-  const frames = Math.floor(buf.length / 4);
-  const out = new Int16Array(frames);
-  for (let i = 0; i < frames; i++) out[i] = buf.readInt16LE(i * 4);
-  return out;
-}
-
-/** Runs of sound separated by at least `gap` seconds of silence: [start, end) sample indexes. */
-function segments(samples, gap = 0.25) {
-  const out = [];
-  let start = -1, lastLoud = -1;
-  for (let i = 0; i < samples.length; i++) {
-    if (Math.abs(samples[i]) > 2) {
-      if (start < 0) start = i;
-      lastLoud = i;
-    } else if (start >= 0 && i - lastLoud > gap * RATE) {
-      out.push([start, lastLoud + 1]);
-      start = -1;
-    }
-  }
-  if (start >= 0) out.push([start, lastLoud + 1]);
-  return out;
-}
-
-const peak = (a) => a.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+import { RATE, diskCapture, leftChannel, peak, segments } from './audio-capture.mjs';
 
 /**
  * Finds the copies of `clip` that were added into `mix`: repeatedly takes the first sample that is
@@ -60,23 +30,15 @@ function copies(mix, clip, max = 5) {
 test('overlapping requests mix, volume scales the samples, 0 and below play nothing, strings are refused', async () => {
   const display = await startDisplay();
   const user = userEnv();
-  const capture = join(user.base, 'audio.raw');
-  const driver = await startDriver({
-    display: display.display,
-    env: { ...user.env, SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: capture },
-  });
+  const audio = diskCapture(user);
+  const capture = audio.file;
+  const driver = await startDriver({ display: display.display, env: { ...user.env, ...audio.env } });
   const s = await driver.newSession();
   let r;
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
-    // The disk driver writes in audio time, which runs behind the wall clock on a busy machine:
-    // wait for the capture to grow instead of sleeping, so each group gets its own stretch.
-    const written = () => (existsSync(capture) ? statSync(capture).size : 0);
-    const audioPasses = async (seconds) => {
-      const target = written() + seconds * RATE * 4;
-      await waitFor(`${seconds} s of captured audio`, () => written() >= target, 30000, 50);
-    };
-    await waitFor('the audio output', () => written() > 0);
+    const audioPasses = (seconds) => audio.passes(seconds);
+    await waitFor('the audio output', () => audio.written() > 0);
     const play = (v) => s.run(`${BRIDGE} return settle(inv('play_notification_sound', arguments[0]))`, v);
     r = {};
     r.one = await play({ volume: 0.5 });

@@ -110,11 +110,10 @@ export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: 
 
 /** Messages per player, faction chat and direct messages together: a burst of 5, then one a second. */
 export const MESSAGE_BURST = 5;
-const MESSAGE_EVERY_MS = 1000;
 
 export default async function chatRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
-  const messages = new RateLimiter(MESSAGE_BURST, MESSAGE_EVERY_MS);
+  const messages = new RateLimiter(MESSAGE_BURST, ctx.config.messageEveryMs);
   /** The text of a new message, checked and counted against the sender's limit. */
   const acceptMessage = (me: UserRow, raw: string) => {
     const content = raw.trim();
