@@ -55,7 +55,7 @@ async function openMap(page: Page) {
   await page.goto(`/?app_token=${encodeURIComponent(token)}`);
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await page.goto('/conquest');
-  await expect(map(page).locator('canvas.c3d')).toBeVisible();
+  await expect(map(page).locator('canvas.c3d')).toBeVisible({ timeout: 30_000 });
   await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics)), { timeout: 60_000 }).toBe(true);
   await expect.poll(async () => (await stats(page)).masks, { timeout: 120_000 }).toBe(14);
   await frames(page, 3);

@@ -95,6 +95,9 @@ function effectiveZoom(el: Element): number {
   return clamp(zoom, 0.1, 10);
 }
 
+/** Rows of the height map read from the canvas at once. */
+const HEIGHT_BAND = 128;
+
 async function readHeightField(url: string, signal: AbortSignal): Promise<HeightField> {
   const res = await fetch(url, { signal });
   if (!res.ok) throw new Error(`${res.status}`);
@@ -107,10 +110,15 @@ async function readHeightField(url: string, signal: AbortSignal): Promise<Height
   if (!ctx) throw new Error('no 2D canvas');
   ctx.drawImage(bitmap, 0, 0);
   bitmap.close();
-  const rgba = ctx.getImageData(0, 0, width, height).data;
-  canvas.width = canvas.height = 0;
+  // Read in bands: a whole 2048 × 2048 read would leave 16 MiB of pixels behind for the garbage
+  // collector, of which only the blue channel's quarter is kept.
   const data = new Uint8Array(width * height);
-  for (let i = 0, j = 2; i < data.length; i++, j += 4) data[i] = rgba[j];
+  for (let top = 0; top < height; top += HEIGHT_BAND) {
+    const rows = Math.min(HEIGHT_BAND, height - top);
+    const rgba = ctx.getImageData(0, top, width, rows).data;
+    for (let i = top * width, j = 2, end = (top + rows) * width; i < end; i++, j += 4) data[i] = rgba[j];
+  }
+  canvas.width = canvas.height = 0;
   return { width, height, data };
 }
 

@@ -19,5 +19,7 @@ export function transfers(parts: MaskParts | null): ArrayBuffer[] {
   const out: ArrayBuffer[] = [];
   if (parts?.copy.alpha) out.push(parts.copy.alpha.buffer as ArrayBuffer);
   if (parts?.rgba) out.push(parts.rgba.buffer as ArrayBuffer);
+  if (parts?.alpha) out.push(parts.alpha.buffer as ArrayBuffer);
+  if (parts?.cells) out.push(parts.cells.keep.buffer as ArrayBuffer);
   return out;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CROP_ALIGN, cropTransform, cutMask, gpuCropRect, maskAlpha, maskCentroid, type MaskCopy } from './masks';
+import { CROP_ALIGN, cropTransform, cutMask, DRAW_CELL, gpuCropRect, maskAlpha, maskCentroid, type MaskCopy } from './masks';
 import { pickRegion } from './picking';
 import { REGIONS } from '$lib/core/regions';
 
@@ -76,25 +76,34 @@ describe('cut region masks', () => {
   });
 
   it('store the crop bottom-up with its colours untouched, and map texture coordinates onto it', () => {
-    const px = blobs[0];
-    const { crop, rgba } = cutMask(px, W, W);
-    const [sx, sy, ox, oy] = cropTransform(crop!, W, W);
-    // The centre of every full-image texel lands on the centre of the same texel in the crop.
-    for (const [col, row] of [
-      [crop!.x, crop!.y],
-      [crop!.x + 17, crop!.y + 40],
-      [crop!.x + crop!.width - 1, crop!.y + crop!.height - 1],
-    ]) {
-      const u = (col + 0.5) / W;
-      const v = 1 - (row + 0.5) / W; // images are uploaded with row 0 at v = 1
-      const cu = u * sx + ox;
-      const cv = v * sy + oy;
-      const tc = Math.floor(cu * crop!.width);
-      const tr = Math.floor(cv * crop!.height); // texture row 0 at v = 0
-      expect(tc).toBe(col - crop!.x);
-      expect(Array.from(rgba!.subarray((tr * crop!.width + tc) * 4, (tr * crop!.width + tc) * 4 + 4))).toEqual(
-        Array.from(px.subarray((row * W + col) * 4, (row * W + col) * 4 + 4))
-      );
+    // One mask in a single colour (kept as that tint and its alpha) and one whose colour varies
+    // inside the crop (kept as RGBA).
+    const varied = blobs[0].slice();
+    for (let i = 0; i < varied.length; i += 4) varied[i] = (i / 4) % 251;
+    for (const px of [blobs[0], varied]) {
+      const { crop, rgba, alpha, tint } = cutMask(px, W, W);
+      expect(tint === null).toBe(px === varied);
+      if (tint) expect(tint).toEqual([40, 200, 180]);
+      const [sx, sy, ox, oy] = cropTransform(crop!, W, W);
+      // The centre of every full-image texel lands on the centre of the same texel in the crop.
+      for (const [col, row] of [
+        [crop!.x, crop!.y],
+        [crop!.x + 17, crop!.y + 40],
+        [crop!.x + crop!.width - 1, crop!.y + crop!.height - 1],
+        [140, 300],
+      ]) {
+        const u = (col + 0.5) / W;
+        const v = 1 - (row + 0.5) / W; // images are uploaded with row 0 at v = 1
+        const cu = u * sx + ox;
+        const cv = v * sy + oy;
+        const tc = Math.floor(cu * crop!.width);
+        const tr = Math.floor(cv * crop!.height); // texture row 0 at v = 0
+        expect(tc).toBe(col - crop!.x);
+        const source = Array.from(px.subarray((row * W + col) * 4, (row * W + col) * 4 + 4));
+        const texel = tr * crop!.width + tc;
+        if (tint) expect([...tint, alpha![texel]]).toEqual(source);
+        else expect(Array.from(rgba!.subarray(texel * 4, texel * 4 + 4))).toEqual(source);
+      }
     }
   });
 
@@ -102,6 +111,7 @@ describe('cut region masks', () => {
     const parts = cutMask(new Uint8Array(W * W * 4), W, W);
     expect(parts.copy.alpha).toBeNull();
     expect(parts.crop).toBeNull();
+    expect(parts.alpha).toBeNull();
     expect(maskAlpha(parts.copy, 0.5, 0.5)).toBe(0);
     expect(maskCentroid(parts.copy)).toBeNull();
     expect(maskAlpha(null, 0.5, 0.5)).toBe(0);
@@ -120,5 +130,26 @@ describe('cut region masks', () => {
 
   it('clamp the crop at the image edges', () => {
     expect(gpuCropRect({ left: 3, top: 500, cols: 10, rows: 12 }, W, W)).toEqual({ x: 0, y: 384, width: 128, height: 128 });
+  });
+
+  it('draw every cell within a cell of a visible pixel, and leave out cells far from all of them', () => {
+    for (const px of blobs) {
+      const { crop, cells } = cutMask(px, W, W);
+      const alphaAt = (x: number, y: number) => (x < 0 || y < 0 || x >= W || y >= W ? 0 : px[(y * W + x) * 4 + 3]);
+      let dropped = 0;
+      for (let row = 0; row < cells!.rows; row++)
+        for (let col = 0; col < cells!.cols; col++) {
+          const x0 = crop!.x + col * DRAW_CELL;
+          const y0 = crop!.y + row * DRAW_CELL;
+          // Alpha anywhere in the cell and its ring of neighbours.
+          let near = false;
+          for (let y = y0 - DRAW_CELL; y < y0 + 2 * DRAW_CELL && !near; y++)
+            for (let x = x0 - DRAW_CELL; x < x0 + 2 * DRAW_CELL && !near; x++) near = alphaAt(x, y) > 0;
+          expect(cells!.keep[row * cells!.cols + col], `cell ${col},${row}`).toBe(near ? 1 : 0);
+          if (!near) dropped++;
+        }
+      expect(dropped).toBeGreaterThan(0);
+    }
+    expect(cutMask(new Uint8Array(W * W * 4), W, W).cells).toBeNull();
   });
 });

@@ -83,8 +83,73 @@ export function cropTransform(rect: CropRect, width: number, height: number): [n
   return [sx, sy, ox, oy];
 }
 
-/** What the map keeps of one mask. `rgba` holds the crop's rows bottom-up, ready for upload. */
-export type MaskParts = { copy: MaskCopy; crop: CropRect | null; rgba: Uint8Array | null };
+/** Side of the square cells (image pixels) in which the map draws a mask's crop. */
+export const DRAW_CELL = 32;
+
+/** The crop's cells, row 0 north: `keep` is 1 for a cell the overlay has to draw. */
+export type CropCells = { cols: number; rows: number; keep: Uint8Array };
+
+/**
+ * The cells of a crop that can show anything: those holding a pixel with alpha > 0 or touching one
+ * that does. The shaders discard every fragment whose filtered alpha is (near) zero, and a sampled
+ * texel is never a whole cell away from where it is drawn at the mip levels the map can reach, so
+ * leaving the other cells out changes no pixel and spares the GPU the lookups it would discard.
+ */
+export function cropCells(copy: MaskCopy, crop: CropRect, cell = DRAW_CELL): CropCells {
+  const cols = Math.ceil(crop.width / cell);
+  const rows = Math.ceil(crop.height / cell);
+  const hit = new Uint8Array(cols * rows);
+  if (copy.alpha) {
+    for (let r = 0; r < copy.rows; r++) {
+      const row = Math.floor((copy.top + r - crop.y) / cell);
+      if (row < 0 || row >= rows) continue;
+      const base = r * copy.cols;
+      for (let c = 0; c < copy.cols; c++) {
+        if (copy.alpha[base + c] === 0) continue;
+        const col = Math.floor((copy.left + c - crop.x) / cell);
+        if (col >= 0 && col < cols) hit[row * cols + col] = 1;
+      }
+    }
+  }
+  const keep = new Uint8Array(cols * rows);
+  for (let row = 0; row < rows; row++)
+    for (let col = 0; col < cols; col++) {
+      if (!hit[row * cols + col]) continue;
+      for (let dr = -1; dr <= 1; dr++)
+        for (let dc = -1; dc <= 1; dc++) {
+          const r = row + dr;
+          const c = col + dc;
+          if (r >= 0 && r < rows && c >= 0 && c < cols) keep[r * cols + c] = 1;
+        }
+    }
+  return { cols, rows, keep };
+}
+
+/**
+ * What the map keeps of one mask, the crop's rows bottom-up and ready for upload: a mask drawn in a
+ * single colour (the usual case) as that `tint` and one alpha byte per pixel in `alpha`, any other
+ * as RGBA pixels in `rgba`.
+ */
+export type MaskParts = {
+  copy: MaskCopy;
+  crop: CropRect | null;
+  rgba: Uint8Array | null;
+  alpha: Uint8Array | null;
+  tint: [number, number, number] | null;
+  cells: CropCells | null;
+};
+
+/** The one colour of every pixel of the crop, or null when it holds more than one. */
+function cropTint(rgba: Uint8Array, width: number, crop: CropRect): [number, number, number] | null {
+  const first = (crop.y * width + crop.x) * 4;
+  const r = rgba[first];
+  const g = rgba[first + 1];
+  const b = rgba[first + 2];
+  for (let y = crop.y; y < crop.y + crop.height; y++)
+    for (let i = (y * width + crop.x) * 4, end = i + crop.width * 4; i < end; i += 4)
+      if (rgba[i] !== r || rgba[i + 1] !== g || rgba[i + 2] !== b) return null;
+  return [r, g, b];
+}
 
 /** Cuts the alpha copy and the GPU crop out of a whole decoded mask (RGBA, row 0 north). */
 export function cutMask(rgba: Uint8Array, width: number, height: number): MaskParts {
@@ -108,7 +173,8 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     if (first < left) left = first;
     if (last > right) right = last;
   }
-  if (right < 0) return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null };
+  if (right < 0)
+    return { copy: { width, height, left: 0, top: 0, cols: 0, rows: 0, alpha: null }, crop: null, rgba: null, alpha: null, tint: null, cells: null };
 
   const box = { left, top, cols: right - left + 1, rows: bottom - top + 1 };
   const alpha = new Uint8Array(box.cols * box.rows);
@@ -117,11 +183,23 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
     for (let c = 0; c < box.cols; c++) alpha[r * box.cols + c] = rgba[src + c * 4];
   }
   const crop = gpuCropRect(box, width, height);
+  const copy = { width, height, ...box, alpha };
+  const cells = cropCells(copy, crop);
+  // Bottom-up: texture row 0 is the southern edge, as for an image uploaded with its rows flipped.
+  const tint = cropTint(rgba, width, crop);
+  if (tint) {
+    const out = new Uint8Array(crop.width * crop.height);
+    for (let r = 0; r < crop.height; r++) {
+      const src = ((crop.y + r) * width + crop.x) * 4 + 3;
+      const dst = (crop.height - 1 - r) * crop.width;
+      for (let c = 0; c < crop.width; c++) out[dst + c] = rgba[src + c * 4];
+    }
+    return { copy, crop, rgba: null, alpha: out, tint, cells };
+  }
   const out = new Uint8Array(crop.width * crop.height * 4);
   for (let r = 0; r < crop.height; r++) {
-    // Bottom-up: texture row 0 is the southern edge, as for an image uploaded with its rows flipped.
     const src = ((crop.y + r) * width + crop.x) * 4;
     out.set(rgba.subarray(src, src + crop.width * 4), (crop.height - 1 - r) * crop.width * 4);
   }
-  return { copy: { width, height, ...box, alpha }, crop, rgba: out };
+  return { copy, crop, rgba: out, alpha: null, tint: null, cells };
 }

@@ -4,16 +4,15 @@
 // context the engine throws it away and builds a new one on the same canvas.
 
 import * as THREE from 'three';
-import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
-import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
-import { cropTransform, type CropRect, type MaskParts } from './masks';
+import { fogCells } from './fog';
+import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
 import { modelReader, type ModelReader } from './model-loader';
 import type { ModelData } from './obj-read';
-import { contrastShader, fogShader, mistShader, overlayShader, terrainShader, tiltShader } from './shaders';
+import { contrastShader, fogShader, mistShader, overlayShader, overlayShows, terrainShader, tiltShader } from './shaders';
 
 export const BACKGROUND = 0x1f272a;
 const NEUTRAL_COLOUR = 0x3355aa;
@@ -70,13 +69,53 @@ const OVERLAY_CELL = MAP_SIZE / 64;
  * crop a mask is transparent and every fragment would be discarded, so drawing only this part
  * gives the same picture for a fraction of the fill work.
  */
-function cropPlane(rect: CropRect, cell: number): THREE.PlaneGeometry {
-  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, Math.max(1, Math.round(rect.width / cell)), Math.max(1, Math.round(rect.height / cell)));
+export function cropPlane(rect: CropRect, cell: number, cells: CropCells | null = null): THREE.PlaneGeometry {
+  const gridX = Math.max(1, Math.round(rect.width / cell));
+  const gridY = Math.max(1, Math.round(rect.height / cell));
+  const geometry = new THREE.PlaneGeometry(rect.width, rect.height, gridX, gridY);
   geometry.translate(rect.x + rect.width / 2 - MAP_SIZE / 2, MAP_SIZE / 2 - (rect.y + rect.height / 2), 0);
   const pos = geometry.attributes.position;
   const uv = geometry.attributes.uv;
   for (let i = 0; i < pos.count; i++) uv.setXY(i, pos.getX(i) / MAP_SIZE + 0.5, pos.getY(i) / MAP_SIZE + 0.5);
+  // Only the cells that can show anything keep their two triangles (six indices per cell, cells row
+  // by row from the north as the plane lays them out).
+  if (cells && cells.cols === gridX && cells.rows === gridY) keepCells(geometry, cells.keep);
   return geometry;
+}
+
+/** Leaves only the triangles of the kept cells of a plane (`keep` has one entry per cell). */
+function keepCells(geometry: THREE.PlaneGeometry, keep: Uint8Array): void {
+  const all = geometry.index?.array;
+  if (!all || all.length !== keep.length * 6) return;
+  const kept: number[] = [];
+  for (let i = 0; i < keep.length; i++) if (keep[i]) for (let k = i * 6; k < i * 6 + 6; k++) kept.push(all[k]);
+  geometry.setIndex(kept);
+}
+
+/** Cells of the fog plane (64 map units square). */
+const FOG_COLS = 48;
+const FOG_ROWS = 32;
+
+/** One channel of an image, row 0 north, read from a canvas in bands; null without a 2D canvas. */
+function readChannel(image: CanvasImageSource & { width: number; height: number }, flipped: boolean, channel: number): Uint8Array | null {
+  const { width, height } = image;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  if (!ctx) return null;
+  ctx.drawImage(image, 0, 0);
+  const out = new Uint8Array(width * height);
+  for (let top = 0; top < height; top += 128) {
+    const rows = Math.min(128, height - top);
+    const px = ctx.getImageData(0, top, width, rows).data;
+    for (let r = 0; r < rows; r++) {
+      const y = flipped ? height - 1 - (top + r) : top + r;
+      for (let x = 0, j = r * width * 4 + channel; x < width; x++, j += 4) out[y * width + x] = px[j];
+    }
+  }
+  canvas.width = canvas.height = 0;
+  return out;
 }
 
 export class MapScene {
@@ -93,7 +132,10 @@ export class MapScene {
   private readonly mistMaterial: THREE.ShaderMaterial;
   private readonly clouds: THREE.Mesh;
   private readonly cloudMaterial: THREE.MeshBasicMaterial;
-  private readonly composer: EffectComposer;
+  /** The scene's picture (with its depth buffer) and the contrast pass's output (without one). */
+  private readonly sceneTarget: THREE.WebGLRenderTarget;
+  private readonly contrastTarget: THREE.WebGLRenderTarget;
+  private readonly contrastPass: ShaderPass;
   private readonly tiltPass: ShaderPass;
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
@@ -110,7 +152,9 @@ export class MapScene {
   private disposed = false;
 
   constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
+    // The scene is drawn into a render target and reaches the canvas through full-screen passes, so
+    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory.
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
     this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
@@ -136,6 +180,9 @@ export class MapScene {
       const material = new THREE.ShaderMaterial({
         uniforms: {
           tMask: { value: null },
+          maskTint: { value: new THREE.Color(0, 0, 0) },
+          tinted: { value: 0 },
+          alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
           maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
           tHeightMap: { value: null },
           height: { value: HEIGHT_SCALE },
@@ -158,6 +205,7 @@ export class MapScene {
       uniforms: {
         tMap: { value: null },
         tAlphaMap: { value: null },
+        alphaChannel: { value: new THREE.Vector4(0, 1, 0, 0) },
         mapOffset: { value: new THREE.Vector2(0, 0) },
         uOpacity: { value: 1 },
       },
@@ -166,7 +214,7 @@ export class MapScene {
       depthWrite: false,
       blending: THREE.AdditiveBlending,
     });
-    this.fog = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE), this.fogMaterial);
+    this.fog = new THREE.Mesh(new THREE.PlaneGeometry(MAP_SIZE * 1.5, MAP_SIZE, FOG_COLS, FOG_ROWS), this.fogMaterial);
     this.fog.position.z = 20;
     this.fog.visible = false;
     this.group.add(this.fog);
@@ -185,6 +233,7 @@ export class MapScene {
     this.mistMaterial = new THREE.ShaderMaterial({
       uniforms: {
         tMaskMap: { value: null },
+        alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
         maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
         uTime: { value: 0 },
         uOpacity: { value: 0 },
@@ -200,16 +249,14 @@ export class MapScene {
 
     // The picture reaches the screen without re-encoding, so an 8-bit target holds exactly what the
     // screen can show; a half-float one would double the memory and the fill cost of every pass.
-    this.composer = new EffectComposer(
-      this.renderer,
-      new THREE.WebGLRenderTarget(size.width * size.pixelRatio, size.height * size.pixelRatio, { type: THREE.UnsignedByteType })
-    );
-    this.composer.setPixelRatio(size.pixelRatio);
-    this.composer.setSize(size.width, size.height);
-    this.composer.addPass(new RenderPass(this.scene, this.camera));
-    this.composer.addPass(new ShaderPass(contrastShader));
+    // Only the scene needs a depth buffer; the passes after it draw one full-screen triangle each.
+    const w = size.width * size.pixelRatio;
+    const h = size.height * size.pixelRatio;
+    this.sceneTarget = new THREE.WebGLRenderTarget(w, h, { type: THREE.UnsignedByteType });
+    this.contrastTarget = new THREE.WebGLRenderTarget(w, h, { type: THREE.UnsignedByteType, depthBuffer: false });
+    this.contrastPass = new ShaderPass(contrastShader);
     this.tiltPass = new ShaderPass(tiltShader);
-    this.composer.addPass(this.tiltPass);
+    this.tiltPass.renderToScreen = true;
   }
 
   /** Starts loading the textures of the scene's own layers. */
@@ -235,7 +282,7 @@ export class MapScene {
         'fog-mask.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
-          this.fogMaterial.uniforms.tAlphaMap.value = t;
+          this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
           this.fogReady.alpha = true;
         },
       ],
@@ -262,6 +309,46 @@ export class MapScene {
           // A missing layer stays invisible; the terrain stays black.
         });
     }
+  }
+
+  /**
+   * The fog's alpha texture. Only the mask's green channel is read, so it becomes a one-channel
+   * texture (a quarter of the memory), and the fog plane loses the cells the mask keeps clear
+   * (fog.ts). Without a readable 2D canvas the mask's own texture and the whole plane stay.
+   */
+  private fogAlpha(texture: THREE.Texture): THREE.Texture {
+    const image = texture.image as (CanvasImageSource & { width: number; height: number; close?: () => void }) | null;
+    if (!image || !image.width || !image.height) return texture;
+    let green: Uint8Array | null = null;
+    try {
+      // The image-bitmap path uploads rows as they are (already flipped), an image element is flipped on upload.
+      green = readChannel(image, texture.flipY === false, 1);
+    } catch {
+      green = null;
+    }
+    if (!green) return texture;
+    const { width, height } = image;
+    keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green, width, height, FOG_COLS, FOG_ROWS));
+    // Rows bottom-up, as the image was uploaded.
+    const rows = new Uint8Array(width * height);
+    for (let r = 0; r < height; r++) rows.set(green.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
+    const alpha = new THREE.DataTexture(rows, width, height, THREE.RedFormat, THREE.UnsignedByteType);
+    alpha.wrapS = alpha.wrapT = THREE.RepeatWrapping;
+    alpha.minFilter = THREE.LinearMipmapLinearFilter;
+    alpha.magFilter = THREE.LinearFilter;
+    alpha.generateMipmaps = true;
+    alpha.anisotropy = this.maxAnisotropy;
+    alpha.unpackAlignment = 1;
+    alpha.onUpdate = () => {
+      (alpha.image as { data: Uint8Array | null }).data = null;
+    };
+    alpha.needsUpdate = true;
+    this.textures.delete(texture);
+    this.textures.add(alpha);
+    texture.dispose();
+    image.close?.();
+    this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
+    return alpha;
   }
 
   /** The height map's blue channel as a one-channel texture for the vertex shaders. */
@@ -292,9 +379,19 @@ export class MapScene {
   /** A region's mask as its cropped GPU copy. */
   setMask(slug: string, parts: MaskParts): void {
     const overlay = this.overlays.get(slug);
-    if (this.disposed || !overlay || !parts.crop || !parts.rgba) return;
-    const texture = new THREE.DataTexture(parts.rgba, parts.crop.width, parts.crop.height, THREE.RGBAFormat, THREE.UnsignedByteType);
-    texture.colorSpace = THREE.SRGBColorSpace;
+    if (this.disposed || !overlay || !parts.crop || !(parts.rgba || parts.alpha)) return;
+    // A single-colour mask needs only its alpha on the GPU (a quarter of the memory); its colour,
+    // decoded from sRGB as the sampler would decode it, goes to the shader.
+    const single = parts.alpha !== null && parts.tint !== null;
+    const texture = single
+      ? new THREE.DataTexture(parts.alpha, parts.crop.width, parts.crop.height, THREE.RedFormat, THREE.UnsignedByteType)
+      : new THREE.DataTexture(parts.rgba, parts.crop.width, parts.crop.height, THREE.RGBAFormat, THREE.UnsignedByteType);
+    if (single) texture.unpackAlignment = 1;
+    else texture.colorSpace = THREE.SRGBColorSpace;
+    const alphaChannel = single ? [1, 0, 0, 0] : [0, 0, 0, 1];
+    overlay.material.uniforms.tinted.value = single ? 1 : 0;
+    overlay.material.uniforms.alphaChannel.value.set(...alphaChannel);
+    if (single) overlay.material.uniforms.maskTint.value.setRGB(parts.tint![0] / 255, parts.tint![1] / 255, parts.tint![2] / 255, THREE.SRGBColorSpace);
     texture.minFilter = THREE.LinearMipmapLinearFilter;
     texture.magFilter = THREE.LinearFilter;
     texture.generateMipmaps = true;
@@ -306,13 +403,15 @@ export class MapScene {
     this.textures.add(texture);
     const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
     overlay.mesh.geometry.dispose();
-    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL);
+    overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
     overlay.material.uniforms.tMask.value = texture;
     overlay.material.uniforms.maskRect.value.set(...rect);
     if (slug === MIST_SLUG) {
       this.mist.geometry.dispose();
-      this.mist.geometry = cropPlane(parts.crop, parts.crop.width);
+      // The flat mist plane in the overlays' cells: the same fragments, minus the discarded ones.
+      this.mist.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
       this.mistMaterial.uniforms.tMaskMap.value = texture;
+      this.mistMaterial.uniforms.alphaChannel.value.set(...alphaChannel);
       this.mistMaterial.uniforms.maskRect.value.set(...rect);
       this.mistReady = true;
     }
@@ -326,11 +425,20 @@ export class MapScene {
 
   private applyLayers(): void {
     const all = this.layers === 'all';
-    for (const o of this.overlays.values()) o.mesh.visible = all && o.material.uniforms.tMask.value !== null;
+    for (const o of this.overlays.values()) this.showOverlay(o);
     this.fog.visible = all && this.fogReady.map && this.fogReady.alpha;
     this.clouds.visible = all && this.cloudsReady && this.cloudMaterial.opacity > 0;
     this.mist.visible = all && this.mistReady && this.mistMaterial.uniforms.uOpacity.value > 0;
     for (const l of this.landmarks) l.mesh.visible = all;
+  }
+
+  /**
+   * An overlay is drawn only when its shader can let a fragment through: a neutral region that does
+   * not glow would discard every one of them, after paying for the mask lookups.
+   */
+  private showOverlay(o: Overlay): void {
+    const u = o.material.uniforms;
+    o.mesh.visible = this.layers === 'all' && u.tMask.value !== null && overlayShows(u.ctrl.value, u.glow.value);
   }
 
   /** Per-frame state of the layers (frame loop steps 1 to 9). */
@@ -369,7 +477,9 @@ export class MapScene {
 
   setOverlayGlow(slug: string, glow: number): void {
     const o = this.overlays.get(slug);
-    if (o) o.material.uniforms.glow.value = glow;
+    if (!o) return;
+    o.material.uniforms.glow.value = glow;
+    this.showOverlay(o);
   }
 
   /** Controlled flag and faction colour; the colour stays when control ends (the hover tint keeps it). */
@@ -377,7 +487,10 @@ export class MapScene {
     const o = this.overlays.get(slug);
     if (!o) return;
     const ctrl = controlled ? 1 : 0;
-    if (o.material.uniforms.ctrl.value !== ctrl) o.material.uniforms.ctrl.value = ctrl;
+    if (o.material.uniforms.ctrl.value !== ctrl) {
+      o.material.uniforms.ctrl.value = ctrl;
+      this.showOverlay(o);
+    }
     if (controlled && colour && colour !== o.colour) {
       o.material.uniforms.color.value.setStyle(colour);
       o.colour = colour;
@@ -386,7 +499,10 @@ export class MapScene {
 
   render(): void {
     if (this.disposed) return;
-    this.composer.render();
+    this.renderer.setRenderTarget(this.sceneTarget);
+    this.renderer.render(this.scene, this.camera);
+    this.contrastPass.render(this.renderer, this.contrastTarget, this.sceneTarget, 0, false);
+    this.tiltPass.render(this.renderer, null as unknown as THREE.WebGLRenderTarget, this.contrastTarget, 0, false);
   }
 
   resize(width: number, height: number, pixelRatio: number): void {
@@ -394,8 +510,8 @@ export class MapScene {
     this.camera.updateProjectionMatrix();
     this.renderer.setPixelRatio(pixelRatio);
     this.renderer.setSize(width, height, false);
-    this.composer.setPixelRatio(pixelRatio);
-    this.composer.setSize(width, height);
+    this.sceneTarget.setSize(width * pixelRatio, height * pixelRatio);
+    this.contrastTarget.setSize(width * pixelRatio, height * pixelRatio);
   }
 
   get landmarksLoading(): boolean {
@@ -408,7 +524,7 @@ export class MapScene {
     this.landmarksStarted = true;
     const models = modelReader();
     this.models = models;
-    for (const model of LANDMARKS) {
+    const arrivals = LANDMARKS.map((model) =>
       (async () => {
         const texture = await loadTexture(LANDMARK_DIR + model.texture, this.abort.signal);
         if (this.disposed) return texture.dispose();
@@ -418,8 +534,16 @@ export class MapScene {
         if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
       })().catch(() => {
         // A model or texture that does not arrive is left out.
-      });
-    }
+      })
+    );
+    // Once every model has arrived (or failed), the reading worker and its copy of the parser are
+    // of no further use and only hold memory.
+    void Promise.all(arrivals).then(() => {
+      if (this.models === models) {
+        models.close();
+        this.models = null;
+      }
+    });
   }
 
   /**
@@ -465,8 +589,10 @@ export class MapScene {
     this.textures.clear();
     for (const p of this.pendingModels) p.texture.dispose();
     this.pendingModels.length = 0;
-    this.composer.dispose();
-    for (const pass of this.composer.passes) pass.dispose();
+    this.sceneTarget.dispose();
+    this.contrastTarget.dispose();
+    this.contrastPass.dispose();
+    this.tiltPass.dispose();
     this.renderer.dispose();
     if (loseContext) this.renderer.forceContextLoss();
   }

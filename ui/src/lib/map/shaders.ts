@@ -31,6 +31,15 @@ export const terrainShader = {
   `,
 };
 
+/** An overlay counts as controlled above this `ctrl` and as glowing from this `glow` on. */
+export const OVERLAY_CTRL_MIN = 0.5;
+export const OVERLAY_GLOW_MIN = 0.01;
+
+/** Whether the overlay shader lets any fragment through; with neither, every one is discarded. */
+export function overlayShows(ctrl: number, glow: number): boolean {
+  return ctrl > OVERLAY_CTRL_MIN || glow >= OVERLAY_GLOW_MIN;
+}
+
 export const overlayShader = {
   vertexShader: /* glsl */ `
     uniform sampler2D tHeightMap;
@@ -44,16 +53,21 @@ export const overlayShader = {
   `,
   fragmentShader: /* glsl */ `
     uniform sampler2D tMask;
+    // A single-colour mask is uploaded as its alpha alone: its colour comes from maskTint.
+    uniform vec3 maskTint;
+    uniform float tinted;
+    uniform vec4 alphaChannel;
     uniform vec3 color;
     uniform float ctrl;
     uniform float glow;
     varying vec2 vUv;
     ${CROP}
     void main() {
-      vec4 m = texture2D(tMask, cropUv(vUv));
+      vec4 t = texture2D(tMask, cropUv(vUv));
+      vec4 m = vec4(mix(t.rgb, maskTint, tinted), dot(t, alphaChannel));
       if (m.a < 0.05) discard;
       vec3 c = mix(m.rgb * 0.7, color, ctrl * 0.65 + glow * 0.25);
-      float a = m.a * (ctrl > 0.5 ? 0.65 : 0.0) + m.a * (glow >= 0.01 ? 1.0 : 0.0) * 0.35;
+      float a = m.a * (ctrl > ${OVERLAY_CTRL_MIN.toFixed(2)} ? 0.65 : 0.0) + m.a * (glow >= ${OVERLAY_GLOW_MIN.toFixed(2)} ? 1.0 : 0.0) * 0.35;
       if (a < 0.01) discard;
       gl_FragColor = vec4(c + glow * 0.15, clamp(a, 0.0, 1.0));
     }
@@ -73,6 +87,8 @@ export const fogShader = {
   fragmentShader: /* glsl */ `
     uniform sampler2D tMap;
     uniform sampler2D tAlphaMap;
+    // Picks the mask's channel: green of the image, or the only channel of its one-channel copy.
+    uniform vec4 alphaChannel;
     uniform vec2 mapOffset;
     uniform float uOpacity;
     varying vec2 vUv;
@@ -81,7 +97,7 @@ export const fogShader = {
       // The texture repeats by itself; wrapping the coordinate by hand would break the mip level
       // selection along every seam and draw a grid of thin lines.
       vec3 c = texture2D(tMap, vUv * MAP_REPEAT + mapOffset).rgb;
-      float a = max(0.0, texture2D(tAlphaMap, vUv).g - 0.2) * uOpacity;
+      float a = max(0.0, dot(texture2D(tAlphaMap, vUv), alphaChannel) - 0.2) * uOpacity;
       gl_FragColor = vec4(c, a);
     }
   `,
@@ -91,6 +107,7 @@ export const mistShader = {
   vertexShader: PASS_VERTEX,
   fragmentShader: /* glsl */ `
     uniform sampler2D tMaskMap;
+    uniform vec4 alphaChannel;
     uniform float uTime;
     uniform float uOpacity;
     varying vec2 vUv;
@@ -142,7 +159,7 @@ export const mistShader = {
     }
 
     void main() {
-      float mask = texture2D(tMaskMap, cropUv(vUv)).a;
+      float mask = dot(texture2D(tMaskMap, cropUv(vUv)), alphaChannel);
       // Nothing to draw outside the isles: skip the noise where the result would be zero anyway.
       if (mask * uOpacity <= 0.0) discard;
       float mist = clamp(pattern(vUv * 3.0, uTime * 0.00005) * 3.5, 0.0, 1.0);
