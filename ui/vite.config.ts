@@ -20,6 +20,9 @@ export const buildSettings = {
   discordInvite: env.KORVANE_DISCORD_INVITE || 'https://discord.gg/korvane'
 };
 
+// The boot document opens the connection to the server while the code still loads (app.html).
+env.PUBLIC_KORVANE_SERVER_ORIGIN = serverOrigin;
+
 // Fonts come from the bundled @fontsource files unless a remote style sheet is configured.
 const fontsModule = buildSettings.fontSource ? 'fonts-remote.css' : 'fonts-bundled.css';
 

@@ -92,7 +92,11 @@ try {
     await waitFor(() => /load finished/.test(err()));
     await sleep(1500);
     execFileSync(program, [`korvane-fraktionen://auth?app_token=${token}`], { env });
-    return signedIn(t0);
+    const t = await signedIn(t0);
+    // The web view writes local storage to disk a moment after the page stored the token; ending
+    // the program at once would lose the sign-in that the measured starts depend on.
+    await sleep(2000);
+    return t;
   });
 
   const app = [];

@@ -95,3 +95,29 @@ test('the main shell has no serious accessibility findings, names its icon contr
   );
   expect(await seriousFindings(page)).toEqual([]);
 });
+
+test('the page keeps its width when the social panel arrives after the first frame', async ({ page }) => {
+  // The content area's share of the shell's width in the first frame that has it, however briefly
+  // that frame lasts (a share, because the shell's zoom may still change).
+  await page.addInitScript(() => {
+    const w = window as unknown as { __firstShare: number | null };
+    w.__firstShare = null;
+    const observer = new MutationObserver(() => {
+      const content = document.querySelector('main.content');
+      const root = document.querySelector('.scale-root');
+      if (!content || !root) return;
+      w.__firstShare = content.getBoundingClientRect().width / root.getBoundingClientRect().width;
+      observer.disconnect();
+    });
+    observer.observe(document, { childList: true, subtree: true });
+  });
+  await page.goto(`/?app_token=${encodeURIComponent(tokenFor(DEMO_PLAYER))}`);
+  await expect(page.locator('.social-panel')).toBeVisible();
+  await expect(page.locator('.social-placeholder')).toHaveCount(0);
+  const first = await page.evaluate(() => (window as unknown as { __firstShare: number | null }).__firstShare);
+  const now = await page
+    .locator('main.content')
+    .evaluate((el) => el.getBoundingClientRect().width / document.querySelector('.scale-root')!.getBoundingClientRect().width);
+  expect(first).not.toBeNull();
+  expect(now).toBeCloseTo(first!, 3);
+});

@@ -4,6 +4,7 @@ import {
   frameFor,
   guardRedirect,
   isDragSurface,
+  afterNextPaint,
   oncePerFrame,
   rendersRoute,
   showsPageBar,
@@ -82,6 +83,37 @@ describe('root layout rules', () => {
     resized.cancel();
     frames.shift()!();
     expect(reads).toBe(1);
+  });
+
+  it('runs deferred work only after the painted frame, once, and not at all once cancelled', () => {
+    const frames: (() => void)[] = [];
+    const tasks: (() => void)[] = [];
+    const scheduler = {
+      request: (cb: () => void) => frames.push(cb),
+      cancel: (id: number) => (frames[id - 1] = () => {}),
+    };
+    const taskQueue = {
+      later: (cb: () => void) => tasks.push(cb),
+      clear: (id: unknown) => (tasks[(id as number) - 1] = () => {}),
+    };
+    let runs = 0;
+    afterNextPaint(() => runs++, scheduler, taskQueue);
+    expect(runs).toBe(0);
+    frames[0]();
+    // The frame callback precedes the paint: the work waits for the task queued after it.
+    expect(runs).toBe(0);
+    tasks[0]();
+    expect(runs).toBe(1);
+
+    const cancelBeforeFrame = afterNextPaint(() => runs++, scheduler, taskQueue);
+    cancelBeforeFrame();
+    frames[1]();
+    expect(tasks).toHaveLength(1);
+    const cancelBeforeTask = afterNextPaint(() => runs++, scheduler, taskQueue);
+    frames[2]();
+    cancelBeforeTask();
+    tasks[1]();
+    expect(runs).toBe(1);
   });
 
   it.each([

@@ -119,3 +119,34 @@ export function textOnColour(background: string): string {
   const withDark = (l + 0.05) / 0.0527;
   return withDark > withWhite ? '#010a13' : '#ffffff';
 }
+
+type TaskScheduler = {
+  later: (callback: () => void) => unknown;
+  clear: (id: unknown) => void;
+};
+
+const browserTasks: TaskScheduler = {
+  later: (callback) => setTimeout(callback, 0),
+  clear: (id) => clearTimeout(id as ReturnType<typeof setTimeout>),
+};
+
+/**
+ * Runs `work` once the next frame has been painted: the frame callback comes before the paint, the
+ * task queued from it after. The returned function cancels a run that has not happened yet.
+ */
+export function afterNextPaint(work: () => void, frames: FrameScheduler = browserFrames, tasks: TaskScheduler = browserTasks): () => void {
+  let task: unknown = null;
+  let frame: number | null = frames.request(() => {
+    frame = null;
+    task = tasks.later(() => {
+      task = null;
+      work();
+    });
+  });
+  return () => {
+    if (frame !== null) frames.cancel(frame);
+    if (task !== null) tasks.clear(task);
+    frame = null;
+    task = null;
+  };
+}

@@ -1,0 +1,5 @@
+import { startSession } from '$lib/layout/boot';
+
+export const init = () => {
+  startSession();
+};
