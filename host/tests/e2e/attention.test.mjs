@@ -119,6 +119,12 @@ const clickButton = (s, scope, text) =>
      if (!b) throw new Error('no button ' + ${JSON.stringify(text)}); b.click(); return true`
   );
 
+// The dialog's code arrives after the first frame: a click before that opens it once it is there.
+async function openSettings(s) {
+  await click(s, '.titlebar button[title="Einstellungen"]');
+  await s.waitUntil('the settings dialog', `return !!document.querySelector('[role="dialog"] nav')`, 15000);
+}
+
 test('a direct message: one sound at the chosen volume, title, badge and urgency; off and away stay quiet; reading clears', async () => {
   const me = api('POST', '/dev/users', null, { name: 'Empfaengerin', faction_slug: 'demacia' });
   const other = api('POST', '/dev/users', null, { name: 'Absender', faction_slug: 'noxus' });
@@ -157,7 +163,7 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     await audioPasses(1.6);
 
     // Sounds off through the settings dialog: the next message is counted but silent.
-    await click(s, '.titlebar button[title="Einstellungen"]');
+    await openSettings(s);
     await clickButton(s, '[role="dialog"] nav', 'Benachrichtigungen');
     await s.waitUntil('the sound switch', `return !!document.querySelector('[role="dialog"] input[type="checkbox"]')`);
     await click(s, '[role="dialog"] input[type="checkbox"]');
@@ -196,7 +202,8 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     // Reading the conversation clears badge and urgency.
     await click(s, `.panel [data-player="${other.discord_id}"]`);
     await waitFor('the badge cleared', () => redShare(largest(windowIcons(id))) < 0.05, 10000);
-    assert.equal(urgent(id), false);
+    // Badge and urgency are two window calls; the second may land a moment after the first.
+    await waitFor('the urgency cleared', () => !urgent(id), 5000);
     saveIcon(largest(windowIcons(id)), 'attention-badge-cleared');
   } finally {
     await s.end();
@@ -215,7 +222,7 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
   try {
     await s.waitUntil('signed in again', `return !!document.querySelector('.titlebar .names__user')`, 40000);
     const id = await waitFor('window', () => xWindow(display.display).id);
-    await click(s, '.titlebar button[title="Einstellungen"]');
+    await openSettings(s);
     await clickButton(s, '[role="dialog"]', '1280 × 720');
     // Resizing and centring are two window calls: wait for the size, then for the place.
     await waitFor('the new size', () => {

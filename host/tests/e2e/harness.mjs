@@ -43,7 +43,9 @@ export async function startDisplay({ windowManager = false } = {}) {
   let n = 90 + Math.floor(Math.random() * 400);
   while (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) n++;
   const display = `:${n}`;
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  // -noreset: without it the server resets when its last client leaves, and a program that
+  // connects during that reset cannot open the display (tests start copies right after others end).
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], { stdio: 'ignore' });
   await waitFor('Xvfb', () => existsSync(`/tmp/.X11-unix/X${n}`));
   const procs = [xvfb];
   if (windowManager) {

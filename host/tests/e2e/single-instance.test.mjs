@@ -149,7 +149,8 @@ test('without a session bus, copies started at the same moment give one window',
       await waitFor('the other copies to end', () => procs.filter((p) => p.exitCode === null).length === 1, 20000);
       await sleep(1500);
       assert.equal(windowCount(display.display), 1, `round ${round}`);
-      assert.deepEqual(procs.filter((p) => p.exitCode !== null).map((p) => p.exitCode), [0, 0, 0], `round ${round}`);
+      const ended = procs.filter((p) => p.exitCode !== null);
+      assert.deepEqual(ended.map((p) => p.exitCode), [0, 0, 0], `round ${round}: ${ended.map((p) => p.stderrText.trim()).join(' | ')}`);
     } finally {
       await stopAll(procs);
       await waitFor('no window', () => windowCount(display.display) === 0, 10000);
