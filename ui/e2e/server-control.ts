@@ -1,5 +1,4 @@
 // Stopping and restarting the test server from inside a test.
-import { SERVER_ORIGIN } from './env';
 import { killRecordedServer, recordedServer, startServer } from './global-setup';
 
 const dataDir = () => process.env.KORVANE_E2E_DATA_DIR as string;
@@ -19,17 +18,12 @@ function alive(pid: number): boolean {
  */
 export async function stopServer() {
   const pid = recordedServer(dataDir());
+  if (!pid) return;
   killRecordedServer(dataDir());
   for (let i = 0; i < 150; i++) {
     // A server still draining kept-alive connections after 5 s is stopped for good.
     if (i === 50) killRecordedServer(dataDir(), 'SIGKILL');
-    let answers = true;
-    try {
-      await fetch(`${SERVER_ORIGIN}/api/health`);
-    } catch {
-      answers = false;
-    }
-    if (!answers && !(pid && alive(pid))) return;
+    if (!alive(pid)) return;
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('the test server did not stop');

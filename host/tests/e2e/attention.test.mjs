@@ -119,6 +119,22 @@ const clickButton = (s, scope, text) =>
      if (!b) throw new Error('no button ' + ${JSON.stringify(text)}); b.click(); return true`
   );
 
+/**
+ * The window at 1280 × 720, centred on the 1920 × 1080 display. Resizing and centring are two
+ * window calls: the size is awaited first, then the place.
+ */
+async function assertCentred1280(sizeMs) {
+  await waitFor('the new size', () => {
+    const g = xWindow(display.display);
+    return g.width === 1280 && g.height === 720;
+  }, sizeMs);
+  const w = await waitFor('the window centred', () => {
+    const g = xWindow(display.display);
+    return g.x === 320 && g.y === 180 ? g : null;
+  }, 5000).catch(() => xWindow(display.display));
+  assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
+}
+
 // The dialog's code arrives after the first frame: a click before that opens it once it is there.
 async function openSettings(s) {
   await click(s, '.titlebar button[title="Einstellungen"]');
@@ -135,7 +151,6 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
   const audio = diskCapture(user);
   const capture = audio.file;
   const driver = await startDriver({ display: display.display, env: { ...user.env, ...audio.env } });
-  const written = audio.written;
   const audioPasses = (seconds) => audio.passes(seconds, 40000);
   let s = await driver.newSession();
   const dm = (content) => api('POST', `/dm/${me.discord_id}`, other.token, { content });
@@ -152,7 +167,7 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     assert.equal(urgent(id), false);
 
     // A reference clip at 0.5 straight through the host command, to compare the volume with.
-    await waitFor('the audio output', () => written() > 0, 20000);
+    await waitFor('the audio output', () => audio.written() > 0, 20000);
     await s.run(`${BRIDGE} await inv('play_notification_sound', { volume: 0.5 }); return true`);
     await audioPasses(1.6);
 
@@ -224,16 +239,7 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
     const id = await waitFor('window', () => xWindow(display.display).id);
     await openSettings(s);
     await clickButton(s, '[role="dialog"]', '1280 × 720');
-    // Resizing and centring are two window calls: wait for the size, then for the place.
-    await waitFor('the new size', () => {
-      const g = xWindow(display.display);
-      return g.width === 1280 && g.height === 720;
-    }, 10000);
-    const w = await waitFor('the window centred', () => {
-      const g = xWindow(display.display);
-      return g.x === 320 && g.y === 180 ? g : null;
-    }, 5000).catch(() => xWindow(display.display));
-    assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
+    await assertCentred1280(10000);
     assert.equal(xWindow(display.display).id, id);
   } finally {
     await s.end();
@@ -241,15 +247,7 @@ test('a direct message: one sound at the chosen volume, title, badge and urgency
   s = await driver.newSession();
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete' && !!document.querySelector('.titlebar')`, 40000);
-    await waitFor('the stored size', () => {
-      const g = xWindow(display.display);
-      return g.width === 1280 && g.height === 720;
-    }, 20000);
-    const w = await waitFor('the window centred', () => {
-      const g = xWindow(display.display);
-      return g.x === 320 && g.y === 180 ? g : null;
-    }, 5000).catch(() => xWindow(display.display));
-    assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
+    await assertCentred1280(20000);
   } finally {
     await s.end();
     driver.stop();
