@@ -56,6 +56,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     SchemeResponse answer = (*serve)(method ? method : "GET", path ? path : "/");
+    if (log::debug_enabled())
+        log::debug("app protocol: " + std::to_string(answer.status) + " " + (path ? path : "/"));
 
     gsize size = 0;
     GInputStream* stream = stream_for(answer, &size);

@@ -6,7 +6,11 @@
 namespace korvane::platform::gtk {
 
 void use_single_page_cache_model(WebKitWebContext* context) {
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The document-viewer model keeps no resource that has no user, and a preloaded module has none
+    // until the module loader asks for it: every module was then loaded twice, the second time one
+    // level of imports after another, which delayed the first signed-in frame by a few hundred
+    // milliseconds. The document-browser model keeps such resources for a while.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
 bool has_gpu_renderer(const std::string& dri_dir) {

@@ -8,8 +8,8 @@
 
 namespace korvane::platform::gtk {
 
-// The cache model of a single document that never navigates: no back/forward cache and no copies
-// of resources the page no longer uses. The UI's own files come from memory anyway.
+// The cache model of a single document that never navigates and loads its code as many small
+// modules: a small memory cache that keeps preloaded modules until the module loader asks for them.
 void use_single_page_cache_model(WebKitWebContext* context);
 
 // Per-view settings: features the UI never uses are off, and compositing follows the renderer.

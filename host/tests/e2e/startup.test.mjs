@@ -62,6 +62,31 @@ test('client-side routes and assets resolve through the app protocol', async () 
   }
 });
 
+test('each file of the boot document is served once: preloaded modules are not fetched again', async () => {
+  // With a cache that drops resources nobody holds yet, every preloaded module was requested a
+  // second time by the module loader, one level of imports after the other.
+  const logged = userEnv();
+  const debugDriver = await startDriver({ display: display.display, env: { ...logged.env, KORVANE_LOG: 'debug' } });
+  try {
+    const s = await debugDriver.newSession();
+    try {
+      await s.waitUntil('login page', `return document.querySelector('h1')?.textContent === 'Anmelden'`);
+      await sleep(1000);
+    } finally {
+      await s.end();
+    }
+    const served = [...debugDriver.stderr().matchAll(/app protocol: (\d+) (\S+)/g)].map((m) => [Number(m[1]), m[2]]);
+    const modules = served.filter(([, path]) => path.startsWith('/_app/immutable/') && path.endsWith('.js'));
+    assert.ok(modules.length >= 5, `the boot document's modules are logged: ${served.length} requests`);
+    assert.deepEqual(modules.filter(([status]) => status !== 200), []);
+    const counts = new Map();
+    for (const [, path] of modules) counts.set(path, (counts.get(path) ?? 0) + 1);
+    assert.deepEqual([...counts].filter(([, n]) => n > 1), []);
+  } finally {
+    debugDriver.stop();
+  }
+});
+
 test('local storage survives a restart', async () => {
   const first = await driver.newSession();
   const value = `kept-${Date.now()}`;
