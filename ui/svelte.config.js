@@ -2,7 +2,7 @@ import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 
 // The browser end-to-end tests build a second copy pointed at a test server.
-const outDir = process.env.KORVANE_UI_OUT || 'build';
+export const outDir = process.env.KORVANE_UI_OUT || 'build';
 
 /** @type {import('@sveltejs/kit').Config} */
 const config = {

@@ -4,6 +4,8 @@ import { defineConfig } from 'vitest/config';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
+import { outDir } from './svelte.config.js';
+import { startPagePreload } from './vite/start-page-preload';
 
 // Settings of the build: read once here and compiled into the web UI. The defaults point at the
 // development community server and its stand-ins on this machine.
@@ -48,7 +50,7 @@ function mapFont(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [sveltekit(), svelteTesting(), mapFont()],
+  plugins: [sveltekit(), svelteTesting(), mapFont(), startPagePreload(outDir)],
   define: {
     __KORVANE_SETTINGS__: JSON.stringify(buildSettings)
   },
@@ -62,7 +64,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     globals: true,
-    include: ['src/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'vite/**/*.test.ts'],
     setupFiles: ['./vitest-setup.ts']
   }
 });

@@ -76,7 +76,7 @@ test('each file of the boot document is served once: preloaded modules are not f
       await s.end();
     }
     const served = [...debugDriver.stderr().matchAll(/app protocol: (\d+) (\S+)/g)].map((m) => [Number(m[1]), m[2]]);
-    const modules = served.filter(([, path]) => path.startsWith('/_app/immutable/') && path.endsWith('.js'));
+    const modules = served.filter(([, path]) => path.startsWith('/_app/immutable/') && /\.(js|css)$/.test(path));
     assert.ok(modules.length >= 5, `the boot document's modules are logged: ${served.length} requests`);
     assert.deepEqual(modules.filter(([status]) => status !== 200), []);
     const counts = new Map();
