@@ -92,6 +92,13 @@ function keepCells(geometry: THREE.PlaneGeometry, keep: Uint8Array): void {
   geometry.setIndex(kept);
 }
 
+/**
+ * The fog's textures are sampled without anisotropic filtering. The fog is soft, slow-changing
+ * cloud: sharper filtering along the tilted view changes nothing one can see, but a software
+ * renderer pays several trilinear lookups for each of its two lookups on most of the screen.
+ */
+const FOG_ANISOTROPY = 1;
+
 /** Cells of the fog plane (64 map units square). */
 const FOG_COLS = 48;
 const FOG_ROWS = 32;
@@ -153,8 +160,9 @@ export class MapScene {
 
   constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
     // The scene is drawn into a render target and reaches the canvas through full-screen passes, so
-    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory.
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
+    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory, and
+    // the canvas needs no depth buffer of its own (the scene's target has one).
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, depth: false });
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
     this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
@@ -274,6 +282,7 @@ export class MapScene {
         'fog.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          t.anisotropy = FOG_ANISOTROPY;
           this.fogMaterial.uniforms.tMap.value = t;
           this.fogReady.map = true;
         },
@@ -282,6 +291,7 @@ export class MapScene {
         'fog-mask.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          t.anisotropy = FOG_ANISOTROPY;
           this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
           this.fogReady.alpha = true;
         },
@@ -337,7 +347,7 @@ export class MapScene {
     alpha.minFilter = THREE.LinearMipmapLinearFilter;
     alpha.magFilter = THREE.LinearFilter;
     alpha.generateMipmaps = true;
-    alpha.anisotropy = this.maxAnisotropy;
+    alpha.anisotropy = FOG_ANISOTROPY;
     alpha.unpackAlignment = 1;
     alpha.onUpdate = () => {
       (alpha.image as { data: Uint8Array | null }).data = null;
