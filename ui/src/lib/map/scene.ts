@@ -6,7 +6,7 @@
 import * as THREE from 'three';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import type { Region } from '$lib/core/regions';
-import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
+import { FAR, FOV_DEGREES, groupOffset, MAP_SIZE, NEAR, sampleHeight, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
 import { fogCells } from './fog';
 import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
@@ -58,6 +58,23 @@ async function loadTexture(url: string, signal: AbortSignal): Promise<THREE.Text
   } finally {
     URL.revokeObjectURL(objectUrl);
   }
+}
+
+/** Region overlays float this far above the terrain. */
+const OVERLAY_LIFT = 2;
+
+/**
+ * Puts every vertex of a map plane at the terrain's height there (from its map texture coordinate)
+ * plus `lift`, or at `lift` while there is no height map. Baking the heights in once spares the GPU
+ * a height texture and a texture lookup per vertex in every frame.
+ */
+export function liftPlane(geometry: THREE.BufferGeometry, field: HeightField | null, lift: number): void {
+  const pos = geometry.attributes.position;
+  const uv = geometry.attributes.uv;
+  if (!pos || !uv) return;
+  for (let i = 0; i < pos.count; i++) pos.setZ(i, (field ? sampleHeight(field, uv.getX(i), uv.getY(i)) : 0) + lift);
+  pos.needsUpdate = true;
+  geometry.computeBoundingSphere();
 }
 
 /** Grid cell of the region overlays (64 × 64 segments over the map). */
@@ -147,7 +164,7 @@ export class MapScene {
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
   private readonly abort = new AbortController();
-  private heightTexture: THREE.DataTexture | null = null;
+  private heightField: HeightField | null = null;
   private fogReady = { map: false, alpha: false };
   private mistReady = false;
   private cloudsReady = false;
@@ -174,9 +191,6 @@ export class MapScene {
     this.terrainMaterial = new THREE.ShaderMaterial({
       uniforms: {
         tDiffuse: { value: null },
-        tHeightMap: { value: null },
-        height: { value: HEIGHT_SCALE },
-        offset: { value: new THREE.Vector3(0, 0, 1) },
         opacity: { value: 1 },
       },
       ...terrainShader,
@@ -192,8 +206,6 @@ export class MapScene {
           tinted: { value: 0 },
           alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
           maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
-          tHeightMap: { value: null },
-          height: { value: HEIGHT_SCALE },
           color: { value: new THREE.Color(NEUTRAL_COLOUR) },
           ctrl: { value: 0 },
           glow: { value: 0 },
@@ -361,29 +373,12 @@ export class MapScene {
     return alpha;
   }
 
-  /** The height map's blue channel as a one-channel texture for the vertex shaders. */
+  /** Lifts the terrain and the overlays that have their shapes onto the height map. */
   setHeightField(field: HeightField): void {
     if (this.disposed) return;
-    // Rows bottom-up, as the texture coordinates expect (v = 0 is the southern edge).
-    const data = new Uint8Array(field.data.length);
-    for (let r = 0; r < field.height; r++)
-      data.set(field.data.subarray(r * field.width, (r + 1) * field.width), (field.height - 1 - r) * field.width);
-    const texture = new THREE.DataTexture(data, field.width, field.height, THREE.RedFormat, THREE.UnsignedByteType);
-    // Vertex shaders always read the full-resolution level, so no mipmaps are needed.
-    texture.minFilter = THREE.LinearFilter;
-    texture.magFilter = THREE.LinearFilter;
-    texture.generateMipmaps = false;
-    texture.unpackAlignment = 1;
-    texture.onUpdate = () => {
-      // The GPU has its copy; the page keeps the height field itself for the landmarks.
-      (texture.image as { data: Uint8Array | null }).data = null;
-    };
-    texture.needsUpdate = true;
-    this.heightTexture?.dispose();
-    this.heightTexture = texture;
-    this.textures.add(texture);
-    this.terrainMaterial.uniforms.tHeightMap.value = texture;
-    for (const o of this.overlays.values()) o.material.uniforms.tHeightMap.value = texture;
+    this.heightField = field;
+    liftPlane(this.terrain.geometry, field, 0);
+    for (const o of this.overlays.values()) liftPlane(o.mesh.geometry, field, OVERLAY_LIFT);
   }
 
   /** A region's mask as its cropped GPU copy. */
@@ -414,6 +409,7 @@ export class MapScene {
     const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
     overlay.mesh.geometry.dispose();
     overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
+    liftPlane(overlay.mesh.geometry, this.heightField, OVERLAY_LIFT);
     overlay.material.uniforms.tMask.value = texture;
     overlay.material.uniforms.maskRect.value.set(...rect);
     if (slug === MIST_SLUG) {
