@@ -61,7 +61,9 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const app = (Fastify as any)({
     logger: config.log ? { level: 'info' } : false,
     bodyLimit: BODY_LIMIT,
-    https,
+    // Over TLS the server speaks HTTP/2, so a client's parallel requests share one connection; HTTP/1.1
+    // stays allowed for WebSocket upgrades and plain clients.
+    ...(https ? { http2: true, https: { ...https, allowHTTP1: true } } : {}),
     forceCloseConnections: true,
     ajv: { customOptions: { removeAdditional: true, allErrors: false } },
   }) as FastifyInstance;

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { connect as connectH2 } from 'node:http2';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,6 +21,33 @@ function get(url: string, ca: Buffer, headers: Record<string, string> = {}): Pro
     });
     req.on('error', reject);
     req.end();
+  });
+}
+
+/** Several requests over one HTTP/2 connection; resolves with each answer's status and the session's protocol. */
+function getAllH2(origin: string, paths: string[], ca: Buffer): Promise<{ protocol: string | undefined; statuses: number[] }> {
+  return new Promise((resolve, reject) => {
+    const session = connectH2(origin, { ca });
+    session.on('error', reject);
+    Promise.all(
+      paths.map(
+        (path) =>
+          new Promise<number>((ok, fail) => {
+            const req = session.request({ ':path': path });
+            let status = 0;
+            req.on('response', (h) => (status = Number(h[':status'])));
+            req.on('error', fail);
+            req.resume();
+            req.on('end', () => ok(status));
+          }),
+      ),
+    ).then(
+      (statuses) => {
+        resolve({ protocol: session.alpnProtocol, statuses });
+        session.close();
+      },
+      reject,
+    );
   });
 }
 
@@ -95,6 +123,9 @@ describe('TLS and stand-ins', () => {
         assert.equal(snd.status, 200);
         assert.ok(snd.body.length > 500);
       }
+      // A page full of avatars and API calls shares one HTTP/2 connection per host.
+      assert.deepEqual(await getAllH2(o.discord, ['/embed/avatars/0.png', `/avatars/${DEMO_PLAYER_ID}/abc123.png?size=64`, '/nope'], ca), { protocol: 'h2', statuses: [200, 200, 404] });
+      assert.deepEqual(await getAllH2(t.srv.origin, ['/api/health', '/api/users/me'], ca), { protocol: 'h2', statuses: [200, 401] });
       const stats = await get(`${o.stats}/de/lol/summoners/euw/Name%20With%20Space-EUW`, ca);
       assert.match(stats.body.toString(), /Name With Space/);
       assert.equal((await get(`${o.discord}/avatars/../../etc/passwd`, ca)).status, 404);

@@ -1,5 +1,5 @@
-import { createServer as createHttp, type IncomingMessage, type ServerResponse, type Server } from 'node:http';
-import { createServer as createHttps } from 'node:https';
+import { createServer as createHttp, type IncomingMessage, type ServerResponse } from 'node:http';
+import { createSecureServer, type Http2ServerRequest, type Http2ServerResponse, type Http2Session } from 'node:http2';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { esc } from '../lib/html.ts';
@@ -148,8 +148,21 @@ body{margin:0;font-family:system-ui,sans-serif;background:#0f172a;color:#e2e8f0;
 <body>${body}</body></html>`;
 }
 
-function serve(handler: Handler, tls: { key: Buffer; cert: Buffer } | null): Server {
-  const listener = (req: IncomingMessage, res: ServerResponse) => {
+interface StandInServer {
+  listen(port: number, host: string, cb: () => void): unknown;
+  once(event: 'error', cb: (e: Error) => void): unknown;
+  address(): AddressInfo | string | null;
+  close(cb: () => void): unknown;
+  /** Ends every open connection so that closing does not wait for idle clients. */
+  dropConnections(): void;
+}
+
+/**
+ * With TLS the stand-ins speak HTTP/2 like the services they replace (HTTP/1.1 stays allowed): a
+ * page full of avatars then shares one connection instead of opening six TLS connections per host.
+ */
+function serve(handler: Handler, tls: { key: Buffer; cert: Buffer } | null): StandInServer {
+  const listener = (req: IncomingMessage | Http2ServerRequest, res: ServerResponse | Http2ServerResponse) => {
     const url = new URL(req.url ?? '/', 'http://x');
     res.setHeader('access-control-allow-origin', '*');
     res.setHeader('x-content-type-options', 'nosniff');
@@ -173,9 +186,31 @@ function serve(handler: Handler, tls: { key: Buffer; cert: Buffer } | null): Ser
       return;
     }
     res.writeHead(r.status ?? 200, { 'content-type': r.type, 'cache-control': 'public, max-age=3600' });
-    res.end(req.method === 'HEAD' ? undefined : r.body);
+    if (req.method === 'HEAD') res.end();
+    else res.end(r.body);
   };
-  return tls ? createHttps({ key: tls.key, cert: tls.cert }, listener) : createHttp(listener);
+  if (!tls) {
+    const srv = createHttp(listener);
+    return Object.assign(srv, { dropConnections: () => srv.closeAllConnections() });
+  }
+  const srv = createSecureServer({ key: tls.key, cert: tls.cert, allowHTTP1: true }, listener);
+  const sessions = new Set<Http2Session>();
+  const sockets = new Set<{ destroy(): void }>();
+  srv.on('session', (s) => {
+    sessions.add(s);
+    s.once('close', () => sessions.delete(s));
+  });
+  // HTTP/1.1 clients come in on plain TLS sockets that the HTTP/2 server does not track.
+  srv.on('secureConnection', (sock) => {
+    sockets.add(sock);
+    sock.once('close', () => sockets.delete(sock));
+  });
+  return Object.assign(srv, {
+    dropConnections() {
+      for (const s of sessions) s.destroy();
+      for (const s of sockets) s.destroy();
+    },
+  });
 }
 
 /** Starts the five stand-ins on consecutive ports from `basePort` (or free ports when 0). */
@@ -187,7 +222,7 @@ export async function startStandIns(opts: { basePort: number; host: string; http
     ['map', mapService(join(opts.dataDir, 'standins'))],
     ['stats', statsSite],
   ];
-  const servers: Server[] = [];
+  const servers: StandInServer[] = [];
   const origins = {} as StandIns['origins'];
   const scheme = opts.https ? 'https' : 'http';
   for (let i = 0; i < handlers.length; i++) {
@@ -207,8 +242,8 @@ export async function startStandIns(opts: { basePort: number; host: string; http
         servers.map(
           (s) =>
             new Promise<void>((r) => {
-              s.closeAllConnections?.();
               s.close(() => r());
+              s.dropConnections();
             }),
         ),
       );
