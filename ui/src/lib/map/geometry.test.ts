@@ -11,6 +11,7 @@ import {
   ndcToScreen,
   pointerToNdc,
   projectMapPoint,
+  sampleHeight,
   terrainHeight,
   tiltFor,
   uvToMap,
@@ -48,6 +49,26 @@ describe('map, texture and pixel coordinates', () => {
     // (x, y) = (0, 512): u = 0.5 → column 2, v = 0.75 → row 1.
     expect(terrainHeight(field, 0, 512)).toBe(60);
     expect(terrainHeight(field, 0, -512)).toBe(0);
+  });
+});
+
+describe('sampleHeight', () => {
+  // 4 × 2 pixels, row 0 north: 0 64 128 255 / 255 255 0 0 (scaled to 0…60 map units).
+  const field = { width: 4, height: 2, data: new Uint8Array([0, 64, 128, 255, 255, 255, 0, 0]) };
+  const units = (value: number) => (value / 255) * 60;
+
+  it.each([
+    // u, v (v = 0 south), expected pixel value
+    ['a pixel centre in the north row', 0.375, 0.75, 64],
+    ['a pixel centre in the south row', 0.125, 0.25, 255],
+    ['halfway between two pixels of a row', 0.5, 0.75, 96],
+    ['halfway between the rows', 0.375, 0.5, (64 + 255) / 2],
+    ['between four pixels', 0.5, 0.5, (64 + 128 + 255 + 0) / 4],
+    ['the north-east corner, clamped to its pixel', 1, 1, 255],
+    ['the south-west corner, clamped to its pixel', 0, 0, 255],
+    ['beyond the western edge, clamped to the first column', -0.2, 0.75, 0],
+  ])('filters %s like a linearly filtered texture', (_, u, v, value) => {
+    expect(sampleHeight(field, u as number, v as number)).toBeCloseTo(units(value as number), 10);
   });
 });
 

@@ -54,6 +54,29 @@ export function terrainHeight(field: HeightField | null, x: number, y: number): 
   return (field.data[row * field.width + col] / 255) * HEIGHT_SCALE;
 }
 
+/**
+ * Terrain height at a texture coordinate of the whole map (v = 0 is the southern edge), filtered
+ * the way a GPU samples a linearly filtered texture clamped at its edges: the four nearest pixels,
+ * weighted by distance. The terrain's vertices take their heights from here.
+ */
+export function sampleHeight(field: HeightField, u: number, v: number): number {
+  const { width, height, data } = field;
+  // Pixel centres sit at half pixels; rows of the field run from the north.
+  const fx = u * width - 0.5;
+  const fy = (1 - v) * height - 0.5;
+  const x0 = Math.floor(fx);
+  const y0 = Math.floor(fy);
+  const ax = fx - x0;
+  const ay = fy - y0;
+  const cx0 = clamp(x0, 0, width - 1);
+  const cx1 = clamp(x0 + 1, 0, width - 1);
+  const cy0 = clamp(y0, 0, height - 1) * width;
+  const cy1 = clamp(y0 + 1, 0, height - 1) * width;
+  const top = data[cy0 + cx0] * (1 - ax) + data[cy0 + cx1] * ax;
+  const bottom = data[cy1 + cx0] * (1 - ax) + data[cy1 + cx1] * ax;
+  return ((top * (1 - ay) + bottom * ay) / 255) * HEIGHT_SCALE;
+}
+
 /** 0 when fully zoomed out (seen from straight above), 1 when fully zoomed in. */
 export function tiltFor(distance: number): number {
   return 1 - clamp((distance - MIN_DISTANCE) / (MAX_DISTANCE - MIN_DISTANCE), 0, 1);

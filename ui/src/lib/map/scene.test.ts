@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { MAP_SIZE } from './geometry';
+import { HEIGHT_SCALE, MAP_SIZE, sampleHeight } from './geometry';
 import { cutMask, DRAW_CELL } from './masks';
-import { cropPlane } from './scene';
+import { cropPlane, liftPlane } from './scene';
 
 describe('cropPlane', () => {
   // A map-sized mask with one small square: most cells of its crop lie far from it.
@@ -38,5 +38,35 @@ describe('cropPlane', () => {
     const whole = cropPlane(crop!, DRAW_CELL);
     expect(whole.index!.count).toBe(cells!.keep.length * 6);
     expect(cropPlane(crop!, DRAW_CELL * 2, cells).index!.count).toBe((cells!.keep.length / 4) * 6);
+  });
+});
+
+describe('liftPlane', () => {
+  // A height map that rises from west to east and is highest in the north-west quarter.
+  const size = 64;
+  const data = new Uint8Array(size * size);
+  for (let row = 0; row < size; row++) for (let col = 0; col < size; col++) data[row * size + col] = col * 2 + (row < size / 2 && col < size / 2 ? 100 : 0);
+  const field = { width: size, height: size, data };
+  const rect = { x: 256, y: 128, width: 512, height: 384 };
+
+  it('puts every vertex at the terrain height under it plus the lift, and flat at the lift without a height map', () => {
+    const plane = cropPlane(rect, 64);
+    liftPlane(plane, field, 2);
+    const pos = plane.attributes.position;
+    const uv = plane.attributes.uv;
+    const heights = new Set<number>();
+    for (let i = 0; i < pos.count; i++) {
+      expect(pos.getZ(i)).toBeCloseTo(sampleHeight(field, uv.getX(i), uv.getY(i)) + 2, 4);
+      heights.add(Math.round(pos.getZ(i)));
+    }
+    expect(heights.size).toBeGreaterThan(4);
+    // The north-west corner of this crop lies in the raised quarter.
+    const north = pos.getY(0);
+    expect(north).toBe(MAP_SIZE / 2 - rect.y);
+    expect(pos.getZ(0)).toBeGreaterThan((100 / 255) * HEIGHT_SCALE);
+    expect(plane.boundingSphere!.center.z).toBeGreaterThan(2);
+
+    liftPlane(plane, null, 2);
+    for (let i = 0; i < pos.count; i++) expect(pos.getZ(i)).toBe(2);
   });
 });

@@ -6,7 +6,7 @@
 import * as THREE from 'three';
 import { ShaderPass } from 'three/examples/jsm/postprocessing/ShaderPass.js';
 import type { Region } from '$lib/core/regions';
-import { FAR, FOV_DEGREES, groupOffset, HEIGHT_SCALE, MAP_SIZE, NEAR, type HeightField } from './geometry';
+import { FAR, FOV_DEGREES, groupOffset, MAP_SIZE, NEAR, sampleHeight, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
 import { fogCells } from './fog';
 import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
@@ -60,6 +60,23 @@ async function loadTexture(url: string, signal: AbortSignal): Promise<THREE.Text
   }
 }
 
+/** Region overlays float this far above the terrain. */
+const OVERLAY_LIFT = 2;
+
+/**
+ * Puts every vertex of a map plane at the terrain's height there (from its map texture coordinate)
+ * plus `lift`, or at `lift` while there is no height map. Baking the heights in once spares the GPU
+ * a height texture and a texture lookup per vertex in every frame.
+ */
+export function liftPlane(geometry: THREE.BufferGeometry, field: HeightField | null, lift: number): void {
+  const pos = geometry.attributes.position;
+  const uv = geometry.attributes.uv;
+  if (!pos || !uv) return;
+  for (let i = 0; i < pos.count; i++) pos.setZ(i, (field ? sampleHeight(field, uv.getX(i), uv.getY(i)) : 0) + lift);
+  pos.needsUpdate = true;
+  geometry.computeBoundingSphere();
+}
+
 /** Grid cell of the region overlays (64 × 64 segments over the map). */
 const OVERLAY_CELL = MAP_SIZE / 64;
 
@@ -91,6 +108,13 @@ function keepCells(geometry: THREE.PlaneGeometry, keep: Uint8Array): void {
   for (let i = 0; i < keep.length; i++) if (keep[i]) for (let k = i * 6; k < i * 6 + 6; k++) kept.push(all[k]);
   geometry.setIndex(kept);
 }
+
+/**
+ * The fog's textures are sampled without anisotropic filtering. The fog is soft, slow-changing
+ * cloud: sharper filtering along the tilted view changes nothing one can see, but a software
+ * renderer pays several trilinear lookups for each of its two lookups on most of the screen.
+ */
+const FOG_ANISOTROPY = 1;
 
 /** Cells of the fog plane (64 map units square). */
 const FOG_COLS = 48;
@@ -140,7 +164,7 @@ export class MapScene {
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
   private readonly abort = new AbortController();
-  private heightTexture: THREE.DataTexture | null = null;
+  private heightField: HeightField | null = null;
   private fogReady = { map: false, alpha: false };
   private mistReady = false;
   private cloudsReady = false;
@@ -153,8 +177,9 @@ export class MapScene {
 
   constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
     // The scene is drawn into a render target and reaches the canvas through full-screen passes, so
-    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory.
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
+    // a multisampled canvas would smooth nothing and only hold four samples per pixel in memory, and
+    // the canvas needs no depth buffer of its own (the scene's target has one).
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, depth: false });
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
     this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
@@ -166,9 +191,6 @@ export class MapScene {
     this.terrainMaterial = new THREE.ShaderMaterial({
       uniforms: {
         tDiffuse: { value: null },
-        tHeightMap: { value: null },
-        height: { value: HEIGHT_SCALE },
-        offset: { value: new THREE.Vector3(0, 0, 1) },
         opacity: { value: 1 },
       },
       ...terrainShader,
@@ -184,8 +206,6 @@ export class MapScene {
           tinted: { value: 0 },
           alphaChannel: { value: new THREE.Vector4(0, 0, 0, 1) },
           maskRect: { value: new THREE.Vector4(1, 1, 0, 0) },
-          tHeightMap: { value: null },
-          height: { value: HEIGHT_SCALE },
           color: { value: new THREE.Color(NEUTRAL_COLOUR) },
           ctrl: { value: 0 },
           glow: { value: 0 },
@@ -274,6 +294,7 @@ export class MapScene {
         'fog.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          t.anisotropy = FOG_ANISOTROPY;
           this.fogMaterial.uniforms.tMap.value = t;
           this.fogReady.map = true;
         },
@@ -282,6 +303,7 @@ export class MapScene {
         'fog-mask.jpg',
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          t.anisotropy = FOG_ANISOTROPY;
           this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
           this.fogReady.alpha = true;
         },
@@ -337,7 +359,7 @@ export class MapScene {
     alpha.minFilter = THREE.LinearMipmapLinearFilter;
     alpha.magFilter = THREE.LinearFilter;
     alpha.generateMipmaps = true;
-    alpha.anisotropy = this.maxAnisotropy;
+    alpha.anisotropy = FOG_ANISOTROPY;
     alpha.unpackAlignment = 1;
     alpha.onUpdate = () => {
       (alpha.image as { data: Uint8Array | null }).data = null;
@@ -351,29 +373,12 @@ export class MapScene {
     return alpha;
   }
 
-  /** The height map's blue channel as a one-channel texture for the vertex shaders. */
+  /** Lifts the terrain and the overlays that have their shapes onto the height map. */
   setHeightField(field: HeightField): void {
     if (this.disposed) return;
-    // Rows bottom-up, as the texture coordinates expect (v = 0 is the southern edge).
-    const data = new Uint8Array(field.data.length);
-    for (let r = 0; r < field.height; r++)
-      data.set(field.data.subarray(r * field.width, (r + 1) * field.width), (field.height - 1 - r) * field.width);
-    const texture = new THREE.DataTexture(data, field.width, field.height, THREE.RedFormat, THREE.UnsignedByteType);
-    // Vertex shaders always read the full-resolution level, so no mipmaps are needed.
-    texture.minFilter = THREE.LinearFilter;
-    texture.magFilter = THREE.LinearFilter;
-    texture.generateMipmaps = false;
-    texture.unpackAlignment = 1;
-    texture.onUpdate = () => {
-      // The GPU has its copy; the page keeps the height field itself for the landmarks.
-      (texture.image as { data: Uint8Array | null }).data = null;
-    };
-    texture.needsUpdate = true;
-    this.heightTexture?.dispose();
-    this.heightTexture = texture;
-    this.textures.add(texture);
-    this.terrainMaterial.uniforms.tHeightMap.value = texture;
-    for (const o of this.overlays.values()) o.material.uniforms.tHeightMap.value = texture;
+    this.heightField = field;
+    liftPlane(this.terrain.geometry, field, 0);
+    for (const o of this.overlays.values()) liftPlane(o.mesh.geometry, field, OVERLAY_LIFT);
   }
 
   /** A region's mask as its cropped GPU copy. */
@@ -404,6 +409,7 @@ export class MapScene {
     const rect = cropTransform(parts.crop, parts.copy.width, parts.copy.height);
     overlay.mesh.geometry.dispose();
     overlay.mesh.geometry = cropPlane(parts.crop, OVERLAY_CELL, parts.cells);
+    liftPlane(overlay.mesh.geometry, this.heightField, OVERLAY_LIFT);
     overlay.material.uniforms.tMask.value = texture;
     overlay.material.uniforms.maskRect.value.set(...rect);
     if (slug === MIST_SLUG) {

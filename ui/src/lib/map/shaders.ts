@@ -8,19 +8,18 @@ uniform vec4 maskRect;
 vec2 cropUv(vec2 uv) { return uv * maskRect.xy + maskRect.zw; }
 `;
 
+// The terrain's and the overlays' vertices carry their heights already (scene.ts lifts them from
+// the height map once), so the vertex shaders only project.
+const LIFTED_VERTEX = /* glsl */ `
+  varying vec2 vUv;
+  void main() {
+    vUv = uv;
+    gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
+  }
+`;
+
 export const terrainShader = {
-  vertexShader: /* glsl */ `
-    uniform sampler2D tHeightMap;
-    uniform float height;
-    uniform vec3 offset;
-    varying vec2 vUv;
-    void main() {
-      vUv = uv;
-      // The height texture holds the height map's blue channel in its only channel.
-      float h = texture2D(tHeightMap, uv / offset.z + offset.xy).r * height;
-      gl_Position = projectionMatrix * modelViewMatrix * vec4(position + vec3(0.0, 0.0, h), 1.0);
-    }
-  `,
+  vertexShader: LIFTED_VERTEX,
   fragmentShader: /* glsl */ `
     uniform sampler2D tDiffuse;
     uniform float opacity;
@@ -41,16 +40,7 @@ export function overlayShows(ctrl: number, glow: number): boolean {
 }
 
 export const overlayShader = {
-  vertexShader: /* glsl */ `
-    uniform sampler2D tHeightMap;
-    uniform float height;
-    varying vec2 vUv;
-    void main() {
-      vUv = uv;
-      float h = texture2D(tHeightMap, uv).r * height + 2.0;
-      gl_Position = projectionMatrix * modelViewMatrix * vec4(position + vec3(0.0, 0.0, h), 1.0);
-    }
-  `,
+  vertexShader: LIFTED_VERTEX,
   fragmentShader: /* glsl */ `
     uniform sampler2D tMask;
     // A single-colour mask is uploaded as its alpha alone: its colour comes from maskTint.
