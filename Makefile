@@ -4,7 +4,7 @@ BUILD := build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-UI_SOURCES := $(shell find ui/src ui/static -type f 2>/dev/null) ui/package.json ui/svelte.config.js ui/vite.config.ts
+UI_SOURCES := $(shell find ui/src ui/static ui/vite -type f 2>/dev/null) ui/package.json ui/svelte.config.js ui/vite.config.ts
 
 .PHONY: all run test bench install uninstall package release package-test clean bootstrap build host ui server art fuzz release-next
 

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 import { outDir } from './svelte.config.js';
-import { startPagePreload } from './vite/start-page-preload';
+import { startPagePreload } from './vite/start-page-preload.js';
 
 // Settings of the build: read once here and compiled into the web UI. The defaults point at the
 // development community server and its stand-ins on this machine.

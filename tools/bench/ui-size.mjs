@@ -2,36 +2,27 @@
 // bare SvelteKit single-page app built with the same toolchain. Reads Vite's manifest: the boot
 // entries, the root layout node and the route's node, with every static import they pull in.
 //   node tools/bench/ui-size.mjs <ui dir> <baseline dir>
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { filesOf, nodeOfPage, readBuild } from '../../ui/vite/start-page-preload.js';
 
 const [uiDir, baselineDir] = process.argv.slice(2);
 
 function initialFiles(dir, pageSource) {
-  const manifest = JSON.parse(readFileSync(join(dir, '.svelte-kit/output/client/.vite/manifest.json'), 'utf8'));
-  const nodesDir = join(dir, '.svelte-kit/generated/client-optimized/nodes');
-  const node = readdirSync(nodesDir).find((f) =>
-    readFileSync(join(nodesDir, f), 'utf8').includes(pageSource)
-  );
+  const { manifest, nodes } = readBuild(dir);
+  const node = nodeOfPage(nodes, pageSource);
   if (!node) throw new Error(`no node for ${pageSource} in ${dir}`);
   const roots = Object.keys(manifest).filter(
-    (k) =>
-      k.endsWith('client-optimized/app.js') ||
-      k.endsWith('runtime/client/entry.js') ||
-      k.endsWith('client-optimized/nodes/0.js') ||
-      k.endsWith(`client-optimized/nodes/${node}`)
+    (k) => k.endsWith('client-optimized/app.js') || k.endsWith('runtime/client/entry.js') || k.endsWith('client-optimized/nodes/0.js')
   );
   const js = new Set();
   const css = new Set();
-  const visit = (key) => {
-    const entry = manifest[key];
-    if (!entry || js.has(entry.file)) return;
-    js.add(entry.file);
-    for (const c of entry.css ?? []) css.add(c);
-    for (const i of entry.imports ?? []) visit(i);
-  };
-  roots.forEach(visit);
+  for (const root of [...roots, node]) {
+    const files = filesOf(manifest, root);
+    files.scripts.forEach((f) => js.add(f));
+    files.styles.forEach((f) => css.add(f));
+  }
   return { js: [...js], css: [...css] };
 }
 

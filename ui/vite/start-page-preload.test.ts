@@ -1,4 +1,4 @@
-import { filesOf, nodeOfPage, withPreloads, type Manifest } from './start-page-preload';
+import { filesOf, nodeOfPage, withPreloads, type Manifest } from './start-page-preload.js';
 
 const PAGE = 'src/routes/+page.svelte';
 

@@ -1,27 +1,53 @@
 // The app almost always starts on the briefing page ("/"). The fallback document that the host
 // answers for every address only preloads the root layout's code, so the router used to discover
 // the page's modules and style sheets one import level after another before the first signed-in
-// frame. This build step adds preload links for them to the fallback document.
+// frame. This build step adds preload links for them to the fallback document. The size benchmark
+// reads the build through the same functions (plain JavaScript, so that node runs it as it is).
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Plugin, ResolvedConfig } from 'vite';
 
-type ManifestChunk = { file: string; imports?: string[]; css?: string[] };
-export type Manifest = Record<string, ManifestChunk>;
+/** @typedef {{ file: string; imports?: string[]; css?: string[] }} ManifestChunk */
+/** @typedef {Record<string, ManifestChunk>} Manifest */
 
-/** The manifest key of the generated route node whose component is `page` (a path under the project). */
-export function nodeOfPage(nodeSources: Record<string, string>, page: string): string | null {
+const NODES = '.svelte-kit/generated/client-optimized/nodes';
+
+/**
+ * The browser build's manifest and the source of each generated route node, keyed like the manifest.
+ * @param {string} root the web UI's folder
+ * @returns {{ manifest: Manifest; nodes: Record<string, string> }}
+ */
+export function readBuild(root) {
+  const dir = join(root, NODES);
+  const nodes = Object.fromEntries(readdirSync(dir).map((f) => [`${NODES}/${f}`, readFileSync(join(dir, f), 'utf8')]));
+  const manifest = JSON.parse(readFileSync(join(root, '.svelte-kit/output/client/.vite/manifest.json'), 'utf8'));
+  return { manifest, nodes };
+}
+
+/**
+ * The manifest key of the generated route node whose component is `page` (a path under the project).
+ * @param {Record<string, string>} nodeSources
+ * @param {string} page
+ * @returns {string | null}
+ */
+export function nodeOfPage(nodeSources, page) {
   const quoted = `/${page}"`;
   const hits = Object.entries(nodeSources).filter(([, source]) => source.includes(quoted));
   return hits.length === 1 ? hits[0][0] : null;
 }
 
-/** The node's chunk, every chunk it imports statically (transitively), and their style sheets. */
-export function filesOf(manifest: Manifest, key: string): { scripts: string[]; styles: string[] } {
-  const scripts: string[] = [];
-  const styles = new Set<string>();
-  const seen = new Set<string>();
-  const visit = (k: string) => {
+/**
+ * The node's chunk, every chunk it imports statically (transitively), and their style sheets.
+ * @param {Manifest} manifest
+ * @param {string} key
+ * @returns {{ scripts: string[]; styles: string[] }}
+ */
+export function filesOf(manifest, key) {
+  /** @type {string[]} */
+  const scripts = [];
+  const styles = new Set();
+  const seen = new Set();
+  /** @param {string} k */
+  const visit = (k) => {
     if (seen.has(k)) return;
     seen.add(k);
     const chunk = manifest[k];
@@ -37,8 +63,11 @@ export function filesOf(manifest: Manifest, key: string): { scripts: string[]; s
 /**
  * The document with preload links for the files it does not mention yet, placed after its last
  * module preload (or before </head>). Style sheets are only preloaded, not applied.
+ * @param {string} html
+ * @param {{ scripts: string[]; styles: string[] }} files
+ * @returns {string}
  */
-export function withPreloads(html: string, files: { scripts: string[]; styles: string[] }, base = '/'): string {
+export function withPreloads(html, files, base = '/') {
   const links = [
     ...files.scripts.filter((f) => !html.includes(`"${base}${f}"`)).map((f) => `<link href="${base}${f}" rel="modulepreload">`),
     ...files.styles.filter((f) => !html.includes(`"${base}${f}"`)).map((f) => `<link href="${base}${f}" rel="preload" as="style">`),
@@ -50,9 +79,14 @@ export function withPreloads(html: string, files: { scripts: string[]; styles: s
   return `${html.slice(0, at)}\n\t\t${links.join('\n\t\t')}${html.slice(at)}`;
 }
 
-/** Adds the start page's preloads to `<outDir>/index.html` once the adapter has written it. */
-export function startPagePreload(outDir: string, page = 'src/routes/+page.svelte'): Plugin {
-  let config: ResolvedConfig;
+/**
+ * Adds the start page's preloads to `<outDir>/index.html` once the adapter has written it.
+ * @param {string} outDir
+ * @returns {import('vite').Plugin}
+ */
+export function startPagePreload(outDir, page = 'src/routes/+page.svelte') {
+  /** @type {import('vite').ResolvedConfig} */
+  let config;
   return {
     name: 'korvane-start-page-preload',
     apply: 'build',
@@ -66,12 +100,9 @@ export function startPagePreload(outDir: string, page = 'src/routes/+page.svelte
         // The framework builds the server first and the browser code inside it; its adapter writes
         // the fallback document when the server build closes.
         if (!config.build.ssr) return;
-        const kit = join(config.root, '.svelte-kit');
-        const nodesDir = join(kit, 'generated/client-optimized/nodes');
-        const sources = Object.fromEntries(readdirSync(nodesDir).map((f) => [`.svelte-kit/generated/client-optimized/nodes/${f}`, readFileSync(join(nodesDir, f), 'utf8')]));
-        const key = nodeOfPage(sources, page);
+        const { manifest, nodes } = readBuild(config.root);
+        const key = nodeOfPage(nodes, page);
         if (!key) throw new Error(`no route node renders ${page}`);
-        const manifest = JSON.parse(readFileSync(join(kit, 'output/client/.vite/manifest.json'), 'utf8')) as Manifest;
         const document = join(config.root, outDir, 'index.html');
         writeFileSync(document, withPreloads(readFileSync(document, 'utf8'), filesOf(manifest, key)));
       },
