@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { DEMO_PLAYER, MESSAGE_EVERY_MS, SERVER_ORIGIN } from './env';
+import { animationsDone } from './helpers';
 import { startServerAgain, stopServer } from './server-control';
 
 const API = `${SERVER_ORIGIN}/api`;
@@ -438,7 +439,11 @@ test('every hostile string is stored and shown exactly as text, as a faction mes
     if (kind === 'faction') await openFaction(b.page);
     else await openDM(b.page, A.id);
     await expect(input(b.page)).toBeFocused();
-    frame ??= await overlay(b.page).boundingBox();
+    // Measured once the window has flown in; during its entrance it is still moving sideways.
+    if (!frame) {
+      await animationsDone(overlay(b.page));
+      frame = await overlay(b.page).boundingBox();
+    }
     const senders = kind === 'faction' ? freljord : [A, B];
     const path = (s: Player) => (kind === 'faction' ? '/chat/freljord' : `/dm/${s.id === B.id ? A.id : B.id}`);
     for (let start = 0; start < strings.length; start += 140) {

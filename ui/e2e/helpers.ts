@@ -1,7 +1,7 @@
 // Shared steps of the browser tests: app tokens from the real server, signing in through the page
 // address, and the accessibility check every page goes through.
 import AxeBuilder from '@axe-core/playwright';
-import { expect, type Page } from '@playwright/test';
+import { expect, type Locator, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { DEMO_PLAYER } from './env';
@@ -31,4 +31,9 @@ export async function expectAccessible(page: Page, exclude: string[] = []): Prom
   const { violations } = await builder.analyze();
   const serious = violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
   expect(serious.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`)).toEqual([]);
+}
+
+/** Waits for the element's own animations to finish, such as the transition it entered with. */
+export async function animationsDone(locator: Locator): Promise<void> {
+  await locator.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
 }
