@@ -7,6 +7,7 @@
 #include "app_icon.hpp"
 #include "audio.hpp"
 #include "crests.hpp"
+#include "block_texture.hpp"
 #include "emblems.hpp"
 #include "faction_art.hpp"
 #include "jpeg_io.hpp"
@@ -87,6 +88,7 @@ void world_assets(const Options& o, Reporter& log) {
     for (std::size_t i = 0; i < tex.px.size(); i += 4)
       for (int c = 0; c < 3; ++c) tex.px[i + std::size_t(c)] /= kTerrainShaderGain;
     write_file(maps + "terrain_z1.jpg", encode_jpeg(tex, 90));
+    write_file(maps + "terrain_z1.bc1.bin", encode_block_file(tex, BlockFormat::Bc1));
   });
   jobs.push_back([&] {
     auto h = height_bytes(w);
@@ -168,7 +170,11 @@ void vector_assets(const Options& o, Reporter& log) {
 
 void other_assets(const Options& o, Reporter& log) {
   const std::string maps = o.web_out + "/map-assets/";
-  write_file(maps + "fog.jpg", encode_jpeg(fog_texture(o.seed), 90));
+  {
+    const Image fog = fog_texture(o.seed);
+    write_file(maps + "fog.jpg", encode_jpeg(fog, 90));
+    write_file(maps + "fog.bc1.bin", encode_block_file(fog, BlockFormat::Bc1));
+  }
   {
     Image m = fog_mask_texture(o.seed);
     auto px = m.to_rgb8();
@@ -176,12 +182,17 @@ void other_assets(const Options& o, Reporter& log) {
     for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = px[i * 3 + 1];
     write_file(maps + "fog-mask.jpg", encode_jpeg(grey.data(), m.width, m.height, 1, 90));
   }
-  write_file(maps + "clouds.jpg", encode_jpeg(cloud_texture(o.seed), 90));
+  {
+    const Image clouds = cloud_texture(o.seed);
+    write_file(maps + "clouds.jpg", encode_jpeg(clouds, 90));
+    write_file(maps + "clouds.bc1.bin", encode_block_file(clouds, BlockFormat::Bc1));
+  }
   log("fog and clouds written");
   for (const auto& m : landmark_models(o.seed)) write_file(maps + "landmarks/" + m.name + ".obj", m.mesh.to_obj(m.name));
   for (const auto& t : landmark_textures(o.seed)) {
     bool png = t.file.size() > 4 && t.file.compare(t.file.size() - 4, 4, ".png") == 0;
     write_file(maps + "landmarks/" + t.file, png ? encode_png(t.image) : encode_jpeg(t.image, 90));
+    write_file(maps + "landmarks/" + block_file_name(t.file), encode_block_file(t.image, png ? BlockFormat::Bc3 : BlockFormat::Bc1));
   }
   log("landmarks written");
   write_file(o.host_out + "/notification.mp3", notification_mp3(o.seed));
@@ -198,7 +209,8 @@ void generate_all(const Options& o) {
 
 std::vector<std::string> web_files() {
   std::vector<std::string> f = {"runeterra-map.jpg", "map-assets/terrain_z1.jpg", "map-assets/depth_z1.jpg", "map-assets/fog.jpg",
-                                "map-assets/fog-mask.jpg", "map-assets/clouds.jpg", "ranked/clash.svg", "icons/crown.svg",
+                                "map-assets/fog-mask.jpg", "map-assets/clouds.jpg", "map-assets/terrain_z1.bc1.bin",
+                                "map-assets/fog.bc1.bin", "map-assets/clouds.bc1.bin", "ranked/clash.svg", "icons/crown.svg",
                                 "icons/lock.svg"};
   for (int width : kLoginBackdropWidths) f.push_back("login-art/" + std::to_string(width) + ".jpg");
   for (const auto& r : kRegions) f.push_back(std::string("map-assets/regions/") + r.slug + ".png");
@@ -214,6 +226,9 @@ std::vector<std::string> web_files() {
                         "mount-targon.png", "ixaocan_ground.obj", "ixaocan_shadow.png", "ixaocan.obj", "ixaocan.png", "ixaocan_orbs.obj",
                         "the-void.obj", "the-void.jpg"})
     f.push_back(std::string("map-assets/landmarks/") + m);
+  for (const char* m : {"frostguard.jpg", "immortal-bastion.jpg", "demacia-city-landmark.jpg", "placidium.png", "sun-disc.jpg",
+                        "mount-targon.png", "ixaocan_shadow.png", "ixaocan.png", "the-void.jpg"})
+    f.push_back(std::string("map-assets/landmarks/") + block_file_name(m));
   return f;
 }
 

@@ -79,8 +79,17 @@ export type MapDiagnostics = {
   setView(panX: number, panY: number, distance: number): void;
   setLayers(layers: LayerSet): void;
   /** Frames drawn, models placed, masks read, the longest frame interval and the longest time one
-   * frame spent placing arrived landmark models (both since the last reset). */
-  stats(): { frames: number; landmarks: number; masks: number; longestFrameMs: number; longestPlaceMs: number; contextLost: boolean };
+   * frame spent placing arrived landmark models (both since the last reset), and the files the
+   * scene's textures were made from (a block-compressed copy or its image). */
+  stats(): {
+    frames: number;
+    landmarks: number;
+    masks: number;
+    longestFrameMs: number;
+    longestPlaceMs: number;
+    contextLost: boolean;
+    layerFiles: string[];
+  };
   resetStats(): void;
   landmarksPlaced(): number;
 };
@@ -545,6 +554,7 @@ export class MapEngine {
         longestFrameMs: this.stats.longestFrameMs,
         longestPlaceMs: this.stats.longestPlaceMs,
         contextLost: this.contextLost,
+        layerFiles: [...(this.scene?.layerFiles ?? [])].sort(),
       }),
       resetStats: () => {
         this.stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };

@@ -9,6 +9,7 @@ import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, MAP_SIZE, NEAR, sampleHeight, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
 import { fogCells } from './fog';
+import { blockFile, firstLoaded, readBlockTexture } from './block-texture';
 import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
 import { modelReader, type ModelReader } from './model-loader';
 import type { ModelData } from './obj-read';
@@ -58,6 +59,39 @@ async function loadTexture(url: string, signal: AbortSignal): Promise<THREE.Text
   } finally {
     URL.revokeObjectURL(objectUrl);
   }
+}
+
+/**
+ * A block-compressed file (block-texture.ts) as a compressed texture with its own mipmaps. Once
+ * the GPU has the blocks the texture lets go of them; nothing reads them again.
+ */
+async function loadBlockTexture(url: string, signal: AbortSignal): Promise<THREE.Texture> {
+  const res = await fetch(url, { signal });
+  if (!res.ok) throw new Error(`${url}: ${res.status}`);
+  const image = readBlockTexture(await res.arrayBuffer());
+  if (!image) throw new Error(`${url}: not a block-compressed texture`);
+  const format = image.format === 'bc1' ? THREE.RGB_S3TC_DXT1_Format : THREE.RGBA_S3TC_DXT5_Format;
+  const texture = new THREE.CompressedTexture(image.mipmaps, image.width, image.height, format, THREE.UnsignedByteType);
+  texture.minFilter = THREE.LinearMipmapLinearFilter;
+  texture.magFilter = THREE.LinearFilter;
+  texture.onUpdate = () => {
+    texture.mipmaps = [];
+  };
+  texture.needsUpdate = true;
+  return texture;
+}
+
+/**
+ * An image file's texture, from its block-compressed copy where the GPU samples those blocks
+ * itself (`compressed`) and the copy arrives intact, from the image otherwise. Resolves with the
+ * file it came from.
+ */
+function loadLayerTexture(file: string, compressed: boolean, signal: AbortSignal): Promise<{ name: string; texture: THREE.Texture }> {
+  const loaders: (() => Promise<{ name: string; texture: THREE.Texture }>)[] = [];
+  const copy = blockFile(file);
+  if (compressed && copy !== file) loaders.push(() => loadBlockTexture(copy, signal).then((texture) => ({ name: copy, texture })));
+  loaders.push(() => loadTexture(file, signal).then((texture) => ({ name: file, texture })));
+  return firstLoaded(loaders);
 }
 
 /** Region overlays float this far above the terrain. */
@@ -163,6 +197,10 @@ export class MapScene {
   private readonly tiltPass: ShaderPass;
   private readonly maxAnisotropy: number;
   private readonly textures = new Set<THREE.Texture>();
+  /** Whether the GPU samples BC1 and BC3 blocks itself (textures then load compressed). */
+  private readonly compressed: boolean;
+  /** The files the scene's textures were made from (what the diagnostics report). */
+  readonly layerFiles = new Set<string>();
   private readonly abort = new AbortController();
   private heightField: HeightField | null = null;
   private fogReady = { map: false, alpha: false };
@@ -183,6 +221,7 @@ export class MapScene {
     this.renderer.setPixelRatio(size.pixelRatio);
     this.renderer.setSize(size.width, size.height, false);
     this.maxAnisotropy = this.renderer.capabilities.getMaxAnisotropy();
+    this.compressed = this.renderer.extensions.has('WEBGL_compressed_texture_s3tc');
 
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(FOV_DEGREES, size.width / Math.max(1, size.height), NEAR, FAR);
@@ -281,9 +320,11 @@ export class MapScene {
 
   /** Starts loading the textures of the scene's own layers. */
   loadTextures(): void {
-    const table: [string, (t: THREE.Texture) => void][] = [
+    // [file, whether it has a block-compressed copy, what to do with its texture]
+    const table: [string, boolean, (t: THREE.Texture) => void][] = [
       [
         'terrain_z1.jpg',
+        true,
         (t) => {
           t.minFilter = THREE.LinearMipmapLinearFilter;
           t.magFilter = THREE.LinearFilter;
@@ -292,6 +333,7 @@ export class MapScene {
       ],
       [
         'fog.jpg',
+        true,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
           t.anisotropy = FOG_ANISOTROPY;
@@ -301,6 +343,7 @@ export class MapScene {
       ],
       [
         'fog-mask.jpg',
+        false,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
           t.anisotropy = FOG_ANISOTROPY;
@@ -310,6 +353,7 @@ export class MapScene {
       ],
       [
         'clouds.jpg',
+        true,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
           this.cloudMaterial.map = t;
@@ -318,12 +362,13 @@ export class MapScene {
         },
       ],
     ];
-    for (const [file, use] of table) {
-      loadTexture(ASSETS + file, this.abort.signal)
-        .then((t) => {
+    for (const [file, hasCopy, use] of table) {
+      loadLayerTexture(ASSETS + file, hasCopy && this.compressed, this.abort.signal)
+        .then(({ name, texture: t }) => {
           if (this.disposed) return t.dispose();
           t.anisotropy = this.maxAnisotropy;
           this.textures.add(t);
+          this.layerFiles.add(name.slice(ASSETS.length));
           use(t);
           this.applyLayers();
         })
@@ -530,11 +575,27 @@ export class MapScene {
     this.landmarksStarted = true;
     const models = modelReader();
     this.models = models;
+    // Models that share a texture share its GPU copy.
+    const textures = new Map<string, Promise<THREE.Texture>>();
+    const textureFor = (file: string) => {
+      let texture = textures.get(file);
+      if (!texture) {
+        texture = loadLayerTexture(LANDMARK_DIR + file, this.compressed, this.abort.signal).then(({ name, texture: t }) => {
+          if (this.disposed) {
+            t.dispose();
+            throw new Error('disposed');
+          }
+          this.textures.add(t);
+          this.layerFiles.add(name.slice(ASSETS.length));
+          return t;
+        });
+        textures.set(file, texture);
+      }
+      return texture;
+    };
     const arrivals = LANDMARKS.map((model) =>
       (async () => {
-        const texture = await loadTexture(LANDMARK_DIR + model.texture, this.abort.signal);
-        if (this.disposed) return texture.dispose();
-        this.textures.add(texture);
+        const texture = await textureFor(model.texture);
         const data = await models.read(LANDMARK_DIR + model.model);
         // A model file without an object is left out.
         if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
