@@ -15,7 +15,7 @@ mkdirSync(SHOTS, { recursive: true });
 test.describe.configure({ timeout: 300_000 });
 
 type View = { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
-type Stats = { frames: number; landmarks: number; masks: number; longestFrameMs: number; contextLost: boolean };
+type Stats = { frames: number; landmarks: number; masks: number; longestFrameMs: number; contextLost: boolean; layerFiles: string[] };
 
 let token = '';
 test.beforeAll(() => {
@@ -150,6 +150,11 @@ test('the map renders the world, tilts and hazes as it zooms, and loads the land
   // Zooming out again keeps them.
   await setView(page, 0, 0, 1200);
   expect((await stats(page)).landmarks).toBe(10);
+  // Where the GPU samples S3TC blocks, every texture with a compressed copy comes from it.
+  const s3tc = await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')?.getExtension('WEBGL_compressed_texture_s3tc'));
+  const files = (await stats(page)).layerFiles;
+  expect(files).toHaveLength(13);
+  expect(files.filter((f) => f.endsWith('.bin'))).toHaveLength(s3tc ? 12 : 0);
   expect(errors).toEqual([]);
 });
 
@@ -332,8 +337,12 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await context.route('**/map-assets/regions/noxus.png', (r) => r.fulfill({ status: 404, body: 'weg' }));
   await context.route('**/map-assets/regions/ionia.png', (r) => r.fulfill({ status: 200, contentType: 'image/png', body: 'kein Bild' }));
   await context.route('**/map-assets/landmarks/frostguard.obj', (r) => r.fulfill({ status: 404, body: '' }));
-  await context.route('**/map-assets/landmarks/sun-disc.jpg', (r) => r.fulfill({ status: 500, body: '' }));
-  await context.route('**/map-assets/clouds.jpg', (r) => r.fulfill({ status: 404, body: '' }));
+  // A texture is missing only when neither its image nor its block-compressed copy arrives.
+  await context.route(/\/map-assets\/landmarks\/sun-disc\.(jpg|bc1\.bin)$/, (r) => r.fulfill({ status: 500, body: '' }));
+  await context.route(/\/map-assets\/clouds\.(jpg|bc1\.bin)$/, (r) => r.fulfill({ status: 404, body: '' }));
+  // A broken or missing compressed copy gives way to its image.
+  await context.route('**/map-assets/terrain_z1.bc1.bin', (r) => r.fulfill({ status: 200, contentType: 'application/octet-stream', body: Buffer.from('KBC1\x00\x08\x00\x00kaputt') }));
+  await context.route('**/map-assets/landmarks/ixaocan.bc3.bin', (r) => r.fulfill({ status: 404, body: '' }));
   await context.route('**/loc/pins-en_us.json', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '[{"slug": ' }));
   await context.route('**/api/conquest/map', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ control: ['#ff0000'] }) }));
 
@@ -355,6 +364,11 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await setView(page, 0, 0, 450);
   await expect.poll(async () => (await stats(page)).landmarks, { timeout: 180_000 }).toBe(8);
   await expect(map(page).locator('.map-pin')).toHaveCount(0);
+  const files = (await stats(page)).layerFiles;
+  expect(files).toEqual(expect.arrayContaining(['terrain_z1.jpg', 'landmarks/ixaocan.png']));
+  expect(files.filter((f) => /^(clouds|terrain_z1)\.|sun-disc|ixaocan\.bc3/.test(f))).toEqual(['terrain_z1.jpg']);
+  const s3tc = await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')?.getExtension('WEBGL_compressed_texture_s3tc'));
+  if (s3tc) expect(files).toEqual(expect.arrayContaining(['fog.bc1.bin', 'landmarks/ixaocan_shadow.bc3.bin']));
   expect(errors).toEqual([]);
 });
 
