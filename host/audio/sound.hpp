@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace korvane::audio {
 
@@ -45,9 +46,21 @@ struct Channel {
 };
 Channel make_channel();
 
-// Starts the audio thread with the runtime's default stack; it is never joined. It opens the
-// default output at 48 kHz; without one it ends and every later volume is dropped.
-void start_audio_thread(AudioReceiver receiver);
+// The libraries the audio thread opens by soname. The program does not link them: with the codecs
+// and sound-server clients they pull in, mapping them before `main` delayed every start, and
+// nothing needs them before the window shows.
+struct AudioLibraries {
+    std::string sdl = "libSDL2-2.0.so.0";
+    std::string mixer = "libSDL2_mixer-2.0.so.0";
+    // Only to keep ALSA's own messages off stderr; without it the sound still plays (SDL picks
+    // another output, or none).
+    std::string alsa = "libasound.so.2";
+};
+
+// Starts the audio thread with the runtime's default stack; it is never joined. It loads the
+// libraries and opens the default output at 48 kHz; without either it ends and every later volume
+// is dropped.
+void start_audio_thread(AudioReceiver receiver, AudioLibraries libraries = {});
 
 // The clip compiled into the program (MP3).
 std::span<const unsigned char> notification_clip();

@@ -2,10 +2,15 @@
 // A blocking HTTPS GET for the update client (libcurl). Only https is ever spoken, redirects
 // included; redirects are followed here one by one so that every hop is checked. Meant for a worker
 // thread: nothing here touches the main loop.
+//
+// libcurl is opened at run time, on the first request, not linked: it and its TLS, LDAP, SSH and
+// SASL libraries cost every start several milliseconds of dynamic loading before `main`, and the
+// update check runs long after the window shows.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,5 +52,19 @@ struct HttpResponse {
 // for a non-https address (also after a redirect), a transport failure, a body over the limit or a
 // body shorter than announced; a non-2xx status is returned, not thrown.
 HttpResponse https_get(const std::string& url, const RequestOptions& options, const BodySink* sink = nullptr);
+
+// An opened libcurl: its functions, or why it could not be used.
+struct CurlLibrary;
+
+// The soname https_get() opens, once per process, from whichever thread asks first.
+inline constexpr const char* kCurlSoname = "libcurl.so.4";
+
+// Opens libcurl from `soname` and initialises it. Never throws: a library that is missing, lacks a
+// function or is too old gives a CurlLibrary with which every request throws UpdateError.
+std::shared_ptr<const CurlLibrary> open_curl_library(const std::string& soname);
+
+// https_get() through a given library (tests use one that cannot be opened).
+HttpResponse https_get(const CurlLibrary& curl, const std::string& url, const RequestOptions& options,
+                       const BodySink* sink = nullptr);
 
 }  // namespace korvane::updater

@@ -131,6 +131,14 @@ test('installed with dpkg: the files, the stripped program, the desktop entry an
   const control = sh('dpkg-query', ['-s', PACKAGE]);
   assert.match(control, /^Depends: .*libwebkit2gtk-4\.1-0 \(>= [^)]+\)/m);
   assert.match(control, /^Depends: .*libsodium23/m);
+  // Sound and downloads: libraries the program opens at run time, so it does not link them, and
+  // the package depends on them all the same.
+  const needed = sh('readelf', ['-d', PROGRAM]);
+  for (const [soname, pkg] of [['libSDL2_mixer-2.0.so.0', 'libsdl2-mixer-2.0-0'], ['libSDL2-2.0.so.0', 'libsdl2-2.0-0'],
+    ['libasound.so.2', 'libasound2'], ['libcurl.so.4', 'libcurl4']]) {
+    assert.ok(!needed.includes(`[${soname}]`), `${soname} is linked`);
+    assert.match(control, new RegExp(`^Depends: (.*, )?${pkg.replaceAll('.', '\\.')} \\(>= [^)]+\\)`, 'm'), pkg);
+  }
   const entry = readFileSync(`/usr/share/applications/${APP_ID}.desktop`, 'utf8');
   assert.match(entry, new RegExp(`^Exec=${PROGRAM} %u$`, 'm'));
   assert.match(entry, /^MimeType=x-scheme-handler\/korvane-fraktionen;$/m);

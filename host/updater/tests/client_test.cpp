@@ -8,6 +8,7 @@
 #include "updater/minisign.hpp"
 #include "updater/updater.hpp"
 #include "updater/install.hpp"
+#include "updater/http_client.hpp"
 
 namespace korvane::updater {
 namespace {
@@ -337,6 +338,35 @@ TEST_F(Client, CancelStopsADownload) {
     o.cancel = &cancel;
     Recorded rec;
     EXPECT_THROW(download(release("artifact", *good_sig), config(), rec.sink(), o), UpdateError);
+}
+
+TEST_F(Client, WithoutAUsableLibcurlEveryRequestFailsWithTheReason) {
+    server->answer("ping", "200 OK", {"Content-Length: 2"}, "ok");
+    RequestOptions o;
+    o.extra_ca_file = server->ca().string();
+    struct Case {
+        std::string soname;
+        std::string error;  // empty: the request succeeds
+    } cases[] = {
+        {"libcurl-korvane-absent.so.4", "the network library libcurl-korvane-absent.so.4 could not be loaded: "},
+        // A library that is there but is not libcurl.
+        {"libc.so.6", "the network library libc.so.6 lacks curl_version_info, curl_global_init, curl_easy_init"},
+        // The same request through the real library: the failures above are the library's alone.
+        {kCurlSoname, ""},
+    };
+    for (const auto& c : cases) {
+        const auto library = open_curl_library(c.soname);
+        for (int attempt = 0; attempt < 2; ++attempt) {  // a failure stays; it never crashes later on
+            try {
+                const HttpResponse r = https_get(*library, server->url("ping"), o);
+                EXPECT_EQ(c.error, "") << c.soname << " answered " << r.status;
+                EXPECT_EQ(r.body, "ok") << c.soname;
+            } catch (const UpdateError& e) {
+                EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.soname << ": " << e.what();
+                EXPECT_NE(c.error, "") << c.soname << ": " << e.what();
+            }
+        }
+    }
 }
 
 }  // namespace
