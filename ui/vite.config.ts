@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 import { outDir } from './svelte.config.js';
+import { bootChunk } from './vite/boot-chunk.js';
 import { startPagePreload } from './vite/start-page-preload.js';
 
 // Settings of the build: read once here and compiled into the web UI. The defaults point at the
@@ -50,7 +51,7 @@ function mapFont(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [sveltekit(), svelteTesting(), mapFont(), startPagePreload(outDir)],
+  plugins: [sveltekit(), svelteTesting(), mapFont(), bootChunk(), startPagePreload(outDir)],
   define: {
     __KORVANE_SETTINGS__: JSON.stringify(buildSettings)
   },
