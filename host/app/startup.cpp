@@ -81,7 +81,8 @@ int run_application(int argc, char** argv, RunMode mode) {
     const std::string executable = started_executable();
 
     // 1.-2. The volume channel and the audio thread, before anything else: opening the device must
-    // never hold up start-up, and the thread is never joined.
+    // never hold up start-up (the thread waits a moment before it even loads the audio libraries),
+    // and the thread is never joined.
     auto channel = audio::make_channel();
     audio::start_audio_thread(channel.receiver);
 
@@ -139,6 +140,8 @@ int run_application(int argc, char** argv, RunMode mode) {
         run.argv = args;
         run.single_instance = mode.single_instance;
         run.on_forwarded_launch = services.on_forwarded_launch;
+        // The main window's page starts loading before the single-instance check; `on_ready` shows it.
+        run.early_window = platform::RunOptions::EarlyWindow{ctx.main_window, web};
 
         std::exception_ptr startup_error;
         int status = backend->run(run, [&] {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/log.hpp"
 
@@ -135,7 +136,10 @@ int free_channel(const Api& mix) {
     return mix.GroupAvailable(-1);
 }
 
-void audio_main(AudioReceiver receiver, AudioLibraries libs) {
+void audio_main(AudioReceiver receiver, AudioLibraries libs, std::chrono::milliseconds open_after) {
+    // A volume that arrives before the output is open plays as soon as it is.
+    std::optional<float> early =
+        receiver.receive_for(std::chrono::duration_cast<std::chrono::microseconds>(open_after).count());
     Api api;
     std::string why;
     if (!load(libs, api, why)) {
@@ -164,7 +168,7 @@ void audio_main(AudioReceiver receiver, AudioLibraries libs) {
     // mixer adds up whatever plays at the same time.
     Mix_Chunk* clip = nullptr;
     for (;;) {
-        const float volume = receiver.receive();
+        const float volume = early ? *std::exchange(early, std::nullopt) : receiver.receive();
         if (!clip) {
             const auto bytes = notification_clip();
             clip = api.LoadWAV_RW(api.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
@@ -205,8 +209,8 @@ Channel make_channel() {
     return Channel{AudioSender(state), AudioReceiver(state)};
 }
 
-void start_audio_thread(AudioReceiver receiver, AudioLibraries libraries) {
-    std::thread(audio_main, std::move(receiver), std::move(libraries)).detach();
+void start_audio_thread(AudioReceiver receiver, AudioLibraries libraries, std::chrono::milliseconds open_after) {
+    std::thread(audio_main, std::move(receiver), std::move(libraries), open_after).detach();
 }
 
 std::span<const unsigned char> notification_clip() {

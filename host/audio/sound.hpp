@@ -2,6 +2,7 @@
 // The notification sound: an unbounded channel of volumes from the command (main thread) to the
 // audio thread, which owns the audio output for the life of the process.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,10 +58,16 @@ struct AudioLibraries {
     std::string alsa = "libasound.so.2";
 };
 
-// Starts the audio thread with the runtime's default stack; it is never joined. It loads the
-// libraries and opens the default output at 48 kHz; without either it ends and every later volume
-// is dropped.
-void start_audio_thread(AudioReceiver receiver, AudioLibraries libraries = {});
+// How long the audio thread lets the program start before it loads the libraries and opens the
+// output. Loading them keeps the dynamic loader and a core busy for tens of milliseconds, which
+// the window's start-up needs at that moment; nothing plays a sound that early.
+inline constexpr std::chrono::milliseconds kOpenOutputAfter{2500};
+
+// Starts the audio thread with the runtime's default stack; it is never joined. After `open_after`,
+// or at the first volume if one comes sooner (it then plays), it loads the libraries and opens the
+// default output at 48 kHz; without either it ends and every later volume is dropped.
+void start_audio_thread(AudioReceiver receiver, AudioLibraries libraries = {},
+                        std::chrono::milliseconds open_after = kOpenOutputAfter);
 
 // The clip compiled into the program (MP3).
 std::span<const unsigned char> notification_clip();

@@ -168,6 +168,14 @@ struct RunOptions {
     // with status 0 before any window exists.
     bool single_instance = true;
     LaunchHandler on_forwarded_launch;
+    // A window whose page starts loading as soon as the display is open, so that it loads while
+    // the single-instance check and `on_ready` run; it shows when `on_ready` creates a window with
+    // the same label. A second start, which hands its arguments over, never shows it.
+    struct EarlyWindow {
+        config::WindowConfig config;
+        WebViewOptions web;
+    };
+    std::optional<EarlyWindow> early_window;
 };
 
 class Backend {

@@ -1,6 +1,7 @@
-// The audio thread loads SDL and the mixer itself. With SDL's disk driver the real libraries play
-// the clip into a file; when a library or one of its functions is missing, the thread ends the way
-// it does without an audio device (later volumes are dropped) instead of crashing the program.
+// The audio thread loads SDL and the mixer itself, a moment after the start or at the first sound.
+// With SDL's disk driver the real libraries play the clip into a file; when a library or one of its
+// functions is missing, the thread ends the way it does without an audio device (later volumes are
+// dropped) instead of crashing the program.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ protected:
         return peak;
     }
 
+    // Waits until the capture holds a loud sample, or until `until`; returns the peak.
+    int peak_within(std::chrono::steady_clock::time_point until) const {
+        int peak = 0;
+        while ((peak = captured_peak()) < 1000 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        return peak;
+    }
+
     fs::path capture_;
 };
 
@@ -59,17 +68,26 @@ bool closes_within(const AudioSender& sender, std::chrono::milliseconds limit) {
     return false;
 }
 
-TEST_F(Sound, TheLoadedLibrariesPlayTheClip) {
+TEST_F(Sound, TheOutputOpensAfterTheStartAndPlaysTheClip) {
     Channel channel = make_channel();
-    start_audio_thread(channel.receiver);
+    start_audio_thread(channel.receiver, {}, 300ms);
+    // Not while the program starts...
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(fs::exists(capture_)) << "the output opened before the wait was over";
+    // ...but without waiting for a sound.
     const auto until = std::chrono::steady_clock::now() + 20s;
     while (!fs::exists(capture_) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(capture_)) << "the disk driver never opened its file";
     EXPECT_EQ(play_notification_sound(channel.sender, 1.0), 1.0f);
-    int peak = 0;
-    while ((peak = captured_peak()) < 1000 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
-    EXPECT_GE(peak, 1000) << "the clip was not played";
+    EXPECT_GE(peak_within(until), 1000) << "the clip was not played";
     EXPECT_TRUE(channel.sender.send(0.5f)) << "the audio thread ended";
+}
+
+TEST_F(Sound, ASoundAskedForBeforeTheOutputIsOpenPlays) {
+    Channel channel = make_channel();
+    start_audio_thread(channel.receiver, {}, std::chrono::minutes(10));
+    EXPECT_EQ(play_notification_sound(channel.sender, 1.0), 1.0f);
+    EXPECT_GE(peak_within(std::chrono::steady_clock::now() + 20s), 1000) << "the early sound was lost";
 }
 
 TEST_F(Sound, AMissingLibraryOrFunctionLeavesTheProgramSilent) {

@@ -312,6 +312,8 @@ std::vector<std::string> uris_of(GtkSelectionData* data) {
 
 class GtkWindowImpl final : public Window {
 public:
+    // The web view, already loading its start page; `open_window` puts it into its window. The
+    // two steps may lie apart, so the page loads while the rest of the program starts.
     GtkWindowImpl(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context,
                   const WebViewOptions& web)
         : backend_(backend), label_(config.label), bridge_(web.bridge), decorated_(config.decorations),
@@ -323,14 +325,28 @@ public:
                                              content, "is-controlled-by-automation",
                                              GtkBackend::views_controlled_by_automation(), nullptr));
         g_object_unref(content);
+        // Ours until a window holds it.
+        g_object_ref_sink(view_);
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         apply_single_page_settings(settings);
         webkit_settings_set_enable_javascript(settings, TRUE);
 #ifndef NDEBUG
         webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+        // The minimum applies to the content, so neither an edge drag nor a size command can go below it.
+        gtk_widget_set_size_request(GTK_WIDGET(view_), config.min_width, config.min_height);
 
-        window_ = GTK_WINDOW(gtk_application_window_new(backend.application()));
+        install_navigation_guard();
+        install_drop_handling();
+        install_crash_recovery();
+        connect_view_signals();
+
+        webkit_web_view_load_uri(view_, web.start_url.c_str());
+    }
+
+    // Creates the window around the web view and shows it when the configuration says so.
+    void open_window(const config::WindowConfig& config) {
+        window_ = GTK_WINDOW(gtk_application_window_new(backend_.application()));
         gtk_window_set_title(window_, std::string(config.title).c_str());
         set_program_icon(window_);
         gtk_window_set_default_size(window_, config.width, config.height);
@@ -349,29 +365,39 @@ public:
                 resize_border_ = config.resizable;
             }
         }
-        // The minimum applies to the content, so neither an edge drag nor a size command can go below it.
-        gtk_widget_set_size_request(GTK_WIDGET(view_), config.min_width, config.min_height);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        g_object_unref(view_);  // the window holds it now
+        view_in_window_ = true;
+        gtk_widget_show(GTK_WIDGET(view_));
         if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
         gtk_window_set_focus_on_map(window_, config.focus);
         gtk_window_set_accept_focus(window_, TRUE);
 
         name_window_after_application();
-        install_navigation_guard();
-        install_drop_handling();
-        install_crash_recovery();
         if (resize_border_) install_resize_border();
-        connect_signals();
+        connect_window_signals();
 
-        webkit_web_view_load_uri(view_, web.start_url.c_str());
         if (config.visible) {
-            gtk_widget_show_all(GTK_WIDGET(window_));
-            if (config.focus) gtk_window_present(window_);
-            gtk_widget_grab_focus(GTK_WIDGET(view_));
+            reveal_pending_ = true;
+            focus_on_reveal_ = config.focus;
+            if (page_loaded_) reveal();
+            else
+                reveal_timer_ = g_timeout_add(kRevealAtTheLatestMs, +[](gpointer p) -> gboolean {
+                    auto* self = static_cast<GtkWindowImpl*>(p);
+                    self->reveal_timer_ = 0;
+                    self->reveal();
+                    return G_SOURCE_REMOVE;
+                }, this);
         }
     }
 
     ~GtkWindowImpl() override {
+        if (reveal_timer_) g_source_remove(reveal_timer_);
+        // A view that never got its window (a second start) goes with this object.
+        if (view_ && !view_in_window_) {
+            gtk_widget_destroy(GTK_WIDGET(view_));
+            g_object_unref(view_);
+        }
         if (base_icon_) g_object_unref(base_icon_);
         if (press_) gdk_event_free(press_);
         if (drag_.leave_source) g_source_remove(drag_.leave_source);
@@ -416,6 +442,7 @@ public:
 
     void show_and_focus(const std::string& activation_token) override {
         if (!window_) return;
+        cancel_reveal();
         gtk_widget_show(GTK_WIDGET(window_));
         gtk_window_deiconify(window_);
         present_with_activation(window_, activation_token);
@@ -569,6 +596,26 @@ public:
 
 private:
     static constexpr const char* kWorld = "korvane-bridge";
+    // A page that has not loaded by then shows in its window anyway.
+    static constexpr guint kRevealAtTheLatestMs = 2000;
+
+    // The window shows once its page has loaded (or failed to): until then it would show the
+    // toolkit's light background where the page's dark one belongs, and painting that first frame
+    // at full size, without a GPU, holds up the main loop just when the page asks for its scripts.
+    void reveal() {
+        if (!reveal_pending_ || !window_) return;
+        cancel_reveal();
+        gtk_widget_show(GTK_WIDGET(window_));
+        if (focus_on_reveal_) gtk_window_present(window_);
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+
+    void cancel_reveal() {
+        reveal_pending_ = false;
+        if (reveal_timer_) g_source_remove(reveal_timer_);
+        reveal_timer_ = 0;
+    }
+
     static constexpr const char* kHandler = "korvaneBridge";
 
     void install_bridge(WebKitUserContentManager* content, const std::string& app_origin) {
@@ -843,6 +890,7 @@ private:
 
     void show_crash_message() {
         if (crash_dialog_ || !window_) return;
+        reveal();
         crash_dialog_ = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_NONE, "Die Anzeige wurde wiederholt unerwartet beendet.");
         gtk_window_set_title(GTK_WINDOW(crash_dialog_), "Korvane Zuriduradi – Fehler");
@@ -927,7 +975,7 @@ private:
         }
     }
 
-    void connect_signals() {
+    void connect_window_signals() {
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
                              auto* self = static_cast<GtkWindowImpl*>(p);
                              const bool main = self->label_ == "main";
@@ -936,15 +984,6 @@ private:
                              self->view_ = nullptr;
                              // Closing the main window ends the program.
                              if (main) self->backend_.quit(0);
-                         }),
-                         this);
-        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer p) {
-                             auto* self = static_cast<GtkWindowImpl*>(p);
-                             if (event == WEBKIT_LOAD_COMMITTED) ++self->page_generation_;
-                             if (event == WEBKIT_LOAD_COMMITTED && self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
-                             // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the boot document.
-                             if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
-                                 log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
                          }),
                          this);
         g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer p) {
@@ -960,6 +999,22 @@ private:
         g_signal_connect(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) {
                              static_cast<GtkWindowImpl*>(p)->pending_size_ = {};
                              return FALSE;
+                         }),
+                         this);
+    }
+
+    void connect_view_signals() {
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer p) {
+                             auto* self = static_cast<GtkWindowImpl*>(p);
+                             if (event == WEBKIT_LOAD_COMMITTED) ++self->page_generation_;
+                             if (event == WEBKIT_LOAD_COMMITTED && self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
+                             if (event == WEBKIT_LOAD_FINISHED) {
+                                 self->page_loaded_ = true;
+                                 self->reveal();
+                             }
+                             // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the boot document.
+                             if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
+                                 log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
                          }),
                          this);
         // The pointer as the web view sees it, for the move loop.
@@ -1035,6 +1090,11 @@ private:
     } drag_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    bool view_in_window_ = false;
+    bool page_loaded_ = false;      // the first load has finished (or failed)
+    bool reveal_pending_ = false;   // the window waits for that to show
+    bool focus_on_reveal_ = false;
+    guint reveal_timer_ = 0;
     GdkWindowState state_ = GdkWindowState(0);
     GdkEvent* press_ = nullptr;
     bool button_down_ = false;
@@ -1050,6 +1110,7 @@ private:
 GtkBackend::GtkBackend(BackendOptions options) : options_(std::move(options)) {}
 
 GtkBackend::~GtkBackend() {
+    early_window_.reset();
     windows_.clear();
     local_instance_.reset();
     if (context_) g_object_unref(context_);
@@ -1162,6 +1223,11 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
     app_ = gtk_application_new(options_.application_id.c_str(), flags);
     if (!app_) throw PlatformError("the application object could not be created");
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    // The page's content process starts now and boots while the single-instance check waits on
+    // the session bus; by the time the window is created the page is on its way.
+    if (options.early_window)
+        early_window_ = std::make_unique<GtkWindowImpl>(*this, options.early_window->config,
+                                                        ensure_context(options.early_window->web), options.early_window->web);
 
     if (options.single_instance) {
         GError* error = nullptr;
@@ -1206,8 +1272,11 @@ WebKitWebContext* GtkBackend::ensure_context(const WebViewOptions& web) {
 }
 
 Window& GtkBackend::create_window(const config::WindowConfig& config, const WebViewOptions& web) {
-    WebKitWebContext* context = ensure_context(web);
-    windows_.push_back(std::make_unique<GtkWindowImpl>(*this, config, context, web));
+    std::unique_ptr<GtkWindowImpl> window;
+    if (early_window_ && early_window_->label() == config.label) window = std::move(early_window_);
+    else window = std::make_unique<GtkWindowImpl>(*this, config, ensure_context(web), web);
+    window->open_window(config);
+    windows_.push_back(std::move(window));
     return *windows_.back();
 }
 

@@ -56,6 +56,7 @@ private:
     WebKitWebContext* context_ = nullptr;
     SchemeHandler serve_;
     std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
+    std::unique_ptr<GtkWindowImpl> early_window_;  // loading, not yet shown (RunOptions::early_window)
     std::function<void()> on_ready_;
     LaunchHandler on_forwarded_launch_;
     std::unique_ptr<LocalInstance> local_instance_;

@@ -31,10 +31,10 @@ void apply_single_page_settings(WebKitSettings* settings) {
     // The document never navigates: nothing to keep for going back.
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // Our own page needs no compatibility quirks for other sites, sends no link pings, and uses no
-    // media streams, WebRTC, encrypted media, media source extensions or the fullscreen API.
+    // Our own page needs no compatibility quirks for other sites and uses no media streams, WebRTC,
+    // encrypted media, media source extensions or the fullscreen API. (The engine's switch for link
+    // pings does nothing any more and only printed a warning at every start; our page has no pings.)
     webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
-    webkit_settings_set_enable_hyperlink_auditing(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, FALSE);
     webkit_settings_set_enable_webrtc(settings, FALSE);
     webkit_settings_set_enable_encrypted_media(settings, FALSE);

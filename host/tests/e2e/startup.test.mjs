@@ -2,8 +2,9 @@
 // web UI inside it served through the app protocol.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay, sleep } from './harness.mjs';
+import { execFileSync, spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { ROOT, startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay, sleep, windowIds } from './harness.mjs';
 
 let display, driver, user;
 
@@ -84,6 +85,26 @@ test('each file of the boot document is served once: preloaded modules are not f
     assert.deepEqual([...counts].filter(([, n]) => n > 1), []);
   } finally {
     debugDriver.stop();
+  }
+});
+
+test('the window appears with its page loaded, never as an empty light frame before it', async () => {
+  const own = userEnv();
+  const program = spawn(join(ROOT, 'build/host/korvane-fraktionen-app'), [], {
+    env: { ...process.env, ...own.env, DISPLAY: display.display, KORVANE_LOG: 'debug', SDL_AUDIODRIVER: 'none' },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  program.stderr.on('data', (d) => (stderr += d));
+  try {
+    await waitFor('the window', () => windowIds(display.display, '^Korvane Zuriduradi$').length > 0, 20000, 5);
+    // The page reports its load before the window is mapped; give the pipe a moment to deliver
+    // what was written before it (a window shown early would be a few hundred milliseconds ahead).
+    await sleep(150);
+    assert.match(stderr, /load finished: app:\/\/localhost\//);
+  } finally {
+    program.kill('SIGTERM');
+    await new Promise((r) => program.once('exit', r));
   }
 });
 
