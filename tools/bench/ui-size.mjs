@@ -5,7 +5,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { filesOf, nodeOfPage, readBuild } from '../../ui/vite/start-page-preload.js';
+import { BRIEFING_PAGE, LOGIN_PAGE, filesOf, nodeOfPage, readBuild } from '../../ui/vite/start-page-preload.js';
 
 const [uiDir, baselineDir] = process.argv.slice(2);
 
@@ -42,8 +42,8 @@ function measure(dir, page) {
 
 const baseline = measure(baselineDir, 'src/routes/+page.svelte');
 const rows = [
-  ['login page (/login)', measure(uiDir, 'src/routes/login/+page.svelte')],
-  ['main shell, home (/)', measure(uiDir, 'src/routes/+page.svelte')],
+  ['login page (/login)', measure(uiDir, LOGIN_PAGE)],
+  ['main shell, home (/)', measure(uiDir, BRIEFING_PAGE)],
 ];
 const kib = (n) => (n / 1024).toFixed(1);
 console.log('| page | JS gzip | CSS gzip | total | bare SvelteKit total | ratio |');

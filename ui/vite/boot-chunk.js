@@ -4,6 +4,8 @@
 // module that those pages import statically into one chunk; the other routes keep their own chunks
 // and import what they share from it.
 
+import { BRIEFING_PAGE, LOGIN_PAGE } from './start-page-preload.js';
+
 /** The modules the router starts from, whatever page the app opens on. */
 const ROUTER_ROOTS = [
   /[\\/]@sveltejs[\\/]kit[\\/]src[\\/]runtime[\\/]client[\\/]entry\.js$/,
@@ -12,8 +14,7 @@ const ROUTER_ROOTS = [
   /[\\/]client-optimized[\\/]nodes[\\/][01]\.js$/,
 ];
 
-/** The pages the app opens on: signed out the login page, signed in the briefing page. */
-export const START_PAGES = ['src/routes/+page.svelte', 'src/routes/login/+page.svelte'];
+const START_PAGES = [BRIEFING_PAGE, LOGIN_PAGE];
 
 const GENERATED_NODE = /[\\/]client-optimized[\\/]nodes[\\/]\d+\.js$/;
 
@@ -68,6 +69,8 @@ export function bootChunk() {
       boot.set(this.environment?.name ?? '', staticClosure(bootRoots(ids, importsOf), importsOf));
     },
     outputOptions(options) {
+      // A build that splits nothing has no chunk to gather modules into.
+      if (options.codeSplitting === false) return null;
       const build = this.environment?.name ?? '';
       const splitting = typeof options.codeSplitting === 'object' ? options.codeSplitting : {};
       /** @param {string} id */

@@ -1,4 +1,4 @@
-import { bootRoots, staticClosure } from './boot-chunk.js';
+import { bootChunk, bootRoots, staticClosure } from './boot-chunk.js';
 
 const KIT = '/ui/node_modules/@sveltejs/kit/src/runtime/client/entry.js';
 const APP = '/ui/.svelte-kit/generated/client-optimized/app.js';
@@ -41,5 +41,21 @@ describe('staticClosure', () => {
     expect(boot).toContain('/ui/svelte.js');
     expect(boot).not.toContain(node(3));
     expect(boot).not.toContain('/ui/node_modules/three/build/three.module.js');
+  });
+});
+
+describe('bootChunk output options', () => {
+  type OutputOptions = (this: unknown, options: Record<string, unknown>) => Record<string, unknown> | null;
+  const outputOptions = bootChunk().outputOptions as unknown as OutputOptions;
+  const context = { environment: { name: 'client' } };
+
+  it('adds the boot group after the groups a build already has', () => {
+    const group = { name: 'vendor', test: () => false };
+    const out = outputOptions.call(context, { codeSplitting: { groups: [group] } }) as { codeSplitting: { groups: { name: string }[] } };
+    expect(out.codeSplitting.groups.map((g) => g.name)).toEqual(['vendor', 'boot']);
+  });
+
+  it('leaves a build that splits nothing unsplit', () => {
+    expect(outputOptions.call(context, { codeSplitting: false })).toBeNull();
   });
 });

@@ -11,6 +11,10 @@ import { join } from 'node:path';
 
 const NODES = '.svelte-kit/generated/client-optimized/nodes';
 
+/** The pages the app opens on: signed in the briefing page, signed out the login page. */
+export const BRIEFING_PAGE = 'src/routes/+page.svelte';
+export const LOGIN_PAGE = 'src/routes/login/+page.svelte';
+
 /**
  * The browser build's manifest and the source of each generated route node, keyed like the manifest.
  * @param {string} root the web UI's folder
@@ -84,7 +88,7 @@ export function withPreloads(html, files, base = '/') {
  * @param {string} outDir
  * @returns {import('vite').Plugin}
  */
-export function startPagePreload(outDir, page = 'src/routes/+page.svelte') {
+export function startPagePreload(outDir, page = BRIEFING_PAGE) {
   /** @type {import('vite').ResolvedConfig} */
   let config;
   return {
