@@ -1009,12 +1009,13 @@ private:
                              if (event == WEBKIT_LOAD_COMMITTED) ++self->page_generation_;
                              if (event == WEBKIT_LOAD_COMMITTED && self->bridge_.on_page_gone) self->bridge_.on_page_gone(*self);
                              if (event == WEBKIT_LOAD_FINISHED) {
+                                 // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the
+                                 // boot document; it comes before the window shows.
+                                 if (log::debug_enabled())
+                                     log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
                                  self->page_loaded_ = true;
                                  self->reveal();
                              }
-                             // The start-up benchmark reads this line (KORVANE_LOG=debug) to time the boot document.
-                             if (event == WEBKIT_LOAD_FINISHED && log::debug_enabled())
-                                 log::debug(std::string("load finished: ") + webkit_web_view_get_uri(v));
                          }),
                          this);
         // The pointer as the web view sees it, for the move loop.
