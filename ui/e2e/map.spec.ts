@@ -5,7 +5,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { decodePng } from '../src/lib/map/png';
+import { decodePng } from '../src/lib/map/fixtures/png';
 import { DEMO_PLAYER } from './env';
 
 const SHOTS = resolve(import.meta.dirname, '../../build/screenshots/map');

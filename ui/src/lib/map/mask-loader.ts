@@ -1,6 +1,6 @@
-// Reads the region masks off the main thread: each 2048 × 2048 file is decoded whole in a worker,
-// cut down to the parts the map keeps (masks.ts) and handed back; the whole image never reaches the
-// page. Without workers the same code runs on the page, one mask at a time.
+// Reads the region masks off the main thread: each 2048 × 2048 file is decoded in a worker, cut down
+// to the parts the map keeps (masks.ts) and handed back. Without workers the same code runs on the
+// page, one mask at a time.
 
 import type { MaskParts } from './masks';
 import { readMask, type MaskReply, type MaskRequest } from './mask-read';

@@ -1,14 +1,25 @@
-// Reading one region mask: fetched, decoded whole and cut down to the parts the map keeps
-// (masks.ts). Shared by the mask worker and the page's fallback.
+// Reading one region mask: fetched, decoded row by row and cut down to the parts the map keeps
+// (masks.ts), so that no whole 2048 × 2048 picture is ever held. Shared by the mask worker and the
+// page's fallback.
 
-import { cutMask, type MaskParts } from './masks';
-import { decodePng } from './png';
+import { cutMask, MaskRows, type MaskParts } from './masks';
+import { readPngRows } from './png';
+
+/** The kept parts of a mask from its PNG file. */
+export async function cutPngMask(bytes: Uint8Array): Promise<MaskParts> {
+  let rows: MaskRows | null = null;
+  await readPngRows(bytes, (width, height) => {
+    const collected = new MaskRows(width, height);
+    rows = collected;
+    return { row: (y, rgba) => collected.add(y, rgba) };
+  });
+  return cutMask(rows as unknown as MaskRows);
+}
 
 export async function readMask(url: string, signal?: AbortSignal): Promise<MaskParts> {
   const res = await fetch(url, { signal });
   if (!res.ok) throw new Error(`${res.status}`);
-  const image = await decodePng(new Uint8Array(await res.arrayBuffer()));
-  return cutMask(image.rgba, image.width, image.height);
+  return cutPngMask(new Uint8Array(await res.arrayBuffer()));
 }
 
 export type MaskRequest = { slug: string; url: string };

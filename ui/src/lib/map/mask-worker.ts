@@ -1,4 +1,4 @@
-// Decodes the region masks one after another (one whole image in memory at a time) and posts the
+// Decodes the region masks one after another (row by row, see mask-read.ts) and posts the
 // kept parts back to the page.
 
 import { readMask, transfers, type MaskReply, type MaskRequest } from './mask-read';

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { CROP_ALIGN, cropTransform, cutMask, DRAW_CELL, gpuCropRect, maskAlpha, maskCentroid, type MaskCopy } from './masks';
+import { CROP_ALIGN, cropTransform, cutMask, DRAW_CELL, gpuCropRect, maskAlpha, maskCentroid, MaskRows, wholeImage, type MaskCopy, type MaskParts } from './masks';
 import { pickRegion } from './picking';
 import { REGIONS } from '$lib/core/regions';
+import { encodePng } from './fixtures/png';
+import { cutPngMask } from './mask-read';
 
 const W = 512;
 
@@ -30,7 +32,7 @@ describe('cut region masks', () => {
   const blobs = [syntheticMask(140, 300, 40), syntheticMask(170, 280, 55), syntheticMask(400, 90, 20), syntheticMask(7, 505, 9)];
 
   it('answer exactly what the whole masks answer, for alpha, picking and centroids', () => {
-    const cut = blobs.map((px) => cutMask(px, W, W).copy);
+    const cut = blobs.map((px) => cutMask(wholeImage(px, W, W)).copy);
     const full = blobs.map(fullCopy);
     const regions = REGIONS.slice(0, blobs.length);
     const index = new Map(regions.map((r, i) => [r.slug, i]));
@@ -63,7 +65,7 @@ describe('cut region masks', () => {
 
   it('align the GPU crop to whole mip blocks with a transparent margin, inside the image', () => {
     for (const px of blobs) {
-      const { copy, crop } = cutMask(px, W, W);
+      const { copy, crop } = cutMask(wholeImage(px, W, W));
       expect(crop!.x % CROP_ALIGN).toBe(0);
       expect(crop!.y % CROP_ALIGN).toBe(0);
       expect(crop!.width % CROP_ALIGN).toBe(0);
@@ -81,7 +83,7 @@ describe('cut region masks', () => {
     const varied = blobs[0].slice();
     for (let i = 0; i < varied.length; i += 4) varied[i] = (i / 4) % 251;
     for (const px of [blobs[0], varied]) {
-      const { crop, rgba, alpha, tint } = cutMask(px, W, W);
+      const { crop, rgba, alpha, tint } = cutMask(wholeImage(px, W, W));
       expect(tint === null).toBe(px === varied);
       if (tint) expect(tint).toEqual([40, 200, 180]);
       const [sx, sy, ox, oy] = cropTransform(crop!, W, W);
@@ -108,7 +110,7 @@ describe('cut region masks', () => {
   });
 
   it('give an empty mask no copy, no crop and no centroid', () => {
-    const parts = cutMask(new Uint8Array(W * W * 4), W, W);
+    const parts = cutMask(wholeImage(new Uint8Array(W * W * 4), W, W));
     expect(parts.copy.alpha).toBeNull();
     expect(parts.crop).toBeNull();
     expect(parts.alpha).toBeNull();
@@ -123,7 +125,7 @@ describe('cut region masks', () => {
     set(100, 200, 255);
     set(300, 200, 26);
     set(500, 500, 25); // not counted
-    const c = maskCentroid(cutMask(px, W, W).copy)!;
+    const c = maskCentroid(cutMask(wholeImage(px, W, W)).copy)!;
     expect(c.x).toBeCloseTo((200 / W - 0.5) * 2048);
     expect(c.y).toBeCloseTo((1 - 200 / W - 0.5) * 2048);
   });
@@ -134,7 +136,7 @@ describe('cut region masks', () => {
 
   it('draw every cell within a cell of a visible pixel, and leave out cells far from all of them', () => {
     for (const px of blobs) {
-      const { crop, cells } = cutMask(px, W, W);
+      const { crop, cells } = cutMask(wholeImage(px, W, W));
       const alphaAt = (x: number, y: number) => (x < 0 || y < 0 || x >= W || y >= W ? 0 : px[(y * W + x) * 4 + 3]);
       let dropped = 0;
       for (let row = 0; row < cells!.rows; row++)
@@ -150,6 +152,46 @@ describe('cut region masks', () => {
         }
       expect(dropped).toBeGreaterThan(0);
     }
-    expect(cutMask(new Uint8Array(W * W * 4), W, W).cells).toBeNull();
+    expect(cutMask(wholeImage(new Uint8Array(W * W * 4), W, W)).cells).toBeNull();
+  });
+});
+
+describe('masks read row by row', () => {
+  // Typed arrays as text: comparing megabytes element by element would take the matcher seconds.
+  const flat = (parts: MaskParts) => JSON.stringify(parts, (_, v) => (v instanceof Uint8Array ? Array.from(v).join() : v));
+  const firstDifference = (a: Uint8Array, b: Uint8Array) => {
+    for (let i = 0; i < Math.max(a.length, b.length); i++) if (a[i] !== b[i]) return i;
+    return -1;
+  };
+  const blob = syntheticMask(140, 300, 40);
+  // The first pixel is opaque and the image is noise: every row differs from it somewhere else.
+  const noise = new Uint8Array(W * W * 4).map((_, i) => (i * 2654435761) >>> 27);
+  // Transparent pixels in many colours, and a visible pixel in the image's first row and last column.
+  const edges = syntheticMask(300, 200, 30);
+  for (let i = 0; i < edges.length; i += 4 * 97) edges[i] = 9;
+  edges.set([1, 2, 3, 200], (W - 1) * 4);
+
+  it('give back every decoded row exactly and cut the same parts as the whole image', () => {
+    for (const px of [blob, noise, edges]) {
+      const rows = new MaskRows(W, W);
+      const scratch = new Uint8Array(W * 4);
+      for (let y = 0; y < W; y++) {
+        scratch.set(px.subarray(y * W * 4, (y + 1) * W * 4));
+        rows.add(y, scratch);
+        scratch.fill(77); // the decoder reuses its row buffer
+      }
+      for (let y = 0; y < W; y++) expect(firstDifference(rows.row(y), px.subarray(y * W * 4, (y + 1) * W * 4)), `row ${y}`).toBe(-1);
+      expect(flat(cutMask(rows))).toBe(flat(cutMask(wholeImage(px, W, W))));
+    }
+  });
+
+  it('keep a mask in a small fraction of the whole picture', () => {
+    const rows = new MaskRows(W, W);
+    for (let y = 0; y < W; y++) rows.add(y, blob.subarray(y * W * 4, (y + 1) * W * 4));
+    expect(rows.keptBytes).toBeLessThan(blob.length / 20);
+  });
+
+  it('come out of a PNG file as the same parts', async () => {
+    expect(flat(await cutPngMask(await encodePng(W, W, edges)))).toBe(flat(cutMask(wholeImage(edges, W, W))));
   });
 });

@@ -139,30 +139,105 @@ export type MaskParts = {
   cells: CropCells | null;
 };
 
+/** A decoded image read row by row (RGBA, row 0 north); a returned row is valid until the next call. */
+export type MaskImage = { width: number; height: number; row(y: number): Uint8Array };
+
+/** A whole decoded image in memory as a `MaskImage`. */
+export function wholeImage(rgba: Uint8Array, width: number, height: number): MaskImage {
+  return { width, height, row: (y) => rgba.subarray(y * width * 4, (y + 1) * width * 4) };
+}
+
+/**
+ * Collects a mask's rows as the decoder hands them over and keeps of each only the run of pixels
+ * that differ from the image's first pixel (a mask is that one transparent pixel almost
+ * everywhere). Reading a row back gives exactly the decoded row, for any image; a mask costs a few
+ * hundred KiB instead of a whole 16 MiB picture.
+ */
+export class MaskRows implements MaskImage {
+  private readonly background = new Uint8Array(4);
+  private readonly starts: Int32Array;
+  private readonly runs: (Uint8Array | null)[];
+  private readonly scratch: Uint8Array;
+  /** The scratch row holds the background except for pixels [dirtyFrom, dirtyTo); -1 before its first use. */
+  private dirtyFrom = -1;
+  private dirtyTo = 0;
+
+  constructor(
+    readonly width: number,
+    readonly height: number
+  ) {
+    this.starts = new Int32Array(height);
+    this.runs = new Array(height).fill(null);
+    this.scratch = new Uint8Array(width * 4);
+  }
+
+  /** Bytes of pixels kept. */
+  get keptBytes(): number {
+    return this.runs.reduce((n, run) => n + (run ? run.length : 0), 0);
+  }
+
+  /** Takes row `y` (the caller may reuse `rgba` afterwards). Rows come in order, row 0 first. */
+  add(y: number, rgba: Uint8Array): void {
+    if (y === 0) this.background.set(rgba.subarray(0, 4));
+    // Whole pixels compared as 32-bit words.
+    const aligned = rgba.byteOffset % 4 === 0 ? rgba : rgba.slice(0, this.width * 4);
+    const px = new Uint32Array(aligned.buffer, aligned.byteOffset, this.width);
+    const bg = new Uint32Array(this.background.buffer)[0];
+    let first = 0;
+    while (first < this.width && px[first] === bg) first++;
+    if (first === this.width) return;
+    let last = this.width - 1;
+    while (px[last] === bg) last--;
+    this.starts[y] = first;
+    this.runs[y] = rgba.slice(first * 4, (last + 1) * 4);
+  }
+
+  row(y: number): Uint8Array {
+    const out = this.scratch;
+    if (this.dirtyFrom < 0) {
+      this.dirtyFrom = 0;
+      this.dirtyTo = this.width;
+    }
+    if (this.dirtyTo > this.dirtyFrom) {
+      new Uint32Array(out.buffer).fill(new Uint32Array(this.background.buffer)[0], this.dirtyFrom, this.dirtyTo);
+      this.dirtyFrom = this.dirtyTo = 0;
+    }
+    const run = this.runs[y];
+    if (run) {
+      out.set(run, this.starts[y] * 4);
+      this.dirtyFrom = this.starts[y];
+      this.dirtyTo = this.starts[y] + run.length / 4;
+    }
+    return out;
+  }
+}
+
 /** The one colour of every pixel of the crop, or null when it holds more than one. */
-function cropTint(rgba: Uint8Array, width: number, crop: CropRect): [number, number, number] | null {
-  const first = (crop.y * width + crop.x) * 4;
-  const r = rgba[first];
-  const g = rgba[first + 1];
-  const b = rgba[first + 2];
-  for (let y = crop.y; y < crop.y + crop.height; y++)
-    for (let i = (y * width + crop.x) * 4, end = i + crop.width * 4; i < end; i += 4)
-      if (rgba[i] !== r || rgba[i + 1] !== g || rgba[i + 2] !== b) return null;
+function cropTint(image: MaskImage, crop: CropRect): [number, number, number] | null {
+  const first = image.row(crop.y);
+  const r = first[crop.x * 4];
+  const g = first[crop.x * 4 + 1];
+  const b = first[crop.x * 4 + 2];
+  for (let y = crop.y; y < crop.y + crop.height; y++) {
+    const row = image.row(y);
+    for (let i = crop.x * 4, end = i + crop.width * 4; i < end; i += 4) if (row[i] !== r || row[i + 1] !== g || row[i + 2] !== b) return null;
+  }
   return [r, g, b];
 }
 
-/** Cuts the alpha copy and the GPU crop out of a whole decoded mask (RGBA, row 0 north). */
-export function cutMask(rgba: Uint8Array, width: number, height: number): MaskParts {
+/** Cuts the alpha copy and the GPU crop out of a decoded mask. */
+export function cutMask(image: MaskImage): MaskParts {
+  const { width, height } = image;
   let left = width;
   let right = -1;
   let top = height;
   let bottom = -1;
   for (let y = 0; y < height; y++) {
-    const row = y * width * 4;
+    const row = image.row(y);
     let first = -1;
     let last = -1;
     for (let x = 0; x < width; x++) {
-      if (rgba[row + x * 4 + 3] !== 0) {
+      if (row[x * 4 + 3] !== 0) {
         if (first < 0) first = x;
         last = x;
       }
@@ -179,27 +254,24 @@ export function cutMask(rgba: Uint8Array, width: number, height: number): MaskPa
   const box = { left, top, cols: right - left + 1, rows: bottom - top + 1 };
   const alpha = new Uint8Array(box.cols * box.rows);
   for (let r = 0; r < box.rows; r++) {
-    const src = ((top + r) * width + left) * 4 + 3;
-    for (let c = 0; c < box.cols; c++) alpha[r * box.cols + c] = rgba[src + c * 4];
+    const row = image.row(top + r);
+    for (let c = 0, src = left * 4 + 3; c < box.cols; c++, src += 4) alpha[r * box.cols + c] = row[src];
   }
   const crop = gpuCropRect(box, width, height);
   const copy = { width, height, ...box, alpha };
   const cells = cropCells(copy, crop);
   // Bottom-up: texture row 0 is the southern edge, as for an image uploaded with its rows flipped.
-  const tint = cropTint(rgba, width, crop);
+  const tint = cropTint(image, crop);
   if (tint) {
     const out = new Uint8Array(crop.width * crop.height);
     for (let r = 0; r < crop.height; r++) {
-      const src = ((crop.y + r) * width + crop.x) * 4 + 3;
+      const row = image.row(crop.y + r);
       const dst = (crop.height - 1 - r) * crop.width;
-      for (let c = 0; c < crop.width; c++) out[dst + c] = rgba[src + c * 4];
+      for (let c = 0, src = crop.x * 4 + 3; c < crop.width; c++, src += 4) out[dst + c] = row[src];
     }
     return { copy, crop, rgba: null, alpha: out, tint, cells };
   }
   const out = new Uint8Array(crop.width * crop.height * 4);
-  for (let r = 0; r < crop.height; r++) {
-    const src = ((crop.y + r) * width + crop.x) * 4;
-    out.set(rgba.subarray(src, src + crop.width * 4), (crop.height - 1 - r) * crop.width * 4);
-  }
+  for (let r = 0; r < crop.height; r++) out.set(image.row(crop.y + r).subarray(crop.x * 4, (crop.x + crop.width) * 4), (crop.height - 1 - r) * crop.width * 4);
   return { copy, crop, rgba: out, alpha: null, tint: null, cells };
 }

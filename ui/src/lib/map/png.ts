@@ -1,13 +1,11 @@
 // A small PNG reader for the region masks. The browser's own decoders hand images over with
 // premultiplied alpha (a 2D canvas) or only to the GPU (an image element), but the map needs the
 // exact unpremultiplied pixels of a mask to cut its visible part out without changing a single
-// texel. Inflating is left to the platform's DecompressionStream; this file parses the chunks and
-// undoes the scanline filters. Non-interlaced images of 8 or 16 bits per sample in every colour
+// texel. Inflating is left to the platform's DecompressionStream; this file parses the chunks,
+// undoes the scanline filters and hands the image over a row at a time. Non-interlaced images of 8 or 16 bits per sample in every colour
 // type, and 8-bit palettes, are read; anything else is rejected.
 
 export class PngError extends Error {}
-
-export type DecodedImage = { width: number; height: number; rgba: Uint8Array };
 
 const SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 const CHANNELS: Record<number, number> = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
@@ -143,13 +141,20 @@ function toRgba(h: Header, line: Uint8Array, out: Uint8Array, palette: Uint8Arra
   }
 }
 
-/** Decodes a whole PNG file to unpremultiplied RGBA, row 0 at the top. */
-export async function decodePng(bytes: Uint8Array): Promise<DecodedImage> {
+/** Receives a decoded image row by row: `row` holds row `y` (RGBA, row 0 at the top) only during the call. */
+export type RowSink = { row(y: number, rgba: Uint8Array): void };
+
+/**
+ * Decodes a PNG file one row at a time into `sink`, made by `start` once the size is known. Only a
+ * few rows are ever in memory, so a caller that keeps a part of the image never holds all of it.
+ */
+export async function readPngRows(bytes: Uint8Array, start: (width: number, height: number) => RowSink): Promise<void> {
   const { header, idat, palette, trns } = parse(bytes);
   const { width, height } = header;
   const bpp = Math.max(1, (CHANNELS[header.type] * header.depth) / 8);
   const stride = width * bpp;
-  const rgba = new Uint8Array(width * height * 4);
+  const sink = start(width, height);
+  const rgba = new Uint8Array(width * 4);
 
   let line = new Uint8Array(stride + 1);
   let prev = new Uint8Array(stride + 1);
@@ -176,7 +181,8 @@ export async function decodePng(bytes: Uint8Array): Promise<DecodedImage> {
         if (fill === stride + 1) {
           const body = line.subarray(1);
           unfilter(line[0], body, prev.subarray(1), bpp);
-          toRgba(header, body, rgba.subarray(y * width * 4, (y + 1) * width * 4), palette, trns);
+          toRgba(header, body, rgba, palette, trns);
+          sink.row(y, rgba);
           [line, prev] = [prev, line];
           fill = 0;
           y++;
@@ -190,5 +196,4 @@ export async function decodePng(bytes: Uint8Array): Promise<DecodedImage> {
     reader.releaseLock();
   }
   if (y < height) throw new PngError('truncated image data');
-  return { width, height, rgba };
 }

@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { HEIGHT_SCALE, MAP_SIZE, sampleHeight } from './geometry';
-import { cutMask, DRAW_CELL } from './masks';
+import { cutMask, DRAW_CELL, wholeImage } from './masks';
 import { cropPlane, liftPlane } from './scene';
 
 describe('cropPlane', () => {
   // A map-sized mask with one small square: most cells of its crop lie far from it.
   const px = new Uint8Array(MAP_SIZE * MAP_SIZE * 4);
   for (let y = 700; y < 720; y++) for (let x = 1300; x < 1330; x++) px[(y * MAP_SIZE + x) * 4 + 3] = 255;
-  const { crop, cells } = cutMask(px, MAP_SIZE, MAP_SIZE);
+  const { crop, cells } = cutMask(wholeImage(px, MAP_SIZE, MAP_SIZE));
 
   it('keeps the triangles of exactly the cells that can show the mask, where they lie on the map', () => {
     const whole = cropPlane(crop!, DRAW_CELL);
