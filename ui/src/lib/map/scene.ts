@@ -144,11 +144,13 @@ function keepCells(geometry: THREE.PlaneGeometry, keep: Uint8Array): void {
 }
 
 /**
- * The fog's textures are sampled without anisotropic filtering. The fog is soft, slow-changing
- * cloud: sharper filtering along the tilted view changes nothing one can see, but a software
- * renderer pays several trilinear lookups for each of its two lookups on most of the screen.
+ * The fog's and the clouds' textures are sampled without anisotropic filtering. Both are soft,
+ * slow-changing layers over the whole screen (the clouds at most 15 % strong, and gone once the view
+ * tilts far enough for the filtering to matter): sharper filtering along the tilted view changes
+ * nothing one can see (the clouds: at most 2/255 on a tenth of a percent of the pixels), but a
+ * software renderer pays for it on every pixel.
  */
-const FOG_ANISOTROPY = 1;
+const SOFT_LAYER_ANISOTROPY = 1;
 
 /** Cells of the fog plane (64 map units square). */
 const FOG_COLS = 48;
@@ -336,7 +338,7 @@ export class MapScene {
         true,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
-          t.anisotropy = FOG_ANISOTROPY;
+          t.anisotropy = SOFT_LAYER_ANISOTROPY;
           this.fogMaterial.uniforms.tMap.value = t;
           this.fogReady.map = true;
         },
@@ -346,7 +348,7 @@ export class MapScene {
         false,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
-          t.anisotropy = FOG_ANISOTROPY;
+          t.anisotropy = SOFT_LAYER_ANISOTROPY;
           this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
           this.fogReady.alpha = true;
         },
@@ -356,6 +358,7 @@ export class MapScene {
         true,
         (t) => {
           t.wrapS = t.wrapT = THREE.RepeatWrapping;
+          t.anisotropy = SOFT_LAYER_ANISOTROPY;
           this.cloudMaterial.map = t;
           this.cloudMaterial.needsUpdate = true;
           this.cloudsReady = true;
@@ -404,7 +407,7 @@ export class MapScene {
     alpha.minFilter = THREE.LinearMipmapLinearFilter;
     alpha.magFilter = THREE.LinearFilter;
     alpha.generateMipmaps = true;
-    alpha.anisotropy = FOG_ANISOTROPY;
+    alpha.anisotropy = SOFT_LAYER_ANISOTROPY;
     alpha.unpackAlignment = 1;
     alpha.onUpdate = () => {
       (alpha.image as { data: Uint8Array | null }).data = null;
