@@ -1,8 +1,9 @@
 // The 3D conquest map: frame time with every layer against the bare terrain (same scene, same
 // camera, same run), the longest frame while the landmark models arrive, and the memory of the map
-// route against the home route (sum of PSS over the program's processes). Measured in the real
-// program (WebKitGTK with software GL on a virtual display, window 1600 × 900) and, for the frame
-// times, in headless Chromium (SwiftShader) with the same built web UI.
+// route against the home route (sum of PSS over the program's processes, settled and at its highest
+// while the map loads). Measured in the real program (WebKitGTK with software GL on a virtual
+// display, window 1600 × 900) and, for the frame times, in headless Chromium (SwiftShader) with the
+// same built web UI.
 //   node tools/bench/map.mjs <automation program> [seconds per measurement]
 import { spawn, execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -21,6 +22,25 @@ const UI_BUILD = join(ROOT, 'ui/build');
 // ----- process memory
 
 const pssMiB = (pid) => memoryKiB(pid).pss / 1024;
+
+/** The highest PSS (MiB, read every 100 ms) until `work` has finished. */
+async function peakWhile(pid, work) {
+  let peak = pssMiB(pid);
+  let done = false;
+  const watching = (async () => {
+    while (!done) {
+      peak = Math.max(peak, pssMiB(pid));
+      await sleep(100);
+    }
+  })();
+  try {
+    await work;
+  } finally {
+    done = true;
+    await watching;
+  }
+  return peak;
+}
 
 // ----- page-side measurements (the same function bodies run in WebKit and in Chromium)
 
@@ -110,7 +130,9 @@ async function inProgram(serverData, token) {
       await run(`document.querySelector('.pagebar a[href="/conquest"]').click(); return true`);
       await s.waitUntil('the map', READY, 180000);
     };
-    await openFreshMap();
+    const opened = Date.now();
+    const loadingPeak = await peakWhile(pid, openFreshMap());
+    const loadSeconds = (Date.now() - opened) / 1000;
     await sleep(8000);
     const map = pssMiB(pid);
     await run(SET('all', [333, -382, 500]));
@@ -121,7 +143,7 @@ async function inProgram(serverData, token) {
 
     const frames = await frameTable(run, `WebKitGTK ${size[0]}×${size[1]}`);
     const loading = await landmarkLoading(run, openFreshMap);
-    return { home, map, mapClose, frames, loading };
+    return { home, map, mapClose, loadingPeak, loadSeconds, frames, loading };
   } finally {
     await s.end();
     driver.stop();
@@ -212,6 +234,7 @@ try {
   console.log('| memory, PSS summed over the program and its web view processes | MiB | against the home route |');
   console.log('|---|---|---|');
   console.log(`| home route | ${host.home.toFixed(1)} | 1.00 |`);
+  console.log(`| conquest map, highest while it loads (${host.loadSeconds.toFixed(1)} s until every mask is drawn) | ${host.loadingPeak.toFixed(1)} | ${(host.loadingPeak / host.home).toFixed(2)} |`);
   console.log(`| conquest map, overview | ${host.map.toFixed(1)} | ${(host.map / host.home).toFixed(2)} |`);
   console.log(`| conquest map, close up with landmarks | ${host.mapClose.toFixed(1)} | ${(host.mapClose / host.home).toFixed(2)} |`);
 } finally {
