@@ -7,13 +7,7 @@ import { readPngRows } from './png';
 
 /** The kept parts of a mask from its PNG file. */
 export async function cutPngMask(bytes: Uint8Array): Promise<MaskParts> {
-  let rows: MaskRows | null = null;
-  await readPngRows(bytes, (width, height) => {
-    const collected = new MaskRows(width, height);
-    rows = collected;
-    return { row: (y, rgba) => collected.add(y, rgba) };
-  });
-  return cutMask(rows as unknown as MaskRows);
+  return cutMask(await readPngRows(bytes, (width, height) => new MaskRows(width, height)));
 }
 
 export async function readMask(url: string, signal?: AbortSignal): Promise<MaskParts> {

@@ -8,6 +8,7 @@
 //    the crop's edge reproduces the transparent surroundings.
 
 import { MAP_SIZE, uvToPixel } from './geometry';
+import type { RowSink } from './png';
 
 /** Alpha of the tight box around a mask's visible pixels; `alpha` is null for an empty mask. */
 export type MaskCopy = {
@@ -153,13 +154,13 @@ export function wholeImage(rgba: Uint8Array, width: number, height: number): Mas
  * everywhere). Reading a row back gives exactly the decoded row, for any image; a mask costs a few
  * hundred KiB instead of a whole 16 MiB picture.
  */
-export class MaskRows implements MaskImage {
+export class MaskRows implements MaskImage, RowSink {
   private readonly background = new Uint8Array(4);
   private readonly starts: Int32Array;
   private readonly runs: (Uint8Array | null)[];
   private readonly scratch: Uint8Array;
-  /** The scratch row holds the background except for pixels [dirtyFrom, dirtyTo); -1 before its first use. */
-  private dirtyFrom = -1;
+  /** The scratch row holds the background except for pixels [dirtyFrom, dirtyTo). */
+  private dirtyFrom = 0;
   private dirtyTo = 0;
 
   constructor(
@@ -178,7 +179,10 @@ export class MaskRows implements MaskImage {
 
   /** Takes row `y` (the caller may reuse `rgba` afterwards). Rows come in order, row 0 first. */
   add(y: number, rgba: Uint8Array): void {
-    if (y === 0) this.background.set(rgba.subarray(0, 4));
+    if (y === 0) {
+      this.background.set(rgba.subarray(0, 4));
+      this.dirtyTo = this.width;
+    }
     // Whole pixels compared as 32-bit words.
     const aligned = rgba.byteOffset % 4 === 0 ? rgba : rgba.slice(0, this.width * 4);
     const px = new Uint32Array(aligned.buffer, aligned.byteOffset, this.width);
@@ -194,10 +198,6 @@ export class MaskRows implements MaskImage {
 
   row(y: number): Uint8Array {
     const out = this.scratch;
-    if (this.dirtyFrom < 0) {
-      this.dirtyFrom = 0;
-      this.dirtyTo = this.width;
-    }
     if (this.dirtyTo > this.dirtyFrom) {
       new Uint32Array(out.buffer).fill(new Uint32Array(this.background.buffer)[0], this.dirtyFrom, this.dirtyTo);
       this.dirtyFrom = this.dirtyTo = 0;

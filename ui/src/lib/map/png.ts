@@ -2,8 +2,9 @@
 // premultiplied alpha (a 2D canvas) or only to the GPU (an image element), but the map needs the
 // exact unpremultiplied pixels of a mask to cut its visible part out without changing a single
 // texel. Inflating is left to the platform's DecompressionStream; this file parses the chunks,
-// undoes the scanline filters and hands the image over a row at a time. Non-interlaced images of 8 or 16 bits per sample in every colour
-// type, and 8-bit palettes, are read; anything else is rejected.
+// undoes the scanline filters and hands the image over a row at a time. Non-interlaced images of 8
+// or 16 bits per sample in every colour type, and 8-bit palettes, are read; anything else is
+// rejected.
 
 export class PngError extends Error {}
 
@@ -141,14 +142,15 @@ function toRgba(h: Header, line: Uint8Array, out: Uint8Array, palette: Uint8Arra
   }
 }
 
-/** Receives a decoded image row by row: `row` holds row `y` (RGBA, row 0 at the top) only during the call. */
-export type RowSink = { row(y: number, rgba: Uint8Array): void };
+/** Receives a decoded image row by row: `rgba` holds row `y` (RGBA, row 0 at the top) only during the call. */
+export type RowSink = { add(y: number, rgba: Uint8Array): void };
 
 /**
- * Decodes a PNG file one row at a time into `sink`, made by `start` once the size is known. Only a
- * few rows are ever in memory, so a caller that keeps a part of the image never holds all of it.
+ * Decodes a PNG file one row at a time into the sink `start` makes once the size is known, and
+ * returns that sink. Only a few rows are ever in memory, so a sink that keeps a part of the image
+ * never holds all of it.
  */
-export async function readPngRows(bytes: Uint8Array, start: (width: number, height: number) => RowSink): Promise<void> {
+export async function readPngRows<S extends RowSink>(bytes: Uint8Array, start: (width: number, height: number) => S): Promise<S> {
   const { header, idat, palette, trns } = parse(bytes);
   const { width, height } = header;
   const bpp = Math.max(1, (CHANNELS[header.type] * header.depth) / 8);
@@ -182,7 +184,7 @@ export async function readPngRows(bytes: Uint8Array, start: (width: number, heig
           const body = line.subarray(1);
           unfilter(line[0], body, prev.subarray(1), bpp);
           toRgba(header, body, rgba, palette, trns);
-          sink.row(y, rgba);
+          sink.add(y, rgba);
           [line, prev] = [prev, line];
           fill = 0;
           y++;
@@ -196,4 +198,5 @@ export async function readPngRows(bytes: Uint8Array, start: (width: number, heig
     reader.releaseLock();
   }
   if (y < height) throw new PngError('truncated image data');
+  return sink;
 }
