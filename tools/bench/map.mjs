@@ -3,7 +3,9 @@
 // route against the home route (sum of PSS over the program's processes, settled and at its highest
 // while the map loads). Measured in the real program (WebKitGTK with software GL on a virtual
 // display, window 1600 × 900) and, for the frame times, in headless Chromium (SwiftShader) with the
-// same built web UI.
+// same built web UI. Chromium is measured twice: paced to its 60 Hz refresh, as a user sees it, and
+// unpaced, where the interval is what a frame costs. On a machine fast enough for the bare terrain
+// to fit into one refresh interval the paced figures can only be whole multiples of it.
 //   node tools/bench/map.mjs <automation program> [seconds per measurement]
 import { spawn, execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -154,11 +156,13 @@ async function inProgram(serverData, token) {
   }
 }
 
-async function inChromium(token, uiOrigin) {
+const UNPACED = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
+
+async function inChromium(token, uiOrigin, { unpaced }) {
   const { chromium } = await import(join(ROOT, 'ui/node_modules/playwright-core/index.mjs'));
   const browser = await chromium.launch({
     executablePath: process.env.KORVANE_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', ...(unpaced ? UNPACED : [])],
   });
   try {
     const context = await browser.newContext({ viewport: { width: 1600, height: 900 }, ignoreHTTPSErrors: true });
@@ -175,8 +179,8 @@ async function inChromium(token, uiOrigin) {
     await openFreshMap();
     await run(SET('all', [333, -382, 500]));
     await page.waitForFunction(`(() => { ${DIAG} return d.stats().landmarks === 10; })()`, undefined, { timeout: 180000, polling: 500 });
-    const frames = await frameTable(run, 'Chromium 1600×900');
-    const loading = await landmarkLoading(run, openFreshMap);
+    const frames = await frameTable(run, `Chromium 1600×900${unpaced ? ' unpaced' : ''}`);
+    const loading = unpaced ? null : await landmarkLoading(run, openFreshMap);
     return { frames, loading };
   } finally {
     await browser.close();
@@ -217,11 +221,12 @@ try {
     .trim();
 
   const host = await inProgram(dataDir, token);
-  const chrome = await inChromium(token, uiOrigin);
+  const chrome = await inChromium(token, uiOrigin, { unpaced: false });
+  const chromeUnpaced = await inChromium(token, uiOrigin, { unpaced: true });
 
   console.log('| scene (median frame interval, two interleaved rounds) | every layer | terrain only | ratio |');
   console.log('|---|---|---|---|');
-  for (const row of [...host.frames, ...chrome.frames]) console.log(row);
+  for (const row of [...host.frames, ...chrome.frames, ...chromeUnpaced.frames]) console.log(row);
   console.log();
   console.log('| landmark models arriving (zoom to 700) | steady frame | longest frame while loading | longest model placement in one frame |');
   console.log('|---|---|---|---|');

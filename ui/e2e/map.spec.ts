@@ -15,7 +15,7 @@ mkdirSync(SHOTS, { recursive: true });
 test.describe.configure({ timeout: 300_000 });
 
 type View = { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
-type Stats = { frames: number; landmarks: number; masks: number; longestFrameMs: number; contextLost: boolean; layerFiles: string[] };
+type Stats = { frames: number; landmarks: number; masks: number; longestFrameMs: number; contextLost: boolean; heights: boolean; layerFiles: string[] };
 
 let token = '';
 test.beforeAll(() => {
@@ -125,6 +125,7 @@ test('the map renders the world, tilts and hazes as it zooms, and loads the land
   await openMap(page);
   await frames(page, 5);
   expect(await paintedShare(page)).toBeGreaterThan(0.5);
+  await expect.poll(async () => (await stats(page)).heights, { timeout: 60_000 }).toBe(true);
   await expect(map(page).locator('.rlabel')).toHaveCount(14);
   await expect(map(page).locator('.rlabel[data-slug="noxus"] .rn')).toHaveText('NOXUS');
   await page.screenshot({ path: `${SHOTS}/distance-1200.png`, timeout: 120_000 });
@@ -345,6 +346,7 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await context.route('**/map-assets/landmarks/ixaocan.bc3.bin', (r) => r.fulfill({ status: 404, body: '' }));
   await context.route('**/loc/pins-en_us.json', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '[{"slug": ' }));
   await context.route('**/api/conquest/map', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ control: ['#ff0000'] }) }));
+  await context.route('**/map-assets/depth_z1.jpg', (r) => r.fulfill({ status: 200, contentType: 'image/jpeg', body: 'kein Bild' }));
 
   await page.goto(`/?app_token=${encodeURIComponent(token)}`);
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
@@ -353,6 +355,8 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await expect.poll(async () => (await stats(page)).masks, { timeout: 180_000 }).toBe(12);
   await frames(page, 3);
   expect(await paintedShare(page)).toBeGreaterThan(0.5);
+  // A broken height map leaves the terrain flat.
+  expect((await stats(page)).heights).toBe(false);
 
   // Without its mask Noxus is still found by its pick radius around the table centre.
   const noxus = await labelCentre(page, 'noxus');

@@ -33,6 +33,8 @@ import {
   mistTarget,
   tiltPassUniforms,
 } from './frame';
+import { loadImageChannel } from './channel-loader';
+import { BLUE } from './image-channel';
 import { loadMasks } from './mask-loader';
 import { maskAlpha, maskCentroid, type MaskCopy } from './masks';
 import { pickRegion } from './picking';
@@ -88,6 +90,8 @@ export type MapDiagnostics = {
     longestFrameMs: number;
     longestPlaceMs: number;
     contextLost: boolean;
+    /** Whether the height map's copy has arrived (the terrain and overlays stand on it). */
+    heights: boolean;
     layerFiles: string[];
   };
   resetStats(): void;
@@ -102,33 +106,6 @@ function effectiveZoom(el: Element): number {
     if (Number.isFinite(z) && z > 0) zoom *= z;
   }
   return clamp(zoom, 0.1, 10);
-}
-
-/** Rows of the height map read from the canvas at once. */
-const HEIGHT_BAND = 128;
-
-async function readHeightField(url: string, signal: AbortSignal): Promise<HeightField> {
-  const res = await fetch(url, { signal });
-  if (!res.ok) throw new Error(`${res.status}`);
-  const bitmap = await createImageBitmap(await res.blob());
-  const { width, height } = bitmap;
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const ctx = canvas.getContext('2d', { willReadFrequently: true });
-  if (!ctx) throw new Error('no 2D canvas');
-  ctx.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  // Read in bands: a whole 2048 × 2048 read would leave 16 MiB of pixels behind for the garbage
-  // collector, of which only the blue channel's quarter is kept.
-  const data = new Uint8Array(width * height);
-  for (let top = 0; top < height; top += HEIGHT_BAND) {
-    const rows = Math.min(HEIGHT_BAND, height - top);
-    const rgba = ctx.getImageData(0, top, width, rows).data;
-    for (let i = top * width, j = 2, end = (top + rows) * width; i < end; i++, j += 4) data[i] = rgba[j];
-  }
-  canvas.width = canvas.height = 0;
-  return { width, height, data };
 }
 
 export class MapEngine {
@@ -154,6 +131,14 @@ export class MapEngine {
   private control = new Map<string, string | null>();
   private labelColours: (string | null)[] = [];
   private labelState: { transform: string; opacity: string }[] = [];
+  /**
+   * The view the labels and pins were last placed for. Placing them builds a transform string for
+   * every label and pin, and a map left still would turn that into a steady stream of garbage
+   * (about 14 MiB a minute in the web view) for positions that did not change.
+   */
+  private placedFor = { panX: NaN, panY: NaN, distance: NaN, angle: NaN, width: 0, height: 0 };
+  /** Something the labels or pins show changed besides the view (anchors, control, the pins). */
+  private placementStale = true;
 
   private scene: MapScene | null = null;
   private heightField: HeightField | null = null;
@@ -182,7 +167,7 @@ export class MapEngine {
 
     // 1. Pins and the height map copy.
     void this.loadPins();
-    readHeightField('/map-assets/depth_z1.jpg', this.abort.signal)
+    loadImageChannel('/map-assets/depth_z1.jpg', BLUE, this.abort.signal)
       .then((field) => {
         if (this.destroyed) return;
         this.heightField = field;
@@ -232,6 +217,7 @@ export class MapEngine {
 
   setMapData(mapData: unknown): void {
     this.control = readControl(mapData);
+    this.placementStale = true;
   }
 
   /** Flies back to the overview (the "← Übersicht" button). */
@@ -276,6 +262,7 @@ export class MapEngine {
           this.masks.set(slug, parts.copy);
           const centroid = maskCentroid(parts.copy);
           if (centroid) this.anchors.set(slug, centroid);
+          this.placementStale = true;
         }
         this.scene?.setMask(slug, parts);
       }
@@ -359,13 +346,28 @@ export class MapEngine {
     // 10.
     scene.render();
     // 11.
-    this.placeLabels();
-    this.placePins();
+    if (this.needsPlacing()) {
+      this.placeLabels();
+      this.placePins();
+    }
 
     if (this.stats.lastFrameAt) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
     this.stats.lastFrameAt = now;
     this.stats.frames++;
   };
+
+  /** Whether labels and pins need placing: the view or the canvas changed, or what they show. */
+  private needsPlacing(): boolean {
+    const p = this.placedFor;
+    const { panX, panY, distance } = this.cam;
+    const width = this.el.canvas.clientWidth;
+    const height = this.el.canvas.clientHeight;
+    const same = p.panX === panX && p.panY === panY && p.distance === distance && p.angle === this.angle && p.width === width && p.height === height;
+    if (same && !this.placementStale) return false;
+    Object.assign(p, { panX, panY, distance, angle: this.angle, width, height });
+    this.placementStale = false;
+    return true;
+  }
 
   private placeLabels(): void {
     const view = this.view();
@@ -436,6 +438,7 @@ export class MapEngine {
       this.el.labelsLayer.append(el);
       return { pin, el, shown: null };
     });
+    this.placementStale = true;
   }
 
   // ----- input
@@ -554,6 +557,7 @@ export class MapEngine {
         longestFrameMs: this.stats.longestFrameMs,
         longestPlaceMs: this.stats.longestPlaceMs,
         contextLost: this.contextLost,
+        heights: this.heightField !== null,
         layerFiles: [...(this.scene?.layerFiles ?? [])].sort(),
       }),
       resetStats: () => {

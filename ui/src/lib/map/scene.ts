@@ -9,6 +9,7 @@ import type { Region } from '$lib/core/regions';
 import { FAR, FOV_DEGREES, groupOffset, MAP_SIZE, NEAR, sampleHeight, type HeightField } from './geometry';
 import { LANDMARK_DIR, LANDMARKS, placeLandmark, type LandmarkModel } from './landmarks';
 import { fogCells } from './fog';
+import { GREEN, readImageChannel, type ImageChannel } from './image-channel';
 import { blockFile, firstLoaded, readBlockTexture } from './block-texture';
 import { cropTransform, type CropCells, type CropRect, type MaskParts } from './masks';
 import { modelReader, type ModelReader } from './model-loader';
@@ -19,6 +20,7 @@ export const BACKGROUND = 0x1f272a;
 const NEUTRAL_COLOUR = 0x3355aa;
 const ASSETS = '/map-assets/';
 const MIST_SLUG = 'shadow-isles';
+const FOG_MASK = 'fog-mask.jpg';
 
 type Overlay = { mesh: THREE.Mesh; material: THREE.ShaderMaterial; colour: string | null };
 type Landmark = { mesh: THREE.Object3D; spin: number | null };
@@ -155,28 +157,6 @@ const SOFT_LAYER_ANISOTROPY = 1;
 /** Cells of the fog plane (64 map units square). */
 const FOG_COLS = 48;
 const FOG_ROWS = 32;
-
-/** One channel of an image, row 0 north, read from a canvas in bands; null without a 2D canvas. */
-function readChannel(image: CanvasImageSource & { width: number; height: number }, flipped: boolean, channel: number): Uint8Array | null {
-  const { width, height } = image;
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const ctx = canvas.getContext('2d', { willReadFrequently: true });
-  if (!ctx) return null;
-  ctx.drawImage(image, 0, 0);
-  const out = new Uint8Array(width * height);
-  for (let top = 0; top < height; top += 128) {
-    const rows = Math.min(128, height - top);
-    const px = ctx.getImageData(0, top, width, rows).data;
-    for (let r = 0; r < rows; r++) {
-      const y = flipped ? height - 1 - (top + r) : top + r;
-      for (let x = 0, j = r * width * 4 + channel; x < width; x++, j += 4) out[y * width + x] = px[j];
-    }
-  }
-  canvas.width = canvas.height = 0;
-  return out;
-}
 
 export class MapScene {
   readonly renderer: THREE.WebGLRenderer;
@@ -344,16 +324,6 @@ export class MapScene {
         },
       ],
       [
-        'fog-mask.jpg',
-        false,
-        (t) => {
-          t.wrapS = t.wrapT = THREE.RepeatWrapping;
-          t.anisotropy = SOFT_LAYER_ANISOTROPY;
-          this.fogMaterial.uniforms.tAlphaMap.value = this.fogAlpha(t);
-          this.fogReady.alpha = true;
-        },
-      ],
-      [
         'clouds.jpg',
         true,
         (t) => {
@@ -367,56 +337,64 @@ export class MapScene {
     ];
     for (const [file, hasCopy, use] of table) {
       loadLayerTexture(ASSETS + file, hasCopy && this.compressed, this.abort.signal)
-        .then(({ name, texture: t }) => {
-          if (this.disposed) return t.dispose();
-          t.anisotropy = this.maxAnisotropy;
-          this.textures.add(t);
-          this.layerFiles.add(name.slice(ASSETS.length));
-          use(t);
-          this.applyLayers();
-        })
+        .then(({ name, texture }) => this.useTexture(name, texture, use))
         .catch(() => {
           // A missing layer stays invisible; the terrain stays black.
         });
     }
+    // The fog mask: only its green channel is read, so it becomes a one-channel texture (a quarter
+    // of the memory), and the fog plane loses the cells the mask keeps clear (fog.ts). It is read on
+    // the page: a worker of its own measured no smaller for an image of this size. Where the
+    // channel cannot be read, the image itself is sampled through its green channel over the whole
+    // plane.
+    const useMask = (t: THREE.Texture) => {
+      t.wrapS = t.wrapT = THREE.RepeatWrapping;
+      t.anisotropy = SOFT_LAYER_ANISOTROPY;
+      this.fogMaterial.uniforms.tAlphaMap.value = t;
+      this.fogReady.alpha = true;
+    };
+    readImageChannel(ASSETS + FOG_MASK, GREEN, this.abort.signal)
+      .then((green) => this.useTexture(ASSETS + FOG_MASK, this.fogAlpha(green), useMask))
+      .catch(() =>
+        loadLayerTexture(ASSETS + FOG_MASK, false, this.abort.signal).then(({ name, texture }) => this.useTexture(name, texture, useMask))
+      )
+      .catch(() => {
+        // Without its mask the fog stays invisible.
+      });
+  }
+
+  /** Takes a loaded texture into the scene (or drops it when the scene is gone). */
+  private useTexture(name: string, texture: THREE.Texture, use: (t: THREE.Texture) => void): void {
+    if (this.disposed) {
+      texture.dispose();
+      return;
+    }
+    texture.anisotropy = this.maxAnisotropy;
+    this.textures.add(texture);
+    this.layerFiles.add(name.slice(ASSETS.length));
+    use(texture);
+    this.applyLayers();
   }
 
   /**
-   * The fog's alpha texture. Only the mask's green channel is read, so it becomes a one-channel
-   * texture (a quarter of the memory), and the fog plane loses the cells the mask keeps clear
-   * (fog.ts). Without a readable 2D canvas the mask's own texture and the whole plane stay.
+   * The fog's alpha texture from the mask's green channel (rows from the north); the fog plane keeps
+   * only the cells where the mask lets fog through.
    */
-  private fogAlpha(texture: THREE.Texture): THREE.Texture {
-    const image = texture.image as (CanvasImageSource & { width: number; height: number; close?: () => void }) | null;
-    if (!image || !image.width || !image.height) return texture;
-    let green: Uint8Array | null = null;
-    try {
-      // The image-bitmap path uploads rows as they are (already flipped), an image element is flipped on upload.
-      green = readChannel(image, texture.flipY === false, 1);
-    } catch {
-      green = null;
-    }
-    if (!green) return texture;
-    const { width, height } = image;
-    keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green, width, height, FOG_COLS, FOG_ROWS));
-    // Rows bottom-up, as the image was uploaded.
+  private fogAlpha(green: ImageChannel): THREE.Texture {
+    const { width, height, data } = green;
+    if (!this.disposed) keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(data, width, height, FOG_COLS, FOG_ROWS));
+    // Rows bottom-up, as three.js uploads images.
     const rows = new Uint8Array(width * height);
-    for (let r = 0; r < height; r++) rows.set(green.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
+    for (let r = 0; r < height; r++) rows.set(data.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
     const alpha = new THREE.DataTexture(rows, width, height, THREE.RedFormat, THREE.UnsignedByteType);
-    alpha.wrapS = alpha.wrapT = THREE.RepeatWrapping;
     alpha.minFilter = THREE.LinearMipmapLinearFilter;
     alpha.magFilter = THREE.LinearFilter;
     alpha.generateMipmaps = true;
-    alpha.anisotropy = SOFT_LAYER_ANISOTROPY;
     alpha.unpackAlignment = 1;
     alpha.onUpdate = () => {
       (alpha.image as { data: Uint8Array | null }).data = null;
     };
     alpha.needsUpdate = true;
-    this.textures.delete(texture);
-    this.textures.add(alpha);
-    texture.dispose();
-    image.close?.();
     this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
     return alpha;
   }
