@@ -307,6 +307,18 @@ test('wheel zooms, a drag pans without selecting, labels follow the terrain and 
   await expect(pin('unnamed-dot')).toHaveCount(0);
 });
 
+test('labels stay on their regions when the map changes size while the view stands still', async ({ page }) => {
+  await openMap(page);
+  // A narrower box without a window resize, as when a panel opens beside the map.
+  await map(page).evaluate((el) => (el.style.width = '70%'));
+  await frames(page, 5);
+  for (const slug of ['ionia', 'freljord', 'shurima']) {
+    const c = await labelCentre(page, slug);
+    await page.mouse.move(c.x, c.y);
+    await expect(map(page)).toHaveAttribute('data-hovered', slug);
+  }
+});
+
 test('a lost WebGL context is restored where the camera was', async ({ page }) => {
   await openMap(page);
   await setView(page, 300, -200, 700);

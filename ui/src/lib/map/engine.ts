@@ -137,7 +137,7 @@ export class MapEngine {
    * (about 14 MiB a minute in the web view) for positions that did not change.
    */
   private placedFor = { panX: NaN, panY: NaN, distance: NaN, angle: NaN, width: 0, height: 0 };
-  /** Something the labels or pins show changed besides the view (anchors, control, the pins). */
+  /** Something the labels or pins show changed besides the view (anchors, control, pins, aspect). */
   private placementStale = true;
 
   private scene: MapScene | null = null;
@@ -290,6 +290,9 @@ export class MapEngine {
     if (!this.scene || this.destroyed) return;
     const { width, height, pixelRatio } = this.size();
     this.scene.resize(width, height, pixelRatio);
+    // The camera's aspect changed after this frame's labels may already have been placed with the
+    // old one for the new size.
+    this.placementStale = true;
   };
 
   // ----- frame loop
