@@ -158,6 +158,23 @@ const SOFT_LAYER_ANISOTROPY = 1;
 const FOG_COLS = 48;
 const FOG_ROWS = 32;
 
+/** A one-channel image (rows from the north) as a mipmapped texture, let go of once uploaded. */
+function oneChannelTexture({ width, height, data }: ImageChannel): THREE.Texture {
+  // Rows bottom-up, as three.js uploads images.
+  const rows = new Uint8Array(width * height);
+  for (let r = 0; r < height; r++) rows.set(data.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
+  const texture = new THREE.DataTexture(rows, width, height, THREE.RedFormat, THREE.UnsignedByteType);
+  texture.minFilter = THREE.LinearMipmapLinearFilter;
+  texture.magFilter = THREE.LinearFilter;
+  texture.generateMipmaps = true;
+  texture.unpackAlignment = 1;
+  texture.onUpdate = () => {
+    (texture.image as { data: Uint8Array | null }).data = null;
+  };
+  texture.needsUpdate = true;
+  return texture;
+}
+
 export class MapScene {
   readonly renderer: THREE.WebGLRenderer;
   readonly scene = new THREE.Scene();
@@ -354,7 +371,13 @@ export class MapScene {
       this.fogReady.alpha = true;
     };
     readImageChannel(ASSETS + FOG_MASK, GREEN, this.abort.signal)
-      .then((green) => this.useTexture(ASSETS + FOG_MASK, this.fogAlpha(green), useMask))
+      .then((green) =>
+        this.useTexture(ASSETS + FOG_MASK, oneChannelTexture(green), (t) => {
+          keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green.data, green.width, green.height, FOG_COLS, FOG_ROWS));
+          this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
+          useMask(t);
+        })
+      )
       .catch(() =>
         loadLayerTexture(ASSETS + FOG_MASK, false, this.abort.signal).then(({ name, texture }) => this.useTexture(name, texture, useMask))
       )
@@ -374,29 +397,6 @@ export class MapScene {
     this.layerFiles.add(name.slice(ASSETS.length));
     use(texture);
     this.applyLayers();
-  }
-
-  /**
-   * The fog's alpha texture from the mask's green channel (rows from the north); the fog plane keeps
-   * only the cells where the mask lets fog through.
-   */
-  private fogAlpha(green: ImageChannel): THREE.Texture {
-    const { width, height, data } = green;
-    if (!this.disposed) keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(data, width, height, FOG_COLS, FOG_ROWS));
-    // Rows bottom-up, as three.js uploads images.
-    const rows = new Uint8Array(width * height);
-    for (let r = 0; r < height; r++) rows.set(data.subarray(r * width, (r + 1) * width), (height - 1 - r) * width);
-    const alpha = new THREE.DataTexture(rows, width, height, THREE.RedFormat, THREE.UnsignedByteType);
-    alpha.minFilter = THREE.LinearMipmapLinearFilter;
-    alpha.magFilter = THREE.LinearFilter;
-    alpha.generateMipmaps = true;
-    alpha.unpackAlignment = 1;
-    alpha.onUpdate = () => {
-      (alpha.image as { data: Uint8Array | null }).data = null;
-    };
-    alpha.needsUpdate = true;
-    this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
-    return alpha;
   }
 
   /** Lifts the terrain and the overlays that have their shapes onto the height map. */
