@@ -145,6 +145,42 @@ describe('account', () => {
     expect(server.sent.filter((s) => s.route === 'GET /users/me')).toHaveLength(1);
   });
 
+  it('a stored name that arrives late never takes the input being typed or a name just saved', async () => {
+    const late: (() => void)[] = [];
+    const stored = (name: string) => () => new Promise<Response>((done) => late.push(() => done(json({ display_name: name }))));
+    // Typed before the stored name arrives: the input stays, the stored name still counts.
+    quietAccount({ 'GET /users/me': stored('Talmo') });
+    const first = render(SettingsDialog, { open: true, user });
+    await section('Konto');
+    const input = () => within(dialog()).getByRole('textbox', { name: 'Anzeigename' });
+    await fireEvent.input(input(), { target: { value: 'Neuer' } });
+    await waitFor(() => expect(late).toHaveLength(1));
+    late.shift()!();
+    await waitFor(() => expect(within(dialog()).getByRole('button', { name: 'Zurücksetzen' })).toBeInTheDocument());
+    expect(input()).toHaveValue('Neuer');
+    expect(within(dialog()).getByRole('button', { name: 'Speichern' })).toBeEnabled();
+    first.unmount();
+    vi.restoreAllMocks();
+
+    // Saved before the stored name arrives: what the save answered stays. The open proof arrives
+    // with the stored name and shows when the load is through.
+    quietAccount({
+      'GET /users/me': stored(''),
+      'GET /users/me/riot/verify': json({ verify: { icon_url: 'http://cdn/icon/7.png', summoner_name: 'TALMO#EUW' } }),
+      'POST /users/me/display-name': json({ display_name: 'Neuer' }),
+    });
+    render(SettingsDialog, { open: true, user });
+    await section('Konto');
+    await fireEvent.input(input(), { target: { value: 'Neuer' } });
+    await fireEvent.click(within(dialog()).getByRole('button', { name: 'Speichern' }));
+    await waitFor(() => expect(within(dialog()).getByText('✓ Anzeigename gespeichert')).toBeInTheDocument());
+    late.shift()!();
+    await waitFor(() => expect(within(dialog()).getByText(/dir gehört/)).toBeInTheDocument());
+    expect(input()).toHaveValue('Neuer');
+    expect(within(dialog()).getByRole('button', { name: 'Zurücksetzen' })).toBeInTheDocument();
+    expect(within(dialog()).getByRole('button', { name: 'Speichern' })).toBeDisabled();
+  });
+
   it.each(['TALMO', 'TALMO#', '#EUW', 'A#B#C'])('%s shows the format error without a request', async (input) => {
     const server = quietAccount();
     render(SettingsDialog, { open: true, user });

@@ -23,17 +23,22 @@ export class AccountState {
   syncResult = $state('');
 
   loaded = false;
+  /** Names written so far; a stored name loaded before the last write is out of date. */
+  private writes = 0;
 
-  /** Fetches the open proof and the stored name the first time the section is shown. */
+  /**
+   * Fetches the open proof and the stored name the first time the section is shown. An answer that
+   * arrives late never takes what the player has typed meanwhile, nor a name saved meanwhile.
+   */
   async loadOnce(): Promise<void> {
     if (this.loaded) return;
     this.loaded = true;
+    const writes = this.writes;
     const { proof, displayName } = await loadAccount();
     if (proof && !this.proof) this.proof = proof;
-    if (displayName !== null) {
-      this.displayName = displayName;
-      this.nameInput = displayName;
-    }
+    if (displayName === null || this.writes !== writes) return;
+    this.displayName = displayName;
+    if (this.nameInput === '') this.nameInput = displayName;
   }
 
   get canSave(): boolean {
@@ -53,6 +58,7 @@ export class AccountState {
   }
 
   private async writeName(name: string): Promise<void> {
+    this.writes++;
     this.saving = true;
     this.nameSuccess = '';
     this.nameError = '';
