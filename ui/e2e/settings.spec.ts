@@ -5,7 +5,7 @@ import { expect, test, type Locator, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { SERVER_ORIGIN } from './env';
-import { expectAccessible } from './helpers';
+import { animationsDone, expectAccessible } from './helpers';
 
 const SHOTS = resolve(import.meta.dirname, '../../build/screenshots/settings');
 mkdirSync(SHOTS, { recursive: true });
@@ -41,6 +41,9 @@ const dialog = (page: Page) => page.getByRole('dialog');
 async function openFromTitleBar(page: Page): Promise<Locator> {
   await page.locator('.titlebar').getByRole('button', { name: 'Einstellungen' }).click();
   await expect(dialog(page)).toBeVisible();
+  // The dialog and its backdrop fade in; a contrast check while they do sees them half transparent.
+  await animationsDone(page.locator('.modal-backdrop'));
+  await animationsDone(dialog(page));
   return dialog(page);
 }
 
