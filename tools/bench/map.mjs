@@ -92,9 +92,13 @@ async function frameTable(run, label) {
   return rows;
 }
 
-/** Zooms in on a fresh map and watches the frames while the ten landmark models arrive. */
+/**
+ * Zooms in on a fresh map and watches the frames while the ten landmark models arrive; also reports
+ * the longest frame while that map opened (its first frames compile the drawing code).
+ */
 async function landmarkLoading(run, openFreshMap) {
   await openFreshMap();
+  const opening = (await run(`${DIAG} return d.stats();`)).longestFrameMs;
   await run(SET('all', [-5, 110, 1000]));
   const steady = (await run(FRAME_TIMES(4))).median;
   await run(`${DIAG} d.resetStats(); d.setView(-5, 110, 700); return true;`);
@@ -105,7 +109,7 @@ async function landmarkLoading(run, openFreshMap) {
     if (s.landmarks === 10) break;
     await sleep(250);
   }
-  return { steady, longest: s.longestFrameMs, placing: s.longestPlaceMs, landmarks: s.landmarks };
+  return { opening, steady, longest: s.longestFrameMs, placing: s.longestPlaceMs, landmarks: s.landmarks };
 }
 
 // ----- the two browsers
@@ -228,13 +232,13 @@ try {
   console.log('|---|---|---|---|');
   for (const row of [...host.frames, ...chrome.frames, ...chromeUnpaced.frames]) console.log(row);
   console.log();
-  console.log('| landmark models arriving (zoom to 700) | steady frame | longest frame while loading | longest model placement in one frame |');
-  console.log('|---|---|---|---|');
+  console.log('| landmark models arriving (zoom to 700) | steady frame | longest frame while loading | longest model placement in one frame | longest frame while the map opened |');
+  console.log('|---|---|---|---|---|');
   for (const [name, l] of [
     ['WebKitGTK', host.loading],
     ['Chromium', chrome.loading],
   ])
-    console.log(`| ${name} (${l.landmarks} models) | ${l.steady.toFixed(0)} ms | ${l.longest.toFixed(0)} ms | ${l.placing.toFixed(1)} ms |`);
+    console.log(`| ${name} (${l.landmarks} models) | ${l.steady.toFixed(0)} ms | ${l.longest.toFixed(0)} ms | ${l.placing.toFixed(1)} ms | ${l.opening.toFixed(0)} ms |`);
   console.log();
   console.log('| memory, PSS summed over the program and its web view processes | MiB | against the home route |');
   console.log('|---|---|---|');

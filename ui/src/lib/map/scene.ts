@@ -175,6 +175,39 @@ function oneChannelTexture({ width, height, data }: ImageChannel): THREE.Texture
   return texture;
 }
 
+/**
+ * Triangles of no area drawn with the landmarks' material and stand-ins of their textures (4 × 4,
+ * in each form the landmark textures load in) from the map's first frame on. A software GL
+ * compiles its drawing code for a material's state at the first draw with it; without these, the
+ * frame that draws the first landmark took 50 ms longer than the others, while the player zooms
+ * in. Drawn in the first frame, that cost falls among the map's opening frames instead.
+ */
+function landmarkWarmUps(compressed: boolean): THREE.Mesh[] {
+  const levels = (blockBytes: number) => [4, 2, 1].map((side) => ({ data: new Uint8Array(blockBytes), width: side, height: side }));
+  const textures: THREE.Texture[] = compressed
+    ? [
+        new THREE.CompressedTexture(levels(8), 4, 4, THREE.RGB_S3TC_DXT1_Format, THREE.UnsignedByteType),
+        new THREE.CompressedTexture(levels(16), 4, 4, THREE.RGBA_S3TC_DXT5_Format, THREE.UnsignedByteType),
+      ]
+    : [new THREE.DataTexture(new Uint8Array(4 * 4 * 4), 4, 4, THREE.RGBAFormat, THREE.UnsignedByteType)];
+  return textures.map((texture) => {
+    texture.minFilter = THREE.LinearMipmapLinearFilter;
+    texture.magFilter = THREE.LinearFilter;
+    texture.generateMipmaps = !compressed;
+    texture.needsUpdate = true;
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(9), 3));
+    geometry.setAttribute('uv', new THREE.BufferAttribute(new Float32Array(6), 2));
+    const mesh = new THREE.Mesh(geometry, landmarkMaterial(texture));
+    mesh.frustumCulled = false;
+    return mesh;
+  });
+}
+
+function landmarkMaterial(map: THREE.Texture): THREE.MeshBasicMaterial {
+  return new THREE.MeshBasicMaterial({ map, transparent: true });
+}
+
 export class MapScene {
   readonly renderer: THREE.WebGLRenderer;
   readonly scene = new THREE.Scene();
@@ -210,6 +243,7 @@ export class MapScene {
   private models: ModelReader | null = null;
   private readonly pendingModels: PendingModel[] = [];
   readonly landmarks: Landmark[] = [];
+  private readonly warmUps: THREE.Mesh[] = [];
   private disposed = false;
 
   constructor(canvas: HTMLCanvasElement, regions: readonly Region[], size: { width: number; height: number; pixelRatio: number }) {
@@ -276,6 +310,12 @@ export class MapScene {
     this.fog.position.z = 20;
     this.fog.visible = false;
     this.group.add(this.fog);
+
+    for (const mesh of landmarkWarmUps(this.compressed)) {
+      this.textures.add((mesh.material as THREE.MeshBasicMaterial).map!);
+      this.warmUps.push(mesh);
+      this.group.add(mesh);
+    }
 
     this.cloudMaterial = new THREE.MeshBasicMaterial({
       transparent: true,
@@ -462,6 +502,7 @@ export class MapScene {
     this.clouds.visible = all && this.cloudsReady && this.cloudMaterial.opacity > 0;
     this.mist.visible = all && this.mistReady && this.mistMaterial.uniforms.uOpacity.value > 0;
     for (const l of this.landmarks) l.mesh.visible = all;
+    for (const m of this.warmUps) m.visible = all;
   }
 
   /**
@@ -610,7 +651,7 @@ export class MapScene {
   private placeModel(model: LandmarkModel, texture: THREE.Texture, data: NonNullable<ModelData>, heightAt: (x: number, y: number) => number): void {
     const geometry = new THREE.BufferGeometry();
     for (const [name, a] of Object.entries(data.attributes)) geometry.setAttribute(name, new THREE.BufferAttribute(a.array, a.itemSize));
-    const mesh = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ map: texture, transparent: true }));
+    const mesh = new THREE.Mesh(geometry, landmarkMaterial(texture));
     const place = placeLandmark(model, heightAt);
     mesh.scale.setScalar(place.scale);
     mesh.rotation.set(...place.rotation);
