@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import HallOfFameTab from './HallOfFameTab.svelte';
 import IntelPanel from './IntelPanel.svelte';
 import MapTab from './MapTab.svelte';
+import OperationsTab from './OperationsTab.svelte';
 import { ConquestState } from './state.svelte';
 
 const hostile: string[] = (blns as string[]).filter((s) => s.trim() !== '');
@@ -104,5 +105,49 @@ describe('map tab', () => {
     // jsdom has no WebGL: the map says so instead of leaving an empty frame, the board still works.
     await waitFor(() => expect(container.querySelector('.map-unavailable')?.textContent).toBe('Die Karte kann auf diesem System nicht dargestellt werden.'), { timeout: 20_000 });
     expect(container.querySelectorAll('.board .cell')).toHaveLength(2);
+  });
+});
+
+describe('war figures in German numbers', () => {
+  function warState() {
+    const state = new ConquestState('freljord');
+    state.now = Date.parse('2026-12-14T12:00:00Z');
+    state.map = {
+      control: {},
+      territories: [{ slug: 'targon' }],
+      invasions: [{ id: 7, territory_slug: 'targon', status: 'active', attacker_slug: 'freljord', attacker_name: 'Freljord', defender_name: 'Noxus', attack_pts: 4.5, defense_pts: 3 }],
+      factions: [],
+      standings: [],
+    };
+    state.buffs = [{ type: 'sp_multiplier', multiplier: 1.5, expires_at: '2026-12-16T12:00:00Z' }];
+    state.proposal = { id: 1, territory_slug: 'ixtal', territory_name: 'Ixtal', invasion_type: 'conquest', sp_cost: 1500, votes_yes: [], votes_no: [] };
+    return state;
+  }
+
+  it('the banner and the war card show the score with a decimal comma; the buff and the cost are grouped', () => {
+    const map = render(MapTab, { state: warState() });
+    expect(map.container.querySelector('.banner--war .score')?.textContent).toBe('4,5 : 3');
+    map.unmount();
+    const ops = render(OperationsTab, { state: warState() });
+    expect(ops.container.querySelector('.war__score')?.textContent).toBe('4,5 : 3');
+    expect(ops.container.textContent).toContain('⚡ SP ×1,5 (2T)');
+    expect(ops.container.textContent).toContain('1.500 SP aus Kasse bei Genehmigung');
+  });
+
+  it('the role tag stands on the banner and the war card, not in the labels of the intel panel', () => {
+    const state = warState();
+    const map = render(MapTab, { state });
+    expect(map.container.querySelector('.banner--war')?.textContent).toContain('IHR GREIFT AN');
+    map.unmount();
+    const pending = warState();
+    pending.map!.invasions![0].status = 'pending';
+    for (const s of [state, pending]) {
+      s.selected = 'targon';
+      const panel = render(IntelPanel, { state: s });
+      const label = panel.container.querySelector('.war .label');
+      expect(label?.textContent).toMatch(/^(⚔ INVASION AKTIV|⏳ VORBEREITUNGSPHASE)/);
+      expect(panel.container.textContent).not.toContain('IHR GREIFT AN');
+      panel.unmount();
+    }
   });
 });

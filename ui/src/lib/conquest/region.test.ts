@@ -1,5 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { render } from '@testing-library/svelte';
+import { describe, expect, it, vi } from 'vitest';
+import { auth } from '$lib/core/auth';
 import { battleStartText, colorWithAlpha, readRegionDetail, shapeFor } from './region';
+
+vi.mock('$app/navigation', () => ({ goto: vi.fn() }));
+const { default: RegionPage } = await import('./RegionPage.svelte');
 
 describe('region drawing', () => {
   it.each([
@@ -30,5 +35,29 @@ describe('region drawing', () => {
     expect(readRegionDetail({ territories: [{ slug: 'a' }, null, { name: 'x' }, 3] })).toEqual({ territories: [{ slug: 'a' }] });
     expect(readRegionDetail({ error: 'nope' })).toBeNull();
     expect(readRegionDetail('text')).toBeNull();
+  });
+});
+
+describe('region page', () => {
+  it('leaves no listener on the session behind when it goes', () => {
+    let listening = 0;
+    const subscribe = auth.subscribe;
+    const spy = vi.spyOn(auth, 'subscribe').mockImplementation((run) => {
+      listening++;
+      const stop = subscribe(run);
+      return () => {
+        listening--;
+        stop();
+      };
+    });
+    vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('{}', { status: 404 }));
+    for (let visit = 0; visit < 3; visit++) {
+      const { unmount } = render(RegionPage, { region: 'ionia' });
+      expect(listening).toBeLessThanOrEqual(1);
+      unmount();
+    }
+    expect(listening).toBe(0);
+    spy.mockRestore();
+    vi.restoreAllMocks();
   });
 });

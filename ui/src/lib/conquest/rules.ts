@@ -7,6 +7,7 @@ import { isLocked } from '$lib/core/regions';
 import type {
   AttackKind,
   ConquestMap,
+  FactionBuff,
   InfluenceShare,
   InvasionRecord,
   RaceState,
@@ -260,6 +261,34 @@ export function formatSp(value: unknown): string {
 
 export function formatPoints(value: unknown): string {
   return formatDecimal(pts(value), 2);
+}
+
+/** An influence share as "{pct}%" in German decimals. */
+export function formatPct(value: unknown): string {
+  return `${formatDecimal(pts(value), 1)}%`;
+}
+
+/** The score of a running war, "{attack_pts} : {defense_pts}" in German decimals ("4,5 : 3"). */
+export function warScore(inv: InvasionRecord | null): string {
+  const { attack, defence } = warPoints(inv);
+  return `${formatPoints(attack)} : ${formatPoints(defence)}`;
+}
+
+/** A buff's entry on the operations tab; null for a type that has none. */
+export function buffText(b: FactionBuff, now: number): string | null {
+  const left = formatDaysLeft(b.expires_at, now) ?? '?';
+  switch (b.type) {
+    case 'sp_multiplier':
+      return `⚡ SP ×${typeof b.multiplier === 'number' && Number.isFinite(b.multiplier) ? formatDecimal(b.multiplier, 2) : '?'} (${left})`;
+    case 'kriegskasse_pending':
+      return `💰 Kriegskasse verfügbar — verfällt ${formatDay(b.activation_deadline) ?? '?'}`;
+    case 'festungswall':
+      return `🛡 Festungswall: ${b.territory_slug ?? '?'} (${left})`;
+    case 'rekrutierung':
+      return `📢 Rekrutierung +2 SP/Msg (${left})`;
+    default:
+      return null;
+  }
 }
 
 /** The locale date alone; null when it does not parse. */
