@@ -402,7 +402,7 @@ test('a profile opened from the leaderboard: history to the end, tabs, directory
   await (index < 3 ? page.getByTestId('podium-card').nth(index) : page.getByTestId('player-row').nth(index - 3)).click();
   await expect(page).toHaveURL(new RegExp(`/profil\\?id=${target.discord_id}$`));
   await expect(page.getByRole('heading', { level: 1 })).toHaveText(target.discord_username);
-  await expect(page.getByRole('button', { name: '← Eigenes Profil' })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Eigenes Profil', exact: true })).toBeVisible();
   await expect(page.getByPlaceholder('Spieler suchen...')).toHaveCount(0);
   await expect(page.getByRole('tab', { name: 'Punkte-Verlauf' })).toHaveAttribute('aria-selected', 'true');
 
@@ -450,7 +450,7 @@ test('a profile opened from the leaderboard: history to the end, tabs, directory
   await expect(page.getByRole('heading', { level: 1 })).toHaveText(next.discord_username);
 
   // Back to the own profile, where the search finds players from two characters on.
-  await page.getByRole('button', { name: '← Eigenes Profil' }).click();
+  await page.getByRole('button', { name: 'Eigenes Profil', exact: true }).click();
   await expect(page).toHaveURL(/\/profil$/);
   const search = page.getByPlaceholder('Spieler suchen...');
   await search.fill('T');
@@ -541,8 +541,8 @@ test('an unknown id, a player without game account and a profile without faction
   await expect(page.locator('.chip--faction')).toHaveCount(0);
   await expect(page.locator('.banner__art')).toHaveCount(0);
   const { body: friends } = await api<{ discord_id: string }[]>(noAccount, '/social/friends');
-  if (friends.some((f) => f.discord_id === noFactionNoAccount)) await expect(page.getByText('✓ Befreundet')).toBeVisible();
-  else await expect(page.getByRole('button', { name: '+ Freund hinzufügen' })).toBeVisible();
+  if (friends.some((f) => f.discord_id === noFactionNoAccount)) await expect(page.getByText('Befreundet', { exact: true })).toBeVisible();
+  else await expect(page.getByRole('button', { name: 'Freund hinzufügen', exact: true })).toBeVisible();
   await page.getByRole('tab', { name: 'Auszeichnungen' }).click();
   await expect(page.getByText('Noch keine Auszeichnungen.')).toBeVisible();
   await shot(page, 'profile-other-no-faction-awards.png');

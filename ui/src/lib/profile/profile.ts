@@ -177,6 +177,11 @@ export function historyAge(createdAt: string | undefined, nowMs: number = Date.n
   return `${Math.floor(hours / 24)}d`;
 }
 
+/** The label of the button that loads more history: "Mehr laden (1.000 von 1.234)". */
+export function moreLabel(shown: number, total: number | null | undefined): string {
+  return `Mehr laden (${formatNumber(shown)} von ${formatNumber(total ?? shown)})`;
+}
+
 /** "+30" for gains, "-10" for losses. */
 export function signedAmount(amount: number): string {
   return amount > 0 ? `+${formatNumber(amount)}` : formatNumber(amount);

@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { render, screen } from '@testing-library/svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import QuestBoard from './QuestBoard.svelte';
 import { questPercent, questSections, ringOffset, RING_CIRCUMFERENCE, type QuestRecord } from './quests';
 
 const quest = (type: string, completed = false, extra: Partial<QuestRecord> = {}) =>
@@ -33,5 +35,18 @@ describe('quest progress', () => {
   it('draws three quarters of the ring for 3 of 4', () => {
     expect(ringOffset(3, 4)).toBeCloseTo(RING_CIRCUMFERENCE / 4);
     expect(ringOffset(0, 0)).toBeCloseTo(RING_CIRCUMFERENCE);
+  });
+});
+
+describe('quest board', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('writes the progress of large goals with German grouping', async () => {
+    const quest = { type: 'weekly', name: 'Schadensmeister', reward_points: 1200, progress: 1500, condition_value: 5000, condition_label: 'Schaden', completed: false };
+    vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(JSON.stringify([quest]), { headers: { 'content-type': 'application/json' } }));
+    render(QuestBoard);
+    expect(await screen.findByText('1.500 / 5.000 Schaden')).toBeInTheDocument();
+    expect(screen.getByText('30%')).toBeInTheDocument();
+    expect(screen.getByText('+1.200')).toBeInTheDocument();
   });
 });

@@ -1,6 +1,7 @@
 // The quest board's rules: sections by cadence, progress, and the completion ring.
 
 import { apiLoadArray } from '$lib/core/api';
+import { formatNumber } from '$lib/core/format';
 
 /** One active quest of the signed-in user (GET /quests). The server fills two sets of names. */
 export type QuestRecord = {
@@ -60,6 +61,12 @@ export function questPercent(quest: Pick<QuestRecord, 'progress' | 'condition_va
   const goal = num(quest.condition_value);
   if (goal <= 0) return quest.completed ? 100 : 0;
   return Math.max(0, Math.min(100, Math.round((num(quest.progress) / goal) * 100)));
+}
+
+/** "{progress} / {condition_value}", followed by the condition's label when it has one. */
+export function progressLine(quest: Pick<QuestRecord, 'progress' | 'condition_value' | 'condition_label'>): string {
+  const line = `${formatNumber(num(quest.progress))} / ${formatNumber(num(quest.condition_value))}`;
+  return quest.condition_label ? `${line} ${quest.condition_label}` : line;
 }
 
 export const RING_RADIUS = 22;

@@ -2,6 +2,7 @@
 // The home page reads the same arc.
 
 import { apiFetch, apiLoadArray } from '$lib/core/api';
+import { formatDecimal } from '$lib/core/format';
 import { isLocked } from '$lib/core/regions';
 
 export type SeasonInfo = {
@@ -66,6 +67,17 @@ export function runningSeason(arc: SeasonArc | null | undefined): SeasonInfo | n
 }
 
 /** Standings without the locked factions, in the received order; ranks count within this list. */
+/** The season's progress in percent, held to 0…100; null when the season has none. */
+export function seasonProgress(season: SeasonInfo | null | undefined): number | null {
+  const p = season?.progress;
+  return typeof p === 'number' && Number.isFinite(p) ? Math.max(0, Math.min(100, p)) : null;
+}
+
+/** "{progress}%" with one decimal in German: 42.66 → "42,7%", the width the bar shows. */
+export function progressText(progress: number): string {
+  return `${formatDecimal(progress, 1)}%`;
+}
+
 export function shownStandings(arc: SeasonArc | null | undefined): SeasonStanding[] {
   return records<SeasonStanding>(arc?.standings).filter((s) => !isLocked(s));
 }

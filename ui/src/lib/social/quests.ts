@@ -1,5 +1,6 @@
 // The quests popup of the social panel: the user's active quests from GET /quests, one line each.
 
+import { formatNumber } from '$lib/core/format';
 import type { QuestRecord } from '$lib/quests/quests';
 
 export type QuestLine = {
@@ -29,8 +30,8 @@ export function toQuestLines(body: readonly QuestRecord[] | unknown): QuestLine[
       title: text(q.title),
       description: text(q.description),
       completed,
-      progress: completed ? '✓' : `${num(progress.current_value)}/${num(q.target_value)}`,
-      reward: `+${num(q.reward_points)} SP`,
+      progress: completed ? '✓' : `${formatNumber(num(progress.current_value))}/${formatNumber(num(q.target_value))}`,
+      reward: `+${formatNumber(num(q.reward_points))} SP`,
     };
   });
 }
