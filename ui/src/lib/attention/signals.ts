@@ -36,6 +36,12 @@ export function resetTitle(): void {
   document.title = BRAND;
 }
 
+/** The session has ended: nothing the title or the taskbar announced for its account stays. */
+export function clearAttention(): void {
+  resetTitle();
+  showTaskbarBadge(0);
+}
+
 const badgeCount = writable(0);
 
 /** The count the taskbar badge shows (0 = no badge). */

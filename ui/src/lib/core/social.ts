@@ -83,9 +83,17 @@ export function acceptFriendRequest(discordId: string): Promise<boolean> {
   return ok(`/social/accept/${encodeURIComponent(discordId)}`, 'POST');
 }
 
-/** Declines a request or ends a friendship. Resolves once answered, whatever the status. */
-export function removeFriend(discordId: string): Promise<boolean> {
-  return ok(`/social/remove/${encodeURIComponent(discordId)}`, 'DELETE');
+/**
+ * Declines a request or ends a friendship. True once the server answered, whatever the status;
+ * false when no answer came, so that the row stays.
+ */
+export async function removeFriend(discordId: string): Promise<boolean> {
+  try {
+    await apiFetch(`/social/remove/${encodeURIComponent(discordId)}`, { method: 'DELETE' });
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 /** Sum of unread messages over the friends list. */

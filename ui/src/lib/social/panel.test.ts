@@ -31,6 +31,7 @@ const { chatStore } = await import('$lib/core/chat-store');
 const { presenceStore } = await import('$lib/core/presence');
 const { liveGameStore } = await import('$lib/core/live-games');
 const { taskbarBadgeCount } = await import('$lib/attention/signals');
+const { auth } = await import('$lib/core/auth');
 
 const user = { discord_id: 'me', username: 'Talmo', avatar: null, faction_slug: 'freljord', riot_summoner_name: null };
 
@@ -52,6 +53,8 @@ const answers: Record<string, unknown> = {
 
 let hold: Promise<void> | null = null;
 let status: Record<string, number> = {};
+// Paths whose requests get no answer at all.
+let unanswered = new Set<string>();
 
 function stubServer() {
   vi.stubGlobal(
@@ -60,6 +63,7 @@ function stubServer() {
       const path = new URL(input).pathname.replace(/^\/api/, '');
       log.push(`${init?.method ?? 'GET'} ${path}`);
       if (hold) await hold;
+      if (unanswered.has(path)) throw new TypeError('Failed to fetch');
       return new Response(JSON.stringify(answers[path] ?? {}), { status: status[path] ?? 200, headers: { 'content-type': 'application/json' } });
     })
   );
@@ -77,6 +81,7 @@ beforeEach(() => {
   log.length = 0;
   hold = null;
   status = {};
+  unanswered = new Set();
   setStatus.mockClear();
   close.mockClear();
   presenceStore.reset();
@@ -169,6 +174,32 @@ describe('social panel', () => {
     expect(document.title).toBe('Korvane');
   });
 
+  it('signing out clears the unread title and the taskbar badge; leaving for the map keeps them', async () => {
+    answers['/auth/me'] = { discord_id: 'me', username: 'Talmo' };
+    const signedIn = auth.init();
+    await settle();
+    await signedIn;
+    const first = render(SocialPanel, { user });
+    await settle();
+    handlers.dmNew!({ from: 'stranger', unread: 3 });
+    // The panel is re-created between the map and the other routes; the account stays.
+    first.unmount();
+    expect(document.title).toBe('(5) Korvane');
+    expect(get(taskbarBadgeCount)).toBe(5);
+
+    const second = render(SocialPanel, { user });
+    await settle();
+    handlers.dmNew!({ from: 'stranger', unread: 1 });
+    expect(document.title).toBe('(3) Korvane');
+    const signedOut = auth.logout();
+    await settle();
+    await signedOut;
+    second.unmount();
+    expect(document.title).toBe('Korvane');
+    expect(get(taskbarBadgeCount)).toBe(0);
+    delete answers['/auth/me'];
+  });
+
   it('loads the quests once, on the first opening', async () => {
     render(SocialPanel, { user });
     await settle();
@@ -194,6 +225,62 @@ describe('social panel', () => {
     expect(requests('DELETE /social/remove/r1')).toBe(1);
     expect(screen.queryByText('Riren')).toBeNull();
     expect(screen.queryByText('Anfragen')).toBeNull();
+  });
+
+  it.each([
+    { action: 'declining a request', name: 'Riren', path: '/social/remove/r1', act: () => fireEvent.click(screen.getByRole('button', { name: 'Ablehnen' })) },
+    {
+      action: 'removing a friend',
+      name: 'Bex',
+      path: '/social/remove/b',
+      act: async () => {
+        await fireEvent.contextMenu(document.querySelector('.friends [data-player="b"]')!);
+        await fireEvent.click(screen.getByRole('menuitem', { name: 'Freund entfernen' }));
+      },
+    },
+  ])('$action without an answer keeps the row and shows nothing', async ({ name, path, act }) => {
+    unanswered.add(path);
+    render(SocialPanel, { user });
+    await settle();
+    const rows = screen.getAllByText(name).length;
+    await act();
+    await settle();
+    expect(requests(`DELETE ${path}`)).toBe(1);
+    expect(screen.getAllByText(name)).toHaveLength(rows);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('follows a change of the own faction at once: the old record goes, the new one is loaded', async () => {
+    answers['/factions/noxus'] = { slug: 'noxus', name: 'Noxus', color: '#ef4444', members: [{ discord_id: 'me', discord_username: 'Talmo', season_points: 0 }, { discord_id: 'n', discord_username: 'Nerak', season_points: 5 }] };
+    const { rerender } = render(SocialPanel, { user: { ...user, faction_slug: null } });
+    await settle();
+    expect(requests('GET /factions/freljord')).toBe(0);
+    expect(screen.getByText('Keine Fraktion')).toBeInTheDocument();
+
+    // Joining: the section comes with the first answer, not with the five-minute poll.
+    const section = () => screen.queryByRole('region', { name: 'Fraktion' });
+    await rerender({ user });
+    await settle();
+    expect(requests('GET /factions/freljord')).toBe(1);
+    expect(within(section()!).getByText('Bex')).toBeInTheDocument();
+
+    // Switching: while the new record is on its way, nothing of the old faction is shown.
+    let release!: () => void;
+    hold = new Promise((r) => (release = r));
+    await rerender({ user: { ...user, faction_slug: 'noxus' } });
+    await tick();
+    expect(section()).toBeNull();
+    expect(screen.queryByText('Freljord')).toBeNull();
+    release();
+    hold = null;
+    await settle();
+    expect(requests('GET /factions/noxus')).toBe(1);
+    expect(within(section()!).getByText('Nerak')).toBeInTheDocument();
+    expect(within(section()!).queryByText('Bex')).toBeNull();
+    expect(document.querySelector('.me__faction-name')).toHaveTextContent('Noxus');
+    await fireEvent.click(section()!.querySelector('button.room')!);
+    expect(get(chatStore).activeConv).toBe('faction:noxus');
+    delete answers['/factions/noxus'];
   });
 
   it('the chat button opens the faction room and closes an open overlay', async () => {
