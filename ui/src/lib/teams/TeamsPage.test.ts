@@ -242,6 +242,63 @@ describe('my team', () => {
   });
 });
 
+describe('the forms of the manage panel', () => {
+  async function openManagePanel(routes: Record<string, Parameters<typeof fakeServer>[0][string]> = {}) {
+    const server = fakeServer({ ...ownTeamWorld(), 'POST /teams/1/customize': json({}), ...routes });
+    render(TeamsPage);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('button', { name: 'Team verwalten' }));
+    return server;
+  }
+  const customizations = (server: ReturnType<typeof fakeServer>) => server.sent('POST', '/teams/1/customize').map((c) => c.body);
+
+  it('a saved motto stays in the field, and saving it again or an untouched empty field sends nothing', async () => {
+    const server = await openManagePanel();
+    // The field starts empty with the stored motto as its placeholder: that is no new motto.
+    await fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    expect(customizations(server)).toEqual([]);
+
+    const field = screen.getByRole('textbox', { name: 'Team-Motto' });
+    await fireEvent.input(field, { target: { value: 'Eis und Feuer' } });
+    server.routes['GET /teams/me'] = json({ team: summary('1', 2, { tag: 'FRST', name: 'Frostbiss', member_count: 3, complete: false, motto: 'Eis und Feuer' }), invites: [] });
+    await fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    await waitFor(() => expect(server.sent('GET', '/teams/me')).toHaveLength(2));
+    expect(await screen.findByRole('textbox', { name: 'Team-Motto' })).toHaveValue('Eis und Feuer');
+    await fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    expect(customizations(server)).toEqual([{ motto: 'Eis und Feuer' }]);
+
+    // Emptying the field on purpose still removes the motto.
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Team-Motto' }), { target: { value: '' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    await waitFor(() => expect(customizations(server)).toEqual([{ motto: 'Eis und Feuer' }, { motto: '' }]));
+  });
+
+  it('"sucht..." goes with the panel when it closes during a search', async () => {
+    let answer!: (r: Response) => void;
+    await openManagePanel({ 'GET /social/search?q=ta': () => new Promise<Response>((r) => (answer = r)) });
+    await fireEvent.input(screen.getByPlaceholderText('Spielername suchen...'), { target: { value: 'ta' } });
+    expect(await screen.findByText('sucht...', {}, { timeout: 1000 })).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Team verwalten' }));
+    answer(json([]));
+    await fireEvent.click(screen.getByRole('button', { name: 'Team verwalten' }));
+    expect(screen.getByPlaceholderText('Spielername suchen...')).toBeInTheDocument();
+    expect(screen.queryByText('sucht...')).toBeNull();
+  });
+
+  it.each([
+    { field: 'the ladder search', placeholder: 'Team suchen (Name oder Tag)...' },
+    { field: 'the invitation search', placeholder: 'Spielername suchen...' },
+  ])('Escape in $field keeps the typed text', async ({ placeholder }) => {
+    await openManagePanel({ 'GET /social/search?q=Ta': json([]) });
+    if (placeholder.startsWith('Team')) await fireEvent.click(screen.getByRole('button', { name: 'Rangliste' }));
+    const input = screen.getByPlaceholderText(placeholder);
+    await fireEvent.input(input, { target: { value: 'Ta' } });
+    // The engine's own reaction to Escape in a search field empties it: the page stops it.
+    expect(await fireEvent.keyDown(input, { key: 'Escape' })).toBe(false);
+    expect(input).toHaveValue('Ta');
+  });
+});
+
 describe('history, statistics and records', () => {
   it('no team: the tabs point to "Mein Team"', async () => {
     fakeServer({ 'GET /teams': json([]), 'GET /teams/me': json({ team: null, invites: [] }) });

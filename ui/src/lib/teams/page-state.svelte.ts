@@ -4,7 +4,7 @@
 
 import type { PlayerSearchResult } from '$lib/core/social';
 import * as api from './api';
-import { mottoBody, removeLogoBody, setLogoBody, type CustomizeBody } from './roster';
+import { mottoBody, mottoToSend, removeLogoBody, setLogoBody, type CustomizeBody } from './roster';
 import type { TeamDetail, TeamInvite, TeamRecords, TeamSummary } from './types';
 
 export type Tab = 'rangliste' | 'meinteam' | 'history' | 'stats' | 'records';
@@ -47,6 +47,8 @@ export class TeamsPageState {
   pickerOpen = $state(false);
   chosenLogo = $state<number | null>(null);
   motto = $state('');
+  /** The motto field was typed in since the page set it. */
+  mottoEdited = $state(false);
   customizeBusy = $state(false);
   customizeError = $state('');
 
@@ -199,7 +201,7 @@ export class TeamsPageState {
 
   removeLogo = () => this.customize(removeLogoBody());
   chooseVariant = (variant: number) => (this.chosenLogo === null ? Promise.resolve() : this.customize(setLogoBody(this.chosenLogo, variant)));
-  saveMotto = () => this.customize(mottoBody(this.motto));
+  saveMotto = () => (mottoToSend(this.motto, this.mottoEdited, this.own?.motto ?? '') ? this.customize(mottoBody(this.motto)) : Promise.resolve());
 
   private async customize(body: CustomizeBody): Promise<void> {
     const team = this.own;
@@ -210,8 +212,8 @@ export class TeamsPageState {
     if (result.ok) {
       this.pickerOpen = false;
       this.chosenLogo = null;
-      // The saved motto now shows as the field's placeholder.
-      if (body.motto !== undefined) this.motto = '';
+      // The field keeps the saved motto, which is now the team's.
+      if (body.motto !== undefined) this.mottoEdited = false;
       this.customizeBusy = false;
       await this.load();
       return;

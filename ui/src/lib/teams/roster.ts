@@ -66,3 +66,12 @@ export const setLogoBody = (logoId: number, variant: number): CustomizeBody => (
 export const mottoBody = (motto: string): CustomizeBody => ({ motto });
 
 export const mottoPlaceholder = (motto: string) => motto || 'Team-Motto (max. 80 Zeichen)...';
+
+/**
+ * Whether "Speichern" has a motto to send: not the motto the team already has, and not an empty
+ * field nobody typed in (its placeholder shows the stored motto, so sending it would erase that).
+ */
+export function mottoToSend(text: string, edited: boolean, stored: string): boolean {
+  if (text === stored) return false;
+  return text !== '' || edited;
+}
