@@ -17,6 +17,7 @@ export const buildSettings = {
   discordCdn: env.KORVANE_DISCORD_CDN || 'https://localhost:7444',
   ddragonOrigin: env.KORVANE_DDRAGON_ORIGIN || 'https://localhost:7445',
   cdragonOrigin: env.KORVANE_CDRAGON_ORIGIN || 'https://localhost:7446',
+  championOrigin: env.KORVANE_CHAMPION_ORIGIN || 'https://localhost:7449',
   mapServiceOrigin: env.KORVANE_MAP_SERVICE_ORIGIN || 'https://localhost:7447',
   statsSite: env.KORVANE_STATS_SITE || 'https://localhost:7448',
   fontSource: env.KORVANE_FONT_SOURCE || '',

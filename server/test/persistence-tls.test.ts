@@ -106,7 +106,7 @@ describe('TLS and stand-ins', () => {
         `${o.cdragon}/latest/game/assets/challenges/config/00_crystals/challengecrystal_borderversion_gold.png`,
         `${o.cdragon}/latest/plugins/rcp-fe-lol-clash/global/default/assets/images/hub/trophies/trophy_16.png`,
         `${o.cdragon}/latest/plugins/rcp-be-lol-game-data/global/default/assets/clash/roster-logos/61/thumb-3.png`,
-        `${o.cdragon}/latest/champion/Jinx/square`,
+        `${o.champions}/latest/champion/Jinx/square`,
       ]) {
         const r = await get(url, ca);
         assert.equal(r.status, 200, url);

@@ -91,6 +91,7 @@ export default async function globalSetup() {
       KORVANE_CDRAGON_ORIGIN: origin(3),
       KORVANE_MAP_SERVICE_ORIGIN: origin(4),
       KORVANE_STATS_SITE: origin(5),
+      KORVANE_CHAMPION_ORIGIN: origin(6),
     },
   });
   const dataDir = mkdtempSync(join(tmpdir(), 'korvane-ui-e2e-'));

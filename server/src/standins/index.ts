@@ -9,7 +9,7 @@ import { avatar, championSquare, defaultAvatar, medal, profileIcon, teamLogo, tr
 import { sounds, type Sound } from './audio.ts';
 
 export interface StandIns {
-  origins: { discord: string; ddragon: string; cdragon: string; map: string; stats: string };
+  origins: { discord: string; ddragon: string; cdragon: string; map: string; stats: string; champions: string };
   close(): Promise<void>;
 }
 
@@ -56,9 +56,13 @@ const cdragon: Handler = cached((path) => {
   if (m) return png(trophy(Number(m[1]), 128));
   m = /^\/latest\/plugins\/rcp-be-lol-game-data\/global\/default\/assets\/clash\/roster-logos\/(\d{1,4})\/(thumb-)?([1-5])\.png$/.exec(path);
   if (m) return png(teamLogo(Number(m[1]), Number(m[3]), m[2] ? 64 : 256));
-  m = /^\/latest\/champion\/([A-Za-z0-9']{1,32})\/square(\.png)?$/.exec(path);
-  if (m) return png(championSquare(m[1], 120));
   return null;
+});
+
+// The client takes CommunityDragon's champion squares from an origin of their own.
+const champions: Handler = cached((path) => {
+  const m = /^\/latest\/champion\/([A-Za-z0-9']{1,32})\/square(\.png)?$/.exec(path);
+  return m ? png(championSquare(m[1], 120)) : null;
 });
 
 const PLACES: Record<string, [string, string][]> = {
@@ -213,7 +217,7 @@ function serve(handler: Handler, tls: { key: Buffer; cert: Buffer } | null): Sta
   });
 }
 
-/** Starts the five stand-ins on consecutive ports from `basePort` (or free ports when 0). */
+/** Starts the six stand-ins on consecutive ports from `basePort` (or free ports when 0). */
 export async function startStandIns(opts: { basePort: number; host: string; https: { key: Buffer; cert: Buffer } | null; seed: string; dataDir: string }): Promise<StandIns> {
   const handlers: [keyof StandIns['origins'], Handler][] = [
     ['discord', discord],
@@ -221,6 +225,7 @@ export async function startStandIns(opts: { basePort: number; host: string; http
     ['cdragon', cdragon],
     ['map', mapService(join(opts.dataDir, 'standins'))],
     ['stats', statsSite],
+    ['champions', champions],
   ];
   const servers: StandInServer[] = [];
   const origins = {} as StandIns['origins'];

@@ -17,6 +17,7 @@ export default defineConfig({
       discordCdn: 'http://localhost:9',
       ddragonOrigin: 'http://localhost:9',
       cdragonOrigin: 'http://localhost:9',
+      championOrigin: 'http://localhost:9',
       mapServiceOrigin: 'http://localhost:9',
       statsSite: 'http://localhost:9',
       fontSource: '',

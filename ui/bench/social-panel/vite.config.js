@@ -17,6 +17,7 @@ export default defineConfig({
       discordCdn: 'http://bench.invalid',
       ddragonOrigin: 'http://bench.invalid',
       cdragonOrigin: 'http://bench.invalid',
+      championOrigin: 'http://bench.invalid',
       mapServiceOrigin: 'http://bench.invalid',
       statsSite: 'http://bench.invalid',
       fontSource: '',

@@ -4,6 +4,8 @@ type BuildSettings = {
   discordCdn: string;
   ddragonOrigin: string;
   cdragonOrigin: string;
+  /** The CommunityDragon origin of the champion squares, apart from that of logos and trophies. */
+  championOrigin: string;
   mapServiceOrigin: string;
   statsSite: string;
   fontSource: string;

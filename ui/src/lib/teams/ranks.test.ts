@@ -1,6 +1,8 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
 import { describe, expect, it } from 'vitest';
 import { settings } from '$lib/core/settings';
-import { emblemUrl, LOGO_CATALOGUE, logoThumbUrl, logoUrl, lpBar, lpDeltaText, rankText, streakFigure, streakHeat, streakText, tierOf, TIERS, trophyLook, winRate } from './ranks';
+import ChampionIcon from './ChampionIcon.svelte';
+import { championIcon, emblemUrl, LOGO_CATALOGUE, logoThumbUrl, logoUrl, lpBar, lpDeltaText, rankText, streakFigure, streakHeat, streakText, tierOf, TIERS, trophyLook, winRate } from './ranks';
 
 describe('tier table', () => {
   it('has the ten tiers in order with their colours and emblems', () => {
@@ -70,6 +72,19 @@ describe('images', () => {
     expect(logoThumbUrl(61, undefined)).toBe(`${dir}/61/thumb-1.png`);
     expect(logoUrl(61, 9)).toBe(`${dir}/61/1.png`);
     expect(logoUrl(null, 2)).toBeNull();
+  });
+
+  it('takes champion squares from their own origin and shows "?" in place of one that fails', async () => {
+    expect(settings.championOrigin).not.toBe(settings.cdragonOrigin);
+    expect(championIcon('Kai\'Sa')).toBe(`${settings.championOrigin}/latest/champion/Kai'Sa/square`);
+    expect(championIcon('')).toBeNull();
+    render(ChampionIcon, { champion: 'Jinx', size: 46, alt: 'Jinx' });
+    const image = screen.getByRole('img', { name: 'Jinx' });
+    expect(image.tagName).toBe('IMG');
+    await fireEvent.error(image);
+    const stand = screen.getByRole('img', { name: 'Jinx' });
+    expect(stand.tagName).toBe('SPAN');
+    expect(stand).toHaveTextContent('?');
   });
 
   it('offers the 33 catalogue logos', () => {

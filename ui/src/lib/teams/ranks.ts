@@ -112,5 +112,5 @@ export function logoThumbUrl(logoId: number | null, variant?: number): string | 
 
 /** Champion square from the image service; the key is a path segment and is encoded as one. */
 export function championIcon(champion: string): string | null {
-  return champion ? `${settings.cdragonOrigin}/latest/champion/${encodeURIComponent(champion)}/square` : null;
+  return champion ? `${settings.championOrigin}/latest/champion/${encodeURIComponent(champion)}/square` : null;
 }
