@@ -73,7 +73,9 @@ test('the intel panel of a war territory, tasks accepted and cancelled', async (
   const panel = page.getByRole('complementary', { name: 'Intel-Bericht' });
   await expect(panel).toContainText('INTEL REPORT');
   await expect(panel).toContainText('⚔ INVASION AKTIV');
-  await expect(panel).toContainText('IHR GREIFT AN');
+  // The role tag belongs to the war's banner, not to the panel's labels.
+  await expect(panel).not.toContainText('IHR GREIFT AN');
+  await expect(page.getByRole('button', { name: /KRIEG LÄUFT.*Targon/ })).toContainText('IHR GREIFT AN');
   await expect(panel).toContainText('🛡 Verteidiger-Bonus: hält mit 80% der Angreifer-Punkte');
   await expect(panel).toContainText('EURE KAMPF-BEITRÄGE');
   await expect(panel).toContainText('⚔ Hier tobt eine Schlacht');
@@ -197,6 +199,11 @@ test('the region page draws the sub-territories and opens the panel', async ({ p
   await expect(panel).toContainText('Kampfbeginn in');
   await page.screenshot({ path: `${SHOTS}/region-ionia.png` });
   await expectNoSeriousA11yFindings(page);
+  // Selected and under invasion: the stroke pulses and the red glow runs, both at once.
+  const animations = await shape.evaluate((el) => getComputedStyle(el).animationName.split(',').map((n) => n.trim()));
+  expect(animations).toHaveLength(2);
+  expect(animations[0]).toMatch(/sel$/);
+  expect(animations[1]).toMatch(/war$/);
   await shape.press('Enter');
   await expect(panel).toHaveCount(0);
 

@@ -59,6 +59,21 @@ test('a failed load shows the failure state and the retry brings the page back',
   await expect(page.locator('[aria-labelledby="standings-title"] li').first()).toBeVisible();
 });
 
+test('the teaser scene is at least the window height minus 140 px high', async ({ browser }) => {
+  for (const viewport of [{ width: 1800, height: 900 }, { width: 1600, height: 900 }, { width: 1280, height: 720 }]) {
+    const context = await browser.newContext({ viewport });
+    const page = await context.newPage();
+    await signIn(page, undefined, '/mystery');
+    const scene = page.locator('.scene');
+    await expect(scene).toBeVisible();
+    // In the layout's own pixels: the window is drawn at the zoom of its width against 1800.
+    const zoom = Math.min(1.5, Math.max(0.5, viewport.width / 1800));
+    const height = (await scene.boundingBox())!.height / zoom;
+    expect(height).toBeGreaterThanOrEqual(viewport.height / zoom - 140 - 0.5);
+    await context.close();
+  }
+});
+
 test('the teaser shows its hints at once with reduced motion', async ({ browser }) => {
   const context = await browser.newContext({ reducedMotion: 'reduce' });
   const page = await context.newPage();
@@ -101,6 +116,12 @@ test('the home page: standings, live feed with the player menu, an article and t
   await expect(page.getByRole('heading', { name: 'Fraktions-Standings' })).toBeVisible();
   const feed = page.locator('[aria-labelledby="home-feed"] li');
   await expect(feed.first()).toBeVisible();
+  // The days left stand above their two lines "Tage" and "verbleibend".
+  const days = page.locator('.hero__days');
+  const number = (await days.locator('strong').boundingBox())!;
+  const words = (await days.locator('span').boundingBox())!;
+  expect(number.y + number.height).toBeLessThanOrEqual(words.y + 1);
+  expect(await days.locator('span').innerText()).toMatch(/^Tage\s*\n\s*verbleibend$/i);
   await page.screenshot({ path: 'test-results/home.png' });
 
   const other = feed.filter({ hasNot: page.locator('text=Talmo') }).first();

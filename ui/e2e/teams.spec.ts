@@ -290,6 +290,9 @@ test('the ladder shows the podium and rows, finds a team by name and by tag, and
   await expect(P.page.locator('.rows .row', { hasText: `[${target.tag}]` })).toBeVisible();
   await search.fill('gibt es nicht xyz');
   await expect(P.page.getByText('Kein Team gefunden für „gibt es nicht xyz"')).toBeVisible();
+  // Escape in the field is no command to empty it (the engine's own reaction to it is stopped).
+  await search.press('Escape');
+  await expect(search).toHaveValue('gibt es nicht xyz');
 
   // Details, closed by Escape with the search kept.
   await search.fill(target.tag);
