@@ -59,19 +59,36 @@ test('a failed load shows the failure state and the retry brings the page back',
   await expect(page.locator('[aria-labelledby="standings-title"] li').first()).toBeVisible();
 });
 
+async function devApi(path: string, body: unknown) {
+  const res = await fetch(`${SERVER_ORIGIN}/api${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  expect(res.ok).toBe(true);
+  return res.json();
+}
+
 test('the teaser scene is at least the window height minus 140 px high', async ({ browser }) => {
-  for (const viewport of [{ width: 1800, height: 900 }, { width: 1600, height: 900 }, { width: 1280, height: 720 }]) {
+  // A player in a game also has the in-game banner above the page.
+  const player = await devApi('/dev/users', { name: `Teaser${Date.now().toString(36)}`, faction_slug: 'ionia' });
+  const game = await devApi('/dev/games/start', { discord_ids: [player.discord_id], queue_id: 420 });
+  const cases = [
+    { viewport: { width: 1800, height: 900 }, who: undefined },
+    { viewport: { width: 1600, height: 900 }, who: undefined },
+    { viewport: { width: 1280, height: 720 }, who: undefined },
+    { viewport: { width: 1800, height: 900 }, who: player.discord_id },
+  ];
+  for (const { viewport, who } of cases) {
     const context = await browser.newContext({ viewport });
     const page = await context.newPage();
-    await signIn(page, undefined, '/mystery');
+    await signIn(page, who, '/mystery');
     const scene = page.locator('.scene');
     await expect(scene).toBeVisible();
+    if (who) await expect(page.locator('.slot-ingame-banner')).toBeVisible({ timeout: 15_000 });
     // In the layout's own pixels: the window is drawn at the zoom of its width against 1800.
     const zoom = Math.min(1.5, Math.max(0.5, viewport.width / 1800));
     const height = (await scene.boundingBox())!.height / zoom;
     expect(height).toBeGreaterThanOrEqual(viewport.height / zoom - 140 - 0.5);
     await context.close();
   }
+  await devApi('/dev/games/finish', { game_id: game.game_id });
 });
 
 test('the teaser shows its hints at once with reduced motion', async ({ browser }) => {
