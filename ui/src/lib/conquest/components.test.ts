@@ -120,7 +120,7 @@ describe('war figures in German numbers', () => {
       standings: [],
     };
     state.buffs = [{ type: 'sp_multiplier', multiplier: 1.5, expires_at: '2026-12-16T12:00:00Z' }];
-    state.proposal = { id: 1, territory_slug: 'ixtal', territory_name: 'Ixtal', invasion_type: 'conquest', sp_cost: 1500, votes_yes: [], votes_no: [] };
+    state.proposal = { _id: 1, territory_slug: 'ixtal', territory_name: 'Ixtal', invasion_type: 'conquest', sp_cost: 1500, votes_yes: [], votes_no: [] };
     return state;
   }
 
