@@ -1,6 +1,9 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { applyGame, attackerLeads, influenceShares, isFull, rankFromLp, validateDisplayName } from '../src/lib/rules.ts';
+import { attackerLeads, influenceShares } from '../src/conquest/rules.ts';
+import { isFull } from '../src/factions/rules.ts';
+import { applyGame, rankFromLp } from '../src/teams/rules.ts';
+import { validateDisplayName } from '../src/users/rules.ts';
 
 describe('balance rule', () => {
   const f = (slug: string, member_count: number, locked = false) => ({ slug, member_count, locked });

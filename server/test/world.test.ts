@@ -6,7 +6,7 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { getMeta, openDatabase } from '../src/db/index.ts';
-import { rankFromLp } from '../src/lib/rules.ts';
+import { rankFromLp } from '../src/teams/rules.ts';
 import { anchorWorld, resetWorld } from '../src/world/anchor.ts';
 import { DEMO_PLAYER_ID, ROLE_CAPTAIN, ROLE_INVITED, ROLE_MEMBER, ROLE_NO_FACTION, seedWorld } from '../src/world/seed.ts';
 import { startTestServer, type TestServer } from './helpers.ts';
