@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { conquestTick } from '../src/conquest/service.ts';
-import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
+import { DEMO_PLAYER_ID, failWrites, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;
 let demo: string;
@@ -66,6 +66,24 @@ describe('conquest', () => {
     const ionia = ts.find((x) => x.slug === 'ionia');
     assert.equal(ionia.influence.reduce((s: number, i: { pct: number }) => s + i.pct, 0), 100);
     assert.ok(ionia.influence[0].pct < 60 && ionia.contested);
+  });
+
+  it('serves the last stored map when the tick cannot write', async () => {
+    const twoDaysAgo = iso(Date.now() - 2 * 86_400_000);
+    db().prepare('UPDATE war_chests SET last_dividend_at = ? WHERE faction_slug = ?').run(twoDaysAgo, 'freljord');
+    const chest = () => db().prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get('freljord') as { balance: number; last_dividend_at: string };
+    const before = chest();
+    const undo = failWrites(t, 'war_chests', 'UPDATE');
+    try {
+      const r = await t.api('GET', '/conquest/map', { token: demo });
+      assert.equal(r.status, 200);
+      assert.equal(r.body.territories.length, 14);
+      assert.deepEqual(chest(), before, 'the failed tick rolled back as a whole');
+    } finally {
+      undo();
+    }
+    assert.equal((await t.api('GET', '/conquest/map', { token: demo })).status, 200);
+    assert.notEqual(chest().last_dividend_at, twoDaysAgo, 'the dividend is paid once storage works');
   });
 
   it('a member votes once; other factions cannot vote', async () => {

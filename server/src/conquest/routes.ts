@@ -9,7 +9,7 @@ import {
   battleContributions,
   cancelTask,
   conquestMap,
-  conquestTick,
+  advanceWorld,
   factionBuffs,
   hallOfFame,
   perkVote,
@@ -31,7 +31,7 @@ export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
 
   app.get('/conquest/map', async (req) => {
     const me = requireUser(db, req);
-    conquestTick(ctx);
+    advanceWorld(ctx);
     return conquestMap(ctx, me);
   });
 

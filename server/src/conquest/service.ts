@@ -2,6 +2,7 @@ import { randomInt } from 'node:crypto';
 import type { Ctx } from '../context.ts';
 import { shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest, conflict, forbidden, notFound } from '../lib/errors.ts';
+import { isStorageError } from '../lib/storage.ts';
 import { DAY, dayStart, HOUR, iso } from '../lib/time.ts';
 import { faction, factionMembers, factions, factionStandings, postSystemMessage, type FactionRow } from '../factions/service.ts';
 import { awardPoints } from '../points/service.ts';
@@ -419,6 +420,23 @@ function applyPerk(ctx: Ctx, v: { id: number; faction_slug: string; won_territor
     db.prepare('INSERT INTO trophies (faction_slug, trophy_faction_slug) VALUES (?, ?)').run(f, other ?? f);
   }
   postSystemMessage(ctx, f, `🏆 Kriegsperk gewählt: **${PERK_LABEL[perk] ?? perk}**.`);
+}
+
+let lastTickReport = 0;
+/**
+ * Moves the conquest's deadlines before the map is read. When storage fails the tick rolls back as a
+ * whole, and the map is served as it was last stored (the 15 s world tick tries again).
+ */
+export function advanceWorld(ctx: Ctx): void {
+  try {
+    conquestTick(ctx);
+  } catch (e) {
+    if (!isStorageError(e)) throw e;
+    const now = Date.now();
+    if (now - lastTickReport < 60_000) return;
+    lastTickReport = now;
+    console.error(`Conquest-Takt nicht gespeichert, die Karte zeigt den letzten Stand: ${e.message}`);
+  }
 }
 
 /** Moves every deadline of the conquest: votes, wars, races, perk votes, dividends. Idempotent. */
