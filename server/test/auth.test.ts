@@ -74,6 +74,73 @@ describe('desktop sign-in', () => {
   });
 });
 
+describe('sign-in abuse', () => {
+  /** Each case on a server of its own: the limits count per server. */
+  const onFreshServer = (fn: (s: TestServer) => Promise<void>) => async () => {
+    const s = await startTestServer();
+    try {
+      await fn(s);
+    } finally {
+      await s.close();
+    }
+  };
+  const users = (s: TestServer) => (s.srv.ctx.db.prepare('SELECT COUNT(*) AS n FROM users').get() as { n: number }).n;
+  const choose = (s: TestServer, fields: Record<string, string>) =>
+    fetch(`${s.base}/auth/login`, { method: 'POST', body: new URLSearchParams(fields), headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+
+  it(
+    'an expired or completed sign-in creates nobody',
+    onFreshServer(async (s) => {
+      const expired = randomUUID();
+      await fetch(`${s.base}/auth/login?app=desktop&session_id=${expired}`);
+      s.srv.ctx.db.prepare('UPDATE login_requests SET created_at = ? WHERE session_id = ?').run(new Date(Date.now() - 3600_000).toISOString(), expired);
+      const done = randomUUID();
+      await fetch(`${s.base}/auth/login?app=desktop&session_id=${done}`);
+      assert.equal((await choose(s, { session_id: done, username: 'Erster' })).status, 200);
+      const before = users(s);
+      for (const [sid, status] of [[expired, 410], [done, 409], [randomUUID(), 410]] as const) {
+        const r = await choose(s, { session_id: sid, username: `Geist${status}` });
+        assert.equal(r.status, status);
+        assert.match(await r.text(), /Anmeldung nicht möglich/);
+      }
+      assert.equal(users(s), before, 'no player was created');
+    }),
+  );
+
+  it(
+    'limits new accounts and sign-ins per client address',
+    onFreshServer(async (s) => {
+      const before = users(s);
+      const made: number[] = [];
+      for (let i = 0; i < 11; i++) made.push((await choose(s, { session_id: 'browser', username: `Flut${i}` })).status);
+      assert.deepEqual(made, [...Array(10).fill(200), 429]);
+      assert.equal(users(s), before + 10, 'the refused account was not stored');
+      const opened: number[] = [];
+      for (let i = 0; i < 12; i++) opened.push((await fetch(`${s.base}/auth/login?app=desktop&session_id=${randomUUID()}`)).status);
+      assert.ok(opened.includes(429), 'opening sign-ins is limited');
+      const stored = (s.srv.ctx.db.prepare('SELECT COUNT(*) AS n FROM login_requests').get() as { n: number }).n;
+      assert.equal(stored, opened.filter((c) => c === 200).length, 'refused sign-ins are not stored');
+      assert.equal((await choose(s, { session_id: 'browser', discord_id: DEMO_PLAYER_ID })).status, 429, 'choosing a listed player counts too');
+    }),
+  );
+
+  it(
+    'a new player is verified only once a game account is linked',
+    onFreshServer(async (s) => {
+      const r = await choose(s, { session_id: 'browser', username: 'Frischling' });
+      const token = /korvane_session=([^;]+)/.exec(r.headers.get('set-cookie') ?? '')![1];
+      const me = async () => (await s.api('GET', '/users/me', { token })).body;
+      const id = (await me()).discord_id;
+      assert.equal((await me()).verified, false);
+      assert.equal((await s.api('GET', '/users', { token })).body.find((u: { discord_id: string }) => u.discord_id === id).verified, false);
+      assert.equal((await s.api('POST', '/users/me/riot', { token, body: { summoner_name: 'Frischling', tag_line: 'EUW' } })).status, 200);
+      await new Promise((res) => setTimeout(res, 350));
+      assert.equal((await s.api('POST', '/users/me/riot/verify', { token })).status, 200);
+      assert.equal((await me()).verified, true);
+    }),
+  );
+});
+
 describe('tokens', () => {
   it('answers 401 with a German error without a valid token', async () => {
     for (const token of [undefined, '', 'falsch', 'x'.repeat(600)]) {

@@ -2,14 +2,29 @@ import type { FastifyInstance } from 'fastify';
 import type { Ctx } from '../context.ts';
 import { hashToken, requireUser, revokeToken, SESSION_COOKIE, shownName, TOKEN_IDLE_MS, tokenOf, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest } from '../lib/errors.ts';
+import { RateLimiter } from '../lib/limits.ts';
 import { hasControl } from '../lib/text.ts';
 import { MINUTE } from '../lib/time.ts';
 import { donePage, failedPage, loginPage, sendPage } from './pages.ts';
-import { createUser, DesktopSignIn, loginChoices, loginPlayers, sessionIdOf, sessionUser } from './service.ts';
+import {
+  ACCOUNTS_BURST,
+  ACCOUNTS_EVERY_MS,
+  createUser,
+  DesktopSignIn,
+  loginChoices,
+  loginPlayers,
+  sessionIdOf,
+  sessionUser,
+  SIGN_IN_TOO_FAST,
+  SIGN_INS_BURST,
+  SIGN_INS_EVERY_MS,
+} from './service.ts';
 
 export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
   const signIn = new DesktopSignIn(ctx);
+  const signIns = new RateLimiter(SIGN_INS_BURST, SIGN_INS_EVERY_MS);
+  const accounts = new RateLimiter(ACCOUNTS_BURST, ACCOUNTS_EVERY_MS);
 
   app.get('/health', async () => ({ status: 'ok', time: new Date().toISOString() }));
 
@@ -35,7 +50,11 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
     const q = req.query as { app?: string; session_id?: string };
     const sid = sessionIdOf(q.session_id);
     if (q.app === 'desktop' && !sid) throw badRequest('Ungültige Sitzungs-ID für die Desktop-Anmeldung.');
-    if (sid) signIn.open(sid);
+    if (sid) {
+      // Every opened page with a session id is stored: one address cannot fill the table.
+      if (!signIns.take(req.ip)) return sendPage(reply, failedPage(SIGN_IN_TOO_FAST), 429);
+      signIn.open(sid);
+    }
     return sendPage(reply, loginPage(loginChoices(ctx), sid));
   });
 
@@ -58,20 +77,26 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
     page.post('/auth/login', { schema: { body: chooseBody } }, async (req, reply) => {
       const b = req.body as { session_id: string; discord_id?: string; username?: string };
       const sid = sessionIdOf(b.session_id);
-      let user: UserRow | undefined;
+      let choose: () => UserRow;
       if (b.discord_id) {
-        user = loginPlayers(ctx).find((p) => p.discord_id === b.discord_id);
-        if (!user) return sendPage(reply, loginPage(loginChoices(ctx), sid, 'Dieser Spieler steht hier nicht zur Auswahl.'), 403);
+        const chosen = loginPlayers(ctx).find((p) => p.discord_id === b.discord_id);
+        if (!chosen) return sendPage(reply, loginPage(loginChoices(ctx), sid, 'Dieser Spieler steht hier nicht zur Auswahl.'), 403);
+        choose = () => chosen;
       } else {
         const name = (b.username || '').trim();
         if (hasControl(name) || !/^[\p{L}\p{N}_.\-]{2,32}$/u.test(name)) {
           return sendPage(reply, loginPage(loginChoices(ctx), sid, 'Der Name muss 2 bis 32 Zeichen lang sein (Buchstaben, Ziffern, _ . -).'), 400);
         }
-        user = createUser(ctx, name);
+        choose = () => {
+          if (!accounts.take(req.ip)) throw new ApiError(429, SIGN_IN_TOO_FAST);
+          return createUser(ctx, name);
+        };
       }
+      let user: UserRow;
       let token: string;
       try {
-        token = signIn.complete(sid, user);
+        if (!signIns.take(req.ip)) throw new ApiError(429, SIGN_IN_TOO_FAST);
+        ({ user, token } = signIn.complete(sid, choose));
       } catch (e) {
         // A person looks at this page: the answer is a page, not JSON.
         if (e instanceof ApiError) return sendPage(reply, failedPage(e.message), e.status);

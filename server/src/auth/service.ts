@@ -10,6 +10,14 @@ import type { LoginChoice } from './pages.ts';
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 /** A desktop sign-in must be completed within this time. */
 export const LOGIN_TTL = 15 * MINUTE;
+/** Sign-ins started or completed per client address: a burst, then one every 15 seconds. */
+export const SIGN_INS_BURST = 20;
+export const SIGN_INS_EVERY_MS = 15_000;
+/** New accounts per client address: a few at once, then one every 10 minutes. */
+export const ACCOUNTS_BURST = 10;
+export const ACCOUNTS_EVERY_MS = 10 * MINUTE;
+/** The German page text when a client address asks too often. */
+export const SIGN_IN_TOO_FAST = 'Zu viele Anmeldungen von dieser Adresse. Bitte warte einen Moment und versuche es erneut.';
 
 /** The session id of a desktop sign-in in its canonical form, or null when it is none. */
 export const sessionIdOf = (raw: string | undefined) => (raw && UUID.test(raw) ? raw.toLowerCase() : null);
@@ -27,14 +35,17 @@ export function sessionUser(u: UserRow) {
   };
 }
 
-/** A new player signed in without Discord: a fresh numeric id in Discord's id form. */
+/**
+ * A new player signed in without Discord: a fresh numeric id in Discord's id form. Like everybody,
+ * the player counts as verified only once a game account is linked.
+ */
 export function createUser(ctx: Ctx, name: string): UserRow {
   const { db } = ctx;
   let id: string;
   do {
     id = '9' + BigInt('0x' + randomBytes(7).toString('hex')).toString().padStart(17, '0').slice(0, 17);
   } while (db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id));
-  db.prepare('INSERT INTO users (discord_id, discord_name, avatar, created_at, verified) VALUES (?, ?, NULL, ?, 1)').run(id, name, new Date().toISOString());
+  db.prepare('INSERT INTO users (discord_id, discord_name, avatar, created_at, verified) VALUES (?, ?, NULL, ?, 0)').run(id, name, new Date().toISOString());
   return db.prepare('SELECT * FROM users WHERE discord_id = ?').get(id) as UserRow;
 }
 
@@ -84,20 +95,24 @@ export class DesktopSignIn {
     this.ctx.db.prepare('INSERT OR IGNORE INTO login_requests (session_id, created_at) VALUES (?, ?)').run(sid, new Date().toISOString());
   }
 
-  /** Signs the player in: completes the waiting desktop sign-in (when there is one) and issues the token. */
-  complete(sid: string | null, user: UserRow): string {
+  /**
+   * Signs a player in: checks the waiting desktop sign-in (when there is one), and only then lets
+   * `choose` name the player (creating a new one), so an expired or completed sign-in creates nobody.
+   */
+  complete(sid: string | null, choose: () => UserRow): { user: UserRow; token: string } {
     const { db } = this.ctx;
-    const token = db.transaction(() => {
+    const done = db.transaction(() => {
       if (sid) {
         const lr = db.prepare('SELECT * FROM login_requests WHERE session_id = ?').get(sid) as { created_at: string; chosen_at: string | null } | undefined;
         if (!lr || Date.parse(lr.created_at) + LOGIN_TTL < Date.now()) throw new ApiError(410, 'Diese Anmeldung ist abgelaufen. Starte sie in der App neu.');
         if (lr.chosen_at) throw new ApiError(409, 'Diese Anmeldung wurde bereits abgeschlossen.');
-        db.prepare('UPDATE login_requests SET discord_id = ?, chosen_at = ? WHERE session_id = ?').run(user.discord_id, new Date().toISOString(), sid);
       }
-      return issueToken(db, user.discord_id);
+      const user = choose();
+      if (sid) db.prepare('UPDATE login_requests SET discord_id = ?, chosen_at = ? WHERE session_id = ?').run(user.discord_id, new Date().toISOString(), sid);
+      return { user, token: issueToken(db, user.discord_id) };
     })();
-    if (sid) this.handoff.set(sid, { token, expires: Date.now() + LOGIN_TTL });
-    return token;
+    if (sid) this.handoff.set(sid, { token: done.token, expires: Date.now() + LOGIN_TTL });
+    return done;
   }
 
   /** The app's poll: null while the player has not been chosen, then the token once; 404 otherwise. */
