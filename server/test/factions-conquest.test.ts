@@ -120,7 +120,7 @@ describe('conquest', () => {
     assert.equal((await t.api('GET', '/conquest/kasse', { token: t.token(makeUser(t, 'Rudi')) })).status, 403);
   });
 
-  it('tasks: accept, one at a time, cancel keeps the slot used', async () => {
+  it('tasks: accept, one at a time, cancel keeps the slot used and starts the cooldown', async () => {
     const u = t.token(makeUser(t, 'Sina', 'demacia'));
     const before = (await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body;
     assert.equal(before.my_task, null);
@@ -134,6 +134,10 @@ describe('conquest', () => {
     const end = (await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body;
     assert.equal(end.my_task, null);
     assert.equal(end.slots.used, mid.slots.used);
+    assert.ok(Date.parse(end.cooldown_until) > Date.now() + 11 * 3600_000, 'a cancelled task starts the 12 h cooldown like a finished one');
+    const again = await t.api('POST', '/conquest/territory/bandle-city/tasks/accept', { token: u, body: { task_key: key } });
+    assert.equal(again.status, 429, 'accepting and cancelling cannot burn the faction\'s slots');
+    assert.equal((await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body.slots.used, mid.slots.used);
     assert.equal((await t.api('GET', '/conquest/territory/targon/tasks', { token: u })).body.blocked, 'battle');
     assert.equal((await t.api('GET', '/conquest/territory/nirgendwo/tasks', { token: u })).status, 404);
   });

@@ -517,10 +517,11 @@ export function tasksView(ctx: Ctx, me: UserRow | null, t: TerritoryRow) {
         | undefined)
     : undefined;
   const last = me
-    ? (db.prepare("SELECT finished_at FROM territory_tasks WHERE discord_id = ? AND status = 'done' ORDER BY finished_at DESC LIMIT 1").get(me.discord_id) as
+    ? (db.prepare("SELECT finished_at FROM territory_tasks WHERE discord_id = ? AND status IN ('done', 'cancelled') ORDER BY finished_at DESC LIMIT 1").get(me.discord_id) as
         | { finished_at: string }
         | undefined)
     : undefined;
+  // A cancelled task waits out the cooldown too: otherwise accepting and cancelling burns every slot of the faction.
   const cooldown = last ? Date.parse(last.finished_at) + TASK_COOLDOWN_HOURS * HOUR : 0;
   return {
     slots: { used, max: activeRace ? SLOTS_DURING_RACE : SLOTS_PER_DAY },
