@@ -2,7 +2,7 @@ import { randomBytes, randomInt } from 'node:crypto';
 import type { Ctx } from '../context.ts';
 import type { UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest } from '../lib/errors.ts';
-import { MINUTE } from '../lib/time.ts';
+import { DAY, MINUTE } from '../lib/time.ts';
 import { addWarPoints, advanceTasks } from '../conquest/service.ts';
 import { factionMembers } from '../factions/service.ts';
 import { awardPoints } from '../points/service.ts';
@@ -13,6 +13,8 @@ import { CHAMPIONS, DD_VERSION, queueById, QUEUES } from '../world/data.ts';
 
 /** A member may ask for a sync of their games at most this often. */
 const SYNC_INTERVAL_MS = 20_000;
+/** The sync makes up no games beyond this many of a player's games in the last 24 hours (a busy day). */
+export const SYNC_GAMES_PER_DAY = 12;
 
 interface LiveRow {
   discord_id: string;
@@ -157,9 +159,12 @@ function syncUserGames(ctx: Ctx, discordId: string): number {
   const u = getUser(db, discordId)!;
   const since = u.last_sync_at ? Date.parse(u.last_sync_at) : Date.now() - 6 * 60 * MINUTE;
   const gap = Date.now() - since;
-  const n = gap > 60 * MINUTE ? rnd(1, 3) : gap > 5 * MINUTE ? rnd(0, 2) : rnd(0, 1);
+  const made = gap > 60 * MINUTE ? rnd(1, 3) : gap > 5 * MINUTE ? rnd(0, 2) : rnd(0, 1);
   let booked = 0;
   db.transaction(() => {
+    // Made-up games are capped per day: calling the sync over and over must not farm points.
+    const today = (db.prepare('SELECT COUNT(*) AS n FROM matches WHERE discord_id = ? AND played_at > ?').get(discordId, new Date(Date.now() - DAY).toISOString()) as { n: number }).n;
+    const n = Math.min(made, Math.max(0, SYNC_GAMES_PER_DAY - today));
     for (let i = 0; i < n; i++) {
       const q = QUEUES[randomInt(4)];
       const win = randomInt(100) < 55;
