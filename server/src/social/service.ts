@@ -83,7 +83,8 @@ export function searchPlayers(ctx: Ctx, me: UserRow, raw: string) {
 
 /**
  * A member's friend request from the social panel. `throttle` is asked only for a request that
- * would really be new (not for answering one the other side sent) and throws when it is refused.
+ * would really be new (not for answering one the other side sent, nor for one already pending) and
+ * throws when it is refused.
  */
 export function addFriend(ctx: Ctx, me: UserRow, id: string, throttle: (from: string, to: string) => void): 'requested' | 'accepted' | 'pending' {
   const { db } = ctx;
@@ -92,9 +93,8 @@ export function addFriend(ctx: Ctx, me: UserRow, id: string, throttle: (from: st
   if (areFriends(ctx, me.discord_id, id)) throw conflict('Ihr seid bereits befreundet.');
   const theyAsked = !!db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(id, me.discord_id);
   if (!theyAsked) {
-    if (db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(me.discord_id, id)) {
-      throw new ApiError(429, 'Du hast diesem Spieler bereits eine Anfrage gesendet.');
-    }
+    // Asking again while the request is pending changes nothing and tells nobody: it is simply sent.
+    if (db.prepare('SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?').get(me.discord_id, id)) return 'pending';
     throttle(me.discord_id, id);
   }
   return sendFriendRequest(ctx, me.discord_id, id);
