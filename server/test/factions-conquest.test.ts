@@ -102,6 +102,27 @@ describe('conquest', () => {
     assert.equal((await t.api('POST', '/invasions/vote/9999', { token: noxus, body: { vote: 'no' } })).status, 404);
   });
 
+  it('votes of members who left the faction no longer count', async () => {
+    for (const n of ['Uma', 'Vito', 'Wanda', 'Xaver']) makeUser(t, n, 'zaun');
+    const members = (db().prepare("SELECT discord_id FROM users WHERE faction_slug = 'zaun' ORDER BY discord_id").all() as { discord_id: string }[]).map((m) => m.discord_id);
+    const now = Date.now();
+    const id = Number(
+      db()
+        .prepare("INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES ('zaun', 'noxus', 'conquest', 500, ?, 'open', ?, ?)")
+        .run(members[0], iso(now), iso(now + 12 * 3600_000)).lastInsertRowid,
+    );
+    // Half of the members vote yes and then leave for another faction.
+    const leavers = members.slice(0, Math.floor(members.length / 2));
+    for (const m of leavers) db().prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(id, m, iso(now));
+    db().prepare(`UPDATE users SET faction_slug = 'ionia' WHERE discord_id IN (${leavers.map(() => '?').join(',')})`).run(...leavers);
+    const stayer = t.token(members[members.length - 1]);
+    assert.equal((await t.api('POST', `/invasions/vote/${id}`, { token: stayer, body: { vote: 'yes' } })).status, 200);
+    const status = (db().prepare('SELECT status FROM invasion_proposals WHERE id = ?').get(id) as { status: string }).status;
+    assert.equal(status, 'open', 'one yes of the remaining members is no majority');
+    const shown = (await t.api('GET', '/invasions/active', { token: stayer })).body.proposal;
+    assert.deepEqual(shown.votes_yes, [members[members.length - 1]]);
+  });
+
   it('proposals need a race claim; the perk vote and war chest act once', async () => {
     const noxus = t.token(makeUser(t, 'Quentin', 'noxus'));
     const r = await t.api('POST', '/invasions/propose', { token: noxus, body: { territory_slug: 'targon' } });

@@ -146,8 +146,23 @@ function sideOf(slug: string | null, fmap: Map<string, FactionRow>) {
   return f ? { slug: f.slug, name: f.name, emoji: f.emoji, color: f.color } : { slug: '', name: 'Neutral', emoji: '', color: '#6b7280' };
 }
 
+/** The votes that stand: those of players who are still members of the proposing faction. */
+function standingVotes(ctx: Ctx, p: ProposalRow): { discord_id: string; vote: string }[] {
+  return ctx.db
+    .prepare(
+      `SELECT v.discord_id, v.vote FROM proposal_votes v JOIN users u ON u.discord_id = v.discord_id AND u.faction_slug = ?
+       WHERE v.proposal_id = ? ORDER BY v.created_at`,
+    )
+    .all(p.faction_slug, p.id) as { discord_id: string; vote: string }[];
+}
+
+function tally(ctx: Ctx, p: ProposalRow): { yes: number; no: number } {
+  const votes = standingVotes(ctx, p);
+  return { yes: votes.filter((v) => v.vote === 'yes').length, no: votes.filter((v) => v.vote === 'no').length };
+}
+
 export function proposalView(ctx: Ctx, p: ProposalRow, me: UserRow | null) {
-  const votes = ctx.db.prepare('SELECT discord_id, vote FROM proposal_votes WHERE proposal_id = ? ORDER BY created_at').all(p.id) as { discord_id: string; vote: string }[];
+  const votes = standingVotes(ctx, p);
   const mine = me ? votes.find((v) => v.discord_id === me.discord_id) : undefined;
   return {
     _id: String(p.id),
@@ -338,9 +353,7 @@ function resolveProposal(ctx: Ctx, p: ProposalRow, approve: boolean): void {
 /** Early decision of a vote: a majority of all members decides before the 12 hours are up. */
 function checkProposal(ctx: Ctx, p: ProposalRow): void {
   const members = factionMembers(ctx.db, p.faction_slug).length;
-  const v = ctx.db.prepare("SELECT SUM(vote = 'yes') AS yes, SUM(vote = 'no') AS no FROM proposal_votes WHERE proposal_id = ?").get(p.id) as { yes: number | null; no: number | null };
-  const yes = v.yes ?? 0;
-  const no = v.no ?? 0;
+  const { yes, no } = tally(ctx, p);
   if (yes * 2 > members) resolveProposal(ctx, p, true);
   else if (no * 2 >= members && members > 0) resolveProposal(ctx, p, false);
 }
@@ -445,8 +458,8 @@ export function conquestTick(ctx: Ctx): void {
   const now = nowIso();
   db.transaction(() => {
     for (const p of db.prepare("SELECT * FROM invasion_proposals WHERE status = 'open' AND expires_at <= ?").all(now) as ProposalRow[]) {
-      const v = db.prepare("SELECT SUM(vote = 'yes') AS yes, SUM(vote = 'no') AS no FROM proposal_votes WHERE proposal_id = ?").get(p.id) as { yes: number | null; no: number | null };
-      resolveProposal(ctx, p, (v.yes ?? 0) > (v.no ?? 0));
+      const { yes, no } = tally(ctx, p);
+      resolveProposal(ctx, p, yes > no);
     }
     for (const w of db.prepare("SELECT * FROM invasions WHERE status = 'pending' AND battle_start_date <= ?").all(now) as InvasionRow[]) {
       db.prepare("UPDATE invasions SET status = 'active' WHERE id = ?").run(w.id);
