@@ -1,4 +1,4 @@
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { newsCover } from '../standins/art.ts';
 
@@ -29,13 +29,29 @@ export class NewsCovers {
       png = readFileSync(file);
     } catch {
       png = newsCover(key, COVER_W, COVER_H);
-      if (png) {
-        mkdirSync(this.dir, { recursive: true });
-        writeFileSync(file + '.tmp', png);
-        renameSync(file + '.tmp', file);
-      }
+      if (png) this.keep(file, png);
     }
     if (png) this.cache.set(key, png);
     return png ?? undefined;
+  }
+
+  /**
+   * Writes a drawn cover to the cache folder. The file cache only saves drawing time: when it cannot
+   * be written (full disk, read-only folder) the picture is still served, and no partial file stays.
+   */
+  private keep(file: string, png: Buffer): void {
+    const tmp = `${file}.${process.pid}.tmp`;
+    try {
+      mkdirSync(this.dir, { recursive: true });
+      writeFileSync(tmp, png);
+      renameSync(tmp, file);
+    } catch (e) {
+      try {
+        rmSync(tmp, { force: true });
+      } catch {
+        // There was no folder to write the temporary file into either.
+      }
+      console.error(`Titelbild nicht zwischengespeichert (${file}): ${(e as Error).message}`);
+    }
   }
 }
