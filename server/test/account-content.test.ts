@@ -23,6 +23,17 @@ describe('account', () => {
     assert.equal((await t.api('GET', '/auth/me', { token: u })).body.username, 'Urs');
   });
 
+  it('display names have no twins in another case, width or spelling of ß', async () => {
+    const first = t.token(makeUser(t, 'Erstling'));
+    for (const name of ['ärger', 'Straße']) assert.equal((await t.api('POST', '/users/me/display-name', { token: t.token(makeUser(t, `Halter ${name}`)), body: { display_name: name } })).status, 200);
+    for (const twin of ['ÄRGER', 'STRASSE', 'ｓｔｒａｓｓｅ', 'A\u0308rger']) {
+      const r = await t.api('POST', '/users/me/display-name', { token: first, body: { display_name: twin } });
+      assert.equal(r.status, 409, twin);
+      assert.match(r.body.error, /bereits vergeben/);
+    }
+    assert.equal((await t.api('GET', '/users/me', { token: first })).body.display_name, '');
+  });
+
   it('game account: proof, check too early, pass after the delay, then sync', async () => {
     const u = t.token(makeUser(t, 'Vera'));
     assert.equal((await t.api('POST', '/users/me/sync', { token: u })).status, 400, 'sync needs a linked account');

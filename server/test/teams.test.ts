@@ -20,6 +20,29 @@ describe('team ranked', () => {
     assert.equal((await t.api('GET', '/teams/abc', { token: tok })).status, 404);
   });
 
+  it('team names and tags have no twins in another case, width or with invisible characters', async () => {
+    const found = (name: string, tag: string) => t.api('POST', '/teams', { token: t.token(makeUser(t, `Gründer ${tag}`)), body: { name, tag } });
+    assert.equal((await found('ärger bande', 'ÄRG')).status, 201);
+    assert.equal((await found('Straßenkinder', 'STR')).status, 201);
+    const twins: [string, string, RegExp][] = [
+      ['ÄRGER BANDE', 'AB1', /Teamname/],
+      ['STRASSENKINDER', 'AB2', /Teamname/],
+      ['Ｓｔｒａßｅｎｋｉｎｄｅｒ', 'AB3', /Teamname/],
+      ['Neue Truppe', 'ＦＲＳＴ', /Tag/],
+      ['Neue Truppe', 'ärg', /Tag/],
+    ];
+    for (const [name, tag, what] of twins) {
+      const r = await found(name, tag);
+      assert.equal(r.status, 409, `${name} [${tag}]`);
+      assert.match(r.body.error, what);
+    }
+    // Refused as a twin here, or as an invisible character by the text rules: never founded.
+    const zeroWidth = await found('Bandle\u200B Brigade', 'AB4');
+    assert.ok([400, 409].includes(zeroWidth.status), String(zeroWidth.status));
+    const names = (await t.api('GET', '/teams', { token: t.token(makeUser(t, 'Zähler')) })).body.map((x: { name: string }) => x.name);
+    assert.equal(names.filter((n: string) => /^bandle/i.test(n.replace(/\u200B/g, ''))).length, 1);
+  });
+
   it('founding, invitations, the captain rules, and the roster limit', async () => {
     const cap = makeUser(t, 'Captain');
     const tc = t.token(cap);

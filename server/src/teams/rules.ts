@@ -50,7 +50,8 @@ export function teamNameAndTag(rawName: string, rawTag: string): { name: string;
   refuseControl(rawName, 'Der Teamname');
   refuseControl(rawTag, 'Das Tag');
   const name = rawName.trim().replace(/\s+/g, ' ');
-  const tag = rawTag.trim().toUpperCase();
+  // Compatibility forms (full-width letters, a decomposed Ä) become the letters they stand for.
+  const tag = rawTag.normalize('NFKC').trim().toUpperCase();
   if (name.length < 3 || name.length > 24) throw badRequest('Der Teamname muss 3 bis 24 Zeichen lang sein.');
   if (!/^[A-Z0-9ÄÖÜ]{2,4}$/u.test(tag)) throw badRequest('Das Tag muss 2 bis 4 Buchstaben oder Ziffern lang sein.');
   return { name, tag };

@@ -1,7 +1,7 @@
 import type { Ctx } from '../context.ts';
 import { shownName, type UserRow } from '../lib/auth.ts';
 import { badRequest, conflict, forbidden, notFound } from '../lib/errors.ts';
-import { refuseControl } from '../lib/text.ts';
+import { normalisedName, refuseControl } from '../lib/text.ts';
 import { DAY, weekStart } from '../lib/time.ts';
 import { getUser } from '../users/service.ts';
 import { TEAM_LOGO_IDS, TEAM_QUEUES } from '../world/data.ts';
@@ -198,8 +198,9 @@ export function foundTeam(ctx: Ctx, me: UserRow, rawName: string, rawTag: string
   const { name, tag } = teamNameAndTag(rawName, rawTag);
   return db.transaction(() => {
     if (teamOf(ctx, me.discord_id)) throw conflict('Du bist bereits in einem Team.');
-    if (db.prepare('SELECT 1 FROM teams WHERE upper(tag) = ?').get(tag)) throw conflict(`Das Tag [${tag}] ist bereits vergeben.`);
-    if (db.prepare('SELECT 1 FROM teams WHERE lower(name) = lower(?)').get(name)) throw conflict('Dieser Teamname ist bereits vergeben.');
+    const others = db.prepare('SELECT name, tag FROM teams').all() as { name: string; tag: string }[];
+    if (others.some((o) => normalisedName(o.tag) === normalisedName(tag))) throw conflict(`Das Tag [${tag}] ist bereits vergeben.`);
+    if (others.some((o) => normalisedName(o.name) === normalisedName(name))) throw conflict('Dieser Teamname ist bereits vergeben.');
     const now = new Date().toISOString();
     const r = db.prepare('INSERT INTO teams (tag, name, owner_id, created_at) VALUES (?, ?, ?, ?)').run(tag, name, me.discord_id, now);
     db.prepare('INSERT INTO team_members (team_id, discord_id, joined_at) VALUES (?, ?, ?)').run(r.lastInsertRowid, me.discord_id, now);

@@ -3,7 +3,7 @@ import type { Ctx } from '../context.ts';
 import type { DB } from '../db/index.ts';
 import { shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest } from '../lib/errors.ts';
-import { refuseControl, refuseControlInText } from '../lib/text.ts';
+import { normalisedName, refuseControl, refuseControlInText } from '../lib/text.ts';
 import { faction } from '../factions/service.ts';
 import { currentSeasonId, seasonPoints } from '../points/service.ts';
 import { DD_VERSION, PROOF_ICONS } from '../world/data.ts';
@@ -102,21 +102,26 @@ export function setBio(db: DB, u: UserRow, raw: string): string {
   return bio;
 }
 
+/** Whether another player is shown under a twin of `name` (see normalisedName). */
+function nameTaken(db: DB, self: string, name: string): boolean {
+  const wanted = normalisedName(name);
+  const others = db.prepare('SELECT display_name, discord_name FROM users WHERE discord_id <> ?').all(self) as { display_name: string; discord_name: string }[];
+  return others.some((o) => normalisedName(shownName(o)) === wanted);
+}
+
 /**
  * Changes the display name (empty = show the Discord name again). `allowChange` is asked only when
  * the name really changes and is free, so refused and unchanged names cost the member nothing.
  */
 export function changeDisplayName(db: DB, u: UserRow, raw: string, allowChange: () => boolean): string {
   refuseControl(raw, 'Der Anzeigename');
-  const name = raw.trim();
+  // Canonical composition: a letter typed as base and combining mark is the same letter.
+  const name = raw.trim().normalize('NFC');
   if (name === u.display_name) return name;
   if (name !== '') {
     const problem = validateDisplayName(name);
     if (problem) throw badRequest(problem);
-    const taken = db
-      .prepare("SELECT 1 FROM users WHERE discord_id <> ? AND (lower(display_name) = lower(?) OR (display_name = '' AND lower(discord_name) = lower(?)))")
-      .get(u.discord_id, name, name);
-    if (taken) throw new ApiError(409, 'Dieser Anzeigename ist bereits vergeben.');
+    if (nameTaken(db, u.discord_id, name)) throw new ApiError(409, 'Dieser Anzeigename ist bereits vergeben.');
   }
   if (!allowChange()) throw new ApiError(429, 'Du hast deinen Anzeigenamen gerade erst geändert. Versuche es in ein paar Minuten erneut.');
   db.prepare('UPDATE users SET display_name = ? WHERE discord_id = ?').run(name, u.discord_id);
