@@ -13,7 +13,7 @@ import { anchorWorld, writeLock } from './world/anchor.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
 import { Simulator } from './simulator.ts';
-import { conquestTick } from './conquest/service.ts';
+import { conquestTick } from './conquest/world.ts';
 import { gamesTick } from './games/service.ts';
 import authRoutes from './auth/routes.ts';
 import usersRoutes from './users/routes.ts';

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { conquestTick } from '../src/conquest/service.ts';
+import { conquestTick } from '../src/conquest/world.ts';
 import { DEMO_PLAYER_ID, failWrites, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;

@@ -9,7 +9,6 @@ import {
   battleContributions,
   cancelTask,
   conquestMap,
-  advanceWorld,
   factionBuffs,
   hallOfFame,
   perkVote,
@@ -20,6 +19,7 @@ import {
   voteProposal,
   warChest,
 } from './service.ts';
+import { advanceWorld } from './world.ts';
 
 export default async function conquestRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;

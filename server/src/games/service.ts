@@ -3,7 +3,7 @@ import type { Ctx } from '../context.ts';
 import type { UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest } from '../lib/errors.ts';
 import { DAY, MINUTE } from '../lib/time.ts';
-import { addWarPoints, advanceTasks } from '../conquest/service.ts';
+import { addWarPoints, advanceTasks } from '../conquest/world.ts';
 import { factionMembers } from '../factions/service.ts';
 import { awardPoints } from '../points/service.ts';
 import { bumpQuest } from '../quests/service.ts';
