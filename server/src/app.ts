@@ -11,25 +11,25 @@ import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { anchorWorld, writeLock } from './world/anchor.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
-import mediaRoutes from './routes/media.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
 import { Simulator } from './simulator.ts';
-import { conquestTick } from './routes/conquest.ts';
-import { gamesTick } from './routes/games.ts';
-import authRoutes from './routes/auth.ts';
-import usersRoutes from './routes/users.ts';
-import socialRoutes from './routes/social.ts';
-import chatRoutes from './routes/chat.ts';
-import factionRoutes from './routes/factions.ts';
-import seasonRoutes from './routes/seasons.ts';
-import contentRoutes from './routes/content.ts';
-import questRoutes from './routes/quests.ts';
-import feedbackRoutes from './routes/feedback.ts';
-import conquestRoutes from './routes/conquest.ts';
-import teamRoutes from './routes/teams.ts';
-import gameRoutes from './routes/games.ts';
-import updateRoutes from './routes/update.ts';
-import devRoutes from './routes/dev.ts';
+import { conquestTick } from './conquest/world.ts';
+import { gamesTick } from './games/service.ts';
+import authRoutes from './auth/routes.ts';
+import usersRoutes from './users/routes.ts';
+import socialRoutes from './social/routes.ts';
+import chatRoutes from './chat/routes.ts';
+import factionRoutes from './factions/routes.ts';
+import seasonRoutes from './seasons/routes.ts';
+import contentRoutes from './content/routes.ts';
+import questRoutes from './quests/routes.ts';
+import feedbackRoutes from './feedback/routes.ts';
+import conquestRoutes from './conquest/routes.ts';
+import teamRoutes from './teams/routes.ts';
+import gameRoutes from './games/routes.ts';
+import updateRoutes from './update/routes.ts';
+import mediaRoutes from './media/routes.ts';
+import devRoutes from './dev/routes.ts';
 
 export interface RunningServer {
   app: FastifyInstance;
@@ -43,6 +43,9 @@ export interface RunningServer {
   worldShiftMs: number | null;
   close(): Promise<void>;
 }
+
+/** An endpoint family: registers its routes on the scope it is given. */
+type RouteFamily = (app: FastifyInstance, ctx: Ctx) => Promise<void>;
 
 const BODY_LIMIT = 64 * 1024;
 const SAFE_METHODS = new Set(['GET', 'HEAD', 'OPTIONS']);
@@ -127,14 +130,25 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
   const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
 
-  await app.register(async (api) => {
-    for (const family of [authRoutes, usersRoutes, socialRoutes, chatRoutes, factionRoutes, seasonRoutes, contentRoutes, questRoutes, feedbackRoutes, conquestRoutes, teamRoutes, gameRoutes]) {
-      await family(api, ctx);
-    }
-    if (config.testHooks) await api.register(async (dev) => devRoutes(dev, ctx));
-  }, { prefix: '/api' });
-  await app.register(async (root) => updateRoutes(root, ctx));
-  await app.register(async (root) => mediaRoutes(root, ctx));
+  // Every endpoint family is its own encapsulated plugin: what one family adds (parsers, hooks) stays in it.
+  const families: [RouteFamily, string][] = [
+    [authRoutes, '/api'],
+    [usersRoutes, '/api'],
+    [socialRoutes, '/api'],
+    [chatRoutes, '/api'],
+    [factionRoutes, '/api'],
+    [seasonRoutes, '/api'],
+    [contentRoutes, '/api'],
+    [questRoutes, '/api'],
+    [feedbackRoutes, '/api'],
+    [conquestRoutes, '/api'],
+    [teamRoutes, '/api'],
+    [gameRoutes, '/api'],
+    ...(config.testHooks ? [[devRoutes, '/api'] as [RouteFamily, string]] : []),
+    [updateRoutes, ''],
+    [mediaRoutes, ''],
+  ];
+  for (const [family, prefix] of families) await app.register(async (scope) => family(scope, ctx), { prefix });
 
   const host = config.host === 'localhost' ? '127.0.0.1' : config.host;
   await app.listen({ port: config.port, host });

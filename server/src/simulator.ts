@@ -2,12 +2,12 @@ import type { Ctx } from './context.ts';
 import { signedInUsers, shownName, type UserRow } from './lib/auth.ts';
 import { ApiError } from './lib/errors.ts';
 import { Rng } from './lib/random.ts';
-import { COSTS } from './lib/rules.ts';
-import { awardPoints, pointsMultiplier } from './lib/services.ts';
-import { postChat, sendDirectMessage } from './routes/chat.ts';
-import { acceptTask, activateWarChest, attackKind, proposeInvasion, TASKS, votePerk, voteProposal } from './routes/conquest.ts';
-import { finishGame, startGame } from './routes/games.ts';
-import { areFriends, befriend, sendFriendRequest } from './routes/social.ts';
+import { postChat, sendDirectMessage } from './chat/service.ts';
+import { COSTS, TASKS } from './conquest/rules.ts';
+import { acceptTask, activateWarChest, attackKind, proposeInvasion, votePerk, voteProposal } from './conquest/service.ts';
+import { finishGame, startGame } from './games/service.ts';
+import { awardPoints, pointsMultiplier } from './points/service.ts';
+import { areFriends, befriend, sendFriendRequest } from './social/service.ts';
 import { DEFAULT_LOCKED, queueById, QUEUES, regionBySlug } from './world/data.ts';
 import { LOGIN_LIST_SIZE } from './world/seed.ts';
 

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { SYNC_GAMES_PER_DAY } from '../src/games/service.ts';
 import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;
@@ -20,6 +21,17 @@ describe('account', () => {
     assert.equal((await t.api('GET', '/users/me', { token: u })).body.display_name, 'Urs der Große');
     await t.api('POST', '/users/me/display-name', { token: u, body: { display_name: '' } });
     assert.equal((await t.api('GET', '/auth/me', { token: u })).body.username, 'Urs');
+  });
+
+  it('display names have no twins in another case, width or spelling of ß', async () => {
+    const first = t.token(makeUser(t, 'Erstling'));
+    for (const name of ['ärger', 'Straße']) assert.equal((await t.api('POST', '/users/me/display-name', { token: t.token(makeUser(t, `Halter ${name}`)), body: { display_name: name } })).status, 200);
+    for (const twin of ['ÄRGER', 'STRASSE', 'ｓｔｒａｓｓｅ', 'A\u0308rger']) {
+      const r = await t.api('POST', '/users/me/display-name', { token: first, body: { display_name: twin } });
+      assert.equal(r.status, 409, twin);
+      assert.match(r.body.error, /bereits vergeben/);
+    }
+    assert.equal((await t.api('GET', '/users/me', { token: first })).body.display_name, '');
   });
 
   it('game account: proof, check too early, pass after the delay, then sync', async () => {
@@ -43,6 +55,23 @@ describe('account', () => {
     assert.equal(typeof sync.body.new_matches, 'number');
     assert.equal(typeof sync.body.message, 'string');
     assert.equal((await t.api('POST', '/users/me/sync', { token: u })).status, 429);
+  });
+
+  it('the game sync makes up no more than a busy day of games', async () => {
+    const id = makeUser(t, 'Dauerklicker', 'ionia');
+    t.srv.ctx.db.prepare("UPDATE users SET riot_name = 'Dauerklicker', riot_tag = 'EUW' WHERE discord_id = ?").run(id);
+    const u = t.token(id);
+    let booked = 0;
+    for (let i = 0; i < 30; i++) {
+      // Every call as if the last sync was two hours ago: each one would make up 1 to 3 games.
+      t.srv.ctx.db.prepare('UPDATE users SET last_sync_at = ? WHERE discord_id = ?').run(new Date(Date.now() - 2 * 3600_000).toISOString(), id);
+      const r = await t.api('POST', '/users/me/sync', { token: u });
+      assert.equal(r.status, 200);
+      booked += r.body.new_matches;
+    }
+    const stored = (t.srv.ctx.db.prepare('SELECT COUNT(*) AS n FROM matches WHERE discord_id = ?').get(id) as { n: number }).n;
+    assert.equal(booked, SYNC_GAMES_PER_DAY);
+    assert.equal(stored, SYNC_GAMES_PER_DAY);
   });
 
   it('expired proofs answer 410 and are dropped', async () => {

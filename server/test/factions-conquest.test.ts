@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { conquestTick } from '../src/routes/conquest.ts';
-import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
+import { conquestTick } from '../src/conquest/world.ts';
+import { DEMO_PLAYER_ID, failWrites, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;
 let demo: string;
@@ -68,6 +68,24 @@ describe('conquest', () => {
     assert.ok(ionia.influence[0].pct < 60 && ionia.contested);
   });
 
+  it('serves the last stored map when the tick cannot write', async () => {
+    const twoDaysAgo = iso(Date.now() - 2 * 86_400_000);
+    db().prepare('UPDATE war_chests SET last_dividend_at = ? WHERE faction_slug = ?').run(twoDaysAgo, 'freljord');
+    const chest = () => db().prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get('freljord') as { balance: number; last_dividend_at: string };
+    const before = chest();
+    const undo = failWrites(t, 'war_chests', 'UPDATE');
+    try {
+      const r = await t.api('GET', '/conquest/map', { token: demo });
+      assert.equal(r.status, 200);
+      assert.equal(r.body.territories.length, 14);
+      assert.deepEqual(chest(), before, 'the failed tick rolled back as a whole');
+    } finally {
+      undo();
+    }
+    assert.equal((await t.api('GET', '/conquest/map', { token: demo })).status, 200);
+    assert.notEqual(chest().last_dividend_at, twoDaysAgo, 'the dividend is paid once storage works');
+  });
+
   it('a member votes once; other factions cannot vote', async () => {
     const p = (await t.api('GET', '/invasions/active', { token: demo })).body.proposal;
     assert.equal(p.has_voted, false);
@@ -82,6 +100,27 @@ describe('conquest', () => {
     const noxus = t.token(makeUser(t, 'Pavel', 'noxus'));
     assert.equal((await t.api('POST', `/invasions/vote/${p._id}`, { token: noxus, body: { vote: 'no' } })).status, 403);
     assert.equal((await t.api('POST', '/invasions/vote/9999', { token: noxus, body: { vote: 'no' } })).status, 404);
+  });
+
+  it('votes of members who left the faction no longer count', async () => {
+    for (const n of ['Uma', 'Vito', 'Wanda', 'Xaver']) makeUser(t, n, 'zaun');
+    const members = (db().prepare("SELECT discord_id FROM users WHERE faction_slug = 'zaun' ORDER BY discord_id").all() as { discord_id: string }[]).map((m) => m.discord_id);
+    const now = Date.now();
+    const id = Number(
+      db()
+        .prepare("INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES ('zaun', 'noxus', 'conquest', 500, ?, 'open', ?, ?)")
+        .run(members[0], iso(now), iso(now + 12 * 3600_000)).lastInsertRowid,
+    );
+    // Half of the members vote yes and then leave for another faction.
+    const leavers = members.slice(0, Math.floor(members.length / 2));
+    for (const m of leavers) db().prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(id, m, iso(now));
+    db().prepare(`UPDATE users SET faction_slug = 'ionia' WHERE discord_id IN (${leavers.map(() => '?').join(',')})`).run(...leavers);
+    const stayer = t.token(members[members.length - 1]);
+    assert.equal((await t.api('POST', `/invasions/vote/${id}`, { token: stayer, body: { vote: 'yes' } })).status, 200);
+    const status = (db().prepare('SELECT status FROM invasion_proposals WHERE id = ?').get(id) as { status: string }).status;
+    assert.equal(status, 'open', 'one yes of the remaining members is no majority');
+    const shown = (await t.api('GET', '/invasions/active', { token: stayer })).body.proposal;
+    assert.deepEqual(shown.votes_yes, [members[members.length - 1]]);
   });
 
   it('proposals need a race claim; the perk vote and war chest act once', async () => {
@@ -102,7 +141,7 @@ describe('conquest', () => {
     assert.equal((await t.api('GET', '/conquest/kasse', { token: t.token(makeUser(t, 'Rudi')) })).status, 403);
   });
 
-  it('tasks: accept, one at a time, cancel keeps the slot used', async () => {
+  it('tasks: accept, one at a time, cancel keeps the slot used and starts the cooldown', async () => {
     const u = t.token(makeUser(t, 'Sina', 'demacia'));
     const before = (await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body;
     assert.equal(before.my_task, null);
@@ -116,6 +155,10 @@ describe('conquest', () => {
     const end = (await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body;
     assert.equal(end.my_task, null);
     assert.equal(end.slots.used, mid.slots.used);
+    assert.ok(Date.parse(end.cooldown_until) > Date.now() + 11 * 3600_000, 'a cancelled task starts the 12 h cooldown like a finished one');
+    const again = await t.api('POST', '/conquest/territory/bandle-city/tasks/accept', { token: u, body: { task_key: key } });
+    assert.equal(again.status, 429, 'accepting and cancelling cannot burn the faction\'s slots');
+    assert.equal((await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body.slots.used, mid.slots.used);
     assert.equal((await t.api('GET', '/conquest/territory/targon/tasks', { token: u })).body.blocked, 'battle');
     assert.equal((await t.api('GET', '/conquest/territory/nirgendwo/tasks', { token: u })).status, 404);
   });

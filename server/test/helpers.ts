@@ -1,3 +1,4 @@
+import Database from 'better-sqlite3';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -73,4 +74,24 @@ export function makeUser(t: TestServer, name: string, faction: string | null = n
     .prepare('INSERT INTO users (discord_id, discord_name, faction_slug, faction_joined_at, created_at) VALUES (?, ?, ?, ?, ?)')
     .run(id, name, faction, faction ? new Date(Date.now() - 7 * 86400000).toISOString() : null, new Date().toISOString());
   return id;
+}
+
+/**
+ * Makes one kind of write to a table fail with a real SQLite error from the server's own database
+ * file: a trigger, created through a second connection, aborts it as a full disk would. Tests run as
+ * root, so file permissions cannot stop a write. Returns the undo.
+ */
+export function failWrites(t: TestServer, table: string, op: 'INSERT' | 'UPDATE' | 'DELETE'): () => void {
+  const name = `test_fail_${op}_${table}`.toLowerCase();
+  const file = join(t.srv.ctx.config.dataDir, 'korvane.sqlite3');
+  const exec = (sql: string) => {
+    const other = new Database(file);
+    try {
+      other.exec(sql);
+    } finally {
+      other.close();
+    }
+  };
+  exec(`CREATE TRIGGER ${name} BEFORE ${op} ON ${table} BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END`);
+  return () => exec(`DROP TRIGGER IF EXISTS ${name}`);
 }

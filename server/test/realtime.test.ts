@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { io, type Socket } from 'socket.io-client';
-import { finishGame, startGame } from '../src/routes/games.ts';
+import { finishGame, startGame } from '../src/games/service.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;

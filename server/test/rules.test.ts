@@ -1,6 +1,10 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { applyGame, attackerLeads, influenceShares, isFull, rankFromLp, validateDisplayName } from '../src/lib/rules.ts';
+import { attackerLeads, influenceShares } from '../src/conquest/rules.ts';
+import { isFull } from '../src/factions/rules.ts';
+import { applyGame, rankFromLp } from '../src/teams/rules.ts';
+import { normalisedName } from '../src/lib/text.ts';
+import { validateDisplayName } from '../src/users/rules.ts';
 
 describe('balance rule', () => {
   const f = (slug: string, member_count: number, locked = false) => ({ slug, member_count, locked });
@@ -73,5 +77,14 @@ describe('display names', () => {
   it('take 3 to 16 characters', () => {
     for (const ok of ['Ana', 'Sechzehn Zeichen', 'Über_Mensch-1']) assert.equal(validateDisplayName(ok), null, ok);
     for (const bad of ['ab', 'x'.repeat(17), '<script>', 'a  b']) assert.notEqual(validateDisplayName(bad), null, bad);
+  });
+});
+
+describe('name twins', () => {
+  it('folds case, width, compatibility forms and invisible characters, and nothing more', () => {
+    const twins = [['ÄRGER', 'ärger'], ['Straße', 'STRASSE'], ['ẞ', 'ss'], ['Bandle\u200B Brigade', 'bandle brigade'], ['ＦＲＳＴ', 'frst'], ['ﬁre', 'FIRE'], ['ΟΔΟΣ', 'οδοσ'], ['A\u0308rger', 'ärger'], [' a \u2003 b ', 'A B']];
+    for (const [a, b] of twins) assert.equal(normalisedName(a), normalisedName(b), `${a} ~ ${b}`);
+    const distinct = [['ı', 'i'], ['Ärger', 'Arger'], ['Bandle', 'Bundle']];
+    for (const [a, b] of distinct) assert.notEqual(normalisedName(a), normalisedName(b), `${a} ≠ ${b}`);
   });
 });

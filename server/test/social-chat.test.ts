@@ -117,7 +117,7 @@ describe('abuse limits and bad input', () => {
     assert.equal((await t.api('POST', '/chat/targon', { token: other, body: { content: 'Ich auch' } })).status, 200, 'the limit is per player');
   });
 
-  it('20 repeated friend requests give one realtime notice', async () => {
+  it('20 repeated friend requests succeed and give one realtime notice', async () => {
     const a = makeUser(t, 'Drängler');
     const b = makeUser(t, 'Geduld');
     const tb = t.token(b);
@@ -127,15 +127,19 @@ describe('abuse limits and bad input', () => {
     await new Promise<void>((r) => s.once('connect', () => r()));
     const ta = t.token(a);
     const statuses: number[] = [];
-    for (let i = 0; i < 20; i++) statuses.push((await t.api('POST', `/social/add/${b}`, { token: ta })).status);
+    for (let i = 0; i < 20; i++) {
+      const r = await t.api('POST', `/social/add/${b}`, { token: ta });
+      statuses.push(r.status);
+      assert.equal(r.body.message, 'Anfrage gesendet.', 'asking again while one is pending shows it as sent again');
+    }
+    assert.equal((await t.api('GET', '/social/requests', { token: tb })).body.length, 1, 'one request is stored');
     // Withdrawing and asking again does not ring the bell again either.
     assert.equal((await t.api('DELETE', `/social/remove/${b}`, { token: ta })).status, 200);
     const again = await t.api('POST', `/social/add/${b}`, { token: ta });
     await new Promise((r) => setTimeout(r, 300));
     s.close();
     assert.equal(notices, 1);
-    assert.equal(statuses[0], 200);
-    assert.ok(statuses.slice(1).every((x) => x === 429));
+    assert.ok(statuses.every((x) => x === 200), 'a repeated request answers success, not 429');
     assert.equal(again.status, 429);
     assert.match(again.body.error, /gerade erst/);
     const requests = (await t.api('GET', '/social/requests', { token: tb })).body;

@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { compareSemver, parseSemver } from '../src/routes/update.ts';
+import { compareSemver, parseSemver } from '../src/update/rules.ts';
 import { startTestServer, type TestServer } from './helpers.ts';
 
 delete process.env.KORVANE_RELEASES_DIR; // the default folder inside the test's data directory

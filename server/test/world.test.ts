@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { getMeta, openDatabase } from '../src/db/index.ts';
-import { rankFromLp } from '../src/lib/rules.ts';
+import { rankFromLp } from '../src/teams/rules.ts';
 import { anchorWorld, resetWorld } from '../src/world/anchor.ts';
 import { DEMO_PLAYER_ID, ROLE_CAPTAIN, ROLE_INVITED, ROLE_MEMBER, ROLE_NO_FACTION, seedWorld } from '../src/world/seed.ts';
 import { startTestServer, type TestServer } from './helpers.ts';
@@ -157,6 +157,28 @@ describe('seeded roles for demonstrations', () => {
     assert.equal(png.readUInt32BE(16), 960);
     assert.equal((await fetch(`${t.srv.origin}/media/news/nichts.png`)).status, 404);
     assert.equal((await fetch(`${t.srv.origin}/media/news/..%2Fetc.png`)).status, 404);
+  });
+
+  it('a cover whose cache file cannot be written is still served and leaves no partial file', async () => {
+    const media = join(t.srv.ctx.config.dataDir, 'media');
+    const fresh = await startTestServer();
+    try {
+      // Two ways the cache write fails for root too: the cache path is a file, the target is a folder.
+      writeFileSync(join(fresh.srv.ctx.config.dataDir, 'media'), 'kein Ordner');
+      mkdirSync(join(media, 'news-cup-v1.png', 'besetzt'), { recursive: true });
+      for (const [server, folder] of [
+        [fresh, fresh.srv.ctx.config.dataDir],
+        [t, media],
+      ] as const) {
+        const img = await fetch(`${server.srv.origin}/media/news/cup.png`);
+        assert.equal(img.status, 200);
+        assert.equal(img.headers.get('content-type'), 'image/png');
+        assert.equal(Buffer.from(await img.arrayBuffer()).subarray(1, 4).toString(), 'PNG');
+        assert.deepEqual(readdirSync(folder).filter((f) => f.endsWith('.tmp')), [], 'no temporary file is left');
+      }
+    } finally {
+      await fresh.close();
+    }
   });
 
   it('every war on the map names both sides as objects', async () => {

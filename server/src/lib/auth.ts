@@ -2,6 +2,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import type { FastifyRequest } from 'fastify';
 import type { DB } from '../db/index.ts';
 import { unauthorized } from './errors.ts';
+import { isStorageError } from './storage.ts';
 
 export const SESSION_COOKIE = 'korvane_session';
 
@@ -88,10 +89,24 @@ export function userForToken(db: DB, token: string | null, now = Date.now()): Us
     .get(hash, new Date(now - TOKEN_IDLE_MS).toISOString()) as (UserRow & { session_used_at: string }) | undefined;
   if (!row) return null;
   if (Date.parse(row.session_used_at) + TOUCH_MS <= now) {
-    db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(now).toISOString(), hash);
+    // Bookkeeping only: when storage fails, the session still answers from what was read.
+    try {
+      db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(now).toISOString(), hash);
+    } catch (e) {
+      if (!isStorageError(e)) throw e;
+      touchFailed(e, now);
+    }
   }
   const { session_used_at: _, ...user } = row;
   return user;
+}
+
+let lastTouchReport = 0;
+/** Reports a failed "last used" write, at most once per minute (every request would repeat it). */
+function touchFailed(e: Error, now: number): void {
+  if (now - lastTouchReport < TOUCH_MS) return;
+  lastTouchReport = now;
+  console.error(`Letzte Nutzung einer Sitzung nicht gespeichert: ${e.message}`);
 }
 
 /** Players with a session that still signs in: the simulator never acts in their name. */

@@ -2,7 +2,7 @@ import type { Statement } from 'better-sqlite3';
 import type { DB } from '../db/index.ts';
 import { getMeta, setMeta } from '../db/index.ts';
 import { Rng } from '../lib/random.ts';
-import { applyGame, nextStreak } from '../lib/rules.ts';
+import { applyGame, nextStreak } from '../teams/rules.ts';
 import { DAY, HOUR, iso, MINUTE } from '../lib/time.ts';
 import { CHAMPIONS, DEFAULT_LOCKED, QUEUES, REGIONS, TEAM_LOGO_IDS } from './data.ts';
 import { recordSeedRows } from './anchor.ts';
