@@ -7,6 +7,7 @@ import type { Ctx } from './context.ts';
 import { getMeta, openDatabase, type DB } from './db/index.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
+import { trackConnections } from './connections.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { anchorWorld, writeLock } from './world/anchor.ts';
@@ -45,6 +46,8 @@ export interface RunningServer {
 }
 
 const BODY_LIMIT = 64 * 1024;
+/** A stop lets running requests finish for this long, then cuts what is still open. */
+const SHUTDOWN_GRACE_MS = 1000;
 const SAFE_METHODS = new Set(['GET', 'HEAD', 'OPTIONS']);
 const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehnt.';
 
@@ -64,9 +67,12 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     // Over TLS the server speaks HTTP/2, so a client's parallel requests share one connection; HTTP/1.1
     // stays allowed for WebSocket upgrades and plain clients.
     ...(https ? { http2: true, https: { ...https, allowHTTP1: true } } : {}),
-    forceCloseConnections: true,
+    // Stopping is ours (see trackConnections): Fastify's own force-close would cut running requests
+    // of HTTP/1.1 clients and leaves HTTP/2 sessions to the client.
+    forceCloseConnections: false,
     ajv: { customOptions: { removeAdditional: true, allErrors: false } },
   }) as FastifyInstance;
+  const connections = trackConnections(app.server as unknown as HttpServer, !!https);
 
   // Empty JSON bodies ("POST … with the content type JSON and no payload") count as no body.
   app.addContentTypeParser('application/json', { parseAs: 'string' }, (_req, body, done) => {
@@ -169,7 +175,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const simulator = config.simulator ? new Simulator(ctx, { tickMs: config.simulatorTickMs, log: config.simulatorLog ? (line) => console.log(line) : undefined }) : null;
   simulator?.start();
 
-  let closed = false;
+  let closing: Promise<void> | null = null;
   return {
     app,
     ctx,
@@ -178,18 +184,20 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     standIns,
     simulator,
     worldShiftMs,
-    async close() {
-      if (closed) return;
-      closed = true;
-      clearInterval(timer);
-      simulator?.stop();
-      hub.io.disconnectSockets(true);
-      await hub.close().catch(() => {});
-      await app.close().catch(() => {});
-      if (v6) await new Promise<void>((r) => v6.close(() => r()));
-      if (standIns) await standIns.close();
-      db.close();
-      releaseLock();
+    close() {
+      closing ??= (async () => {
+        clearInterval(timer);
+        simulator?.stop();
+        hub.close();
+        const drained = connections.drain(SHUTDOWN_GRACE_MS);
+        await app.close().catch(() => {});
+        await drained;
+        if (v6) await new Promise<void>((r) => v6.close(() => r()));
+        if (standIns) await standIns.close();
+        db.close();
+        releaseLock();
+      })();
+      return closing;
     },
   };
 }

@@ -179,9 +179,12 @@ export class Hub {
     this.io.emit(event, payload);
   }
 
-  close(): Promise<void> {
-    return new Promise((resolve) => {
-      this.io.close(() => resolve());
-    });
+  /**
+   * Tells every client that the server goes and ends the realtime engine. The HTTP server itself is
+   * closed by its owner, which also ends the connections that a client keeps open.
+   */
+  close(): void {
+    this.io.disconnectSockets(true);
+    this.io.engine.close();
   }
 }

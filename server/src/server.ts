@@ -21,11 +21,20 @@ if (server.worldShiftMs === null) {
 }
 console.log(`Anmeldeseite: ${server.origin}/api/auth/login`);
 
+/** Clients that hold their connections open are cut after a grace period; this is the very last bound. */
+const STOP_BOUND_MS = 1800;
 let stopping = false;
 const stop = async (signal: string) => {
-  if (stopping) return;
+  if (stopping) {
+    console.log(`${signal} – sofort beendet.`);
+    process.exit(1);
+  }
   stopping = true;
   console.log(`${signal} – Server wird beendet.`);
+  setTimeout(() => {
+    console.error('Der Server hat sich nicht rechtzeitig beendet und wird hart beendet.');
+    process.exit(1);
+  }, STOP_BOUND_MS).unref();
   await server.close();
   process.exit(0);
 };
