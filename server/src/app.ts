@@ -5,6 +5,7 @@ import type { AddressInfo } from 'node:net';
 import type { ServerConfig } from './config.ts';
 import type { Ctx } from './context.ts';
 import { getMeta, openDatabase, type DB } from './db/index.ts';
+import { isStorageFailure, StorageHealth } from './db/health.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { trackConnections } from './connections.ts';
@@ -49,10 +50,12 @@ const BODY_LIMIT = 64 * 1024;
 /** A stop lets running requests finish for this long, then cuts what is still open. */
 const SHUTDOWN_GRACE_MS = 1000;
 const SAFE_METHODS = new Set(['GET', 'HEAD', 'OPTIONS']);
+const STORAGE_FAILING = 'Der Server kann gerade nichts speichern. Bitte versuche es später erneut.';
 const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehnt.';
 
 export async function startServer(config: ServerConfig): Promise<RunningServer> {
   const db = openDatabase(config.dataDir);
+  const storage = new StorageHealth(db);
   seedWorld(db, config.seed);
   const anchored = !!getMeta(db, 'world_anchor');
   const worldShiftMs = anchored ? anchorWorld(db) : null;
@@ -124,14 +127,18 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     if (e.code === 'FST_ERR_CTP_BODY_TOO_LARGE') return reply.code(413).send({ error: 'Die Anfrage ist zu groß.' });
     if (e.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return reply.code(415).send({ error: 'Nicht unterstützter Inhaltstyp.' });
     if (e.statusCode && e.statusCode >= 400 && e.statusCode < 500) return reply.code(e.statusCode).send({ error: 'Ungültige Anfrage.' });
+    if (isStorageFailure(err)) {
+      storage.report(`${req.method} ${req.url.split('?')[0]}`, err);
+      return reply.code(503).send({ error: STORAGE_FAILING });
+    }
     req.log.error(err);
     if (!config.log) console.error(err);
     return reply.code(500).send({ error: 'Interner Serverfehler. Bitte versuche es später erneut.' });
   });
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
-  const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const hub = new Hub(db, storage, app.server as unknown as HttpServer, config.appOrigins);
+  const ctx: Ctx = { config, db, storage, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
 
   await app.register(async (api) => {
     for (const family of [authRoutes, usersRoutes, socialRoutes, chatRoutes, factionRoutes, seasonRoutes, contentRoutes, questRoutes, feedbackRoutes, conquestRoutes, teamRoutes, gameRoutes]) {
@@ -161,12 +168,11 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   ctx.ddragonOrigin = standIns ? standIns.origins.ddragon : `${scheme}://localhost:${port + 2}`;
 
   const tick = () => {
-    try {
+    storage.probe();
+    storage.guard('Takt der Welt', () => {
       conquestTick(ctx);
       gamesTick(ctx, config.simulator ? 30_000 : 0);
-    } catch (e) {
-      console.error('tick failed', e);
-    }
+    });
   };
   tick();
   const timer = setInterval(tick, 15_000);

@@ -1,6 +1,7 @@
 import type { Server as HttpServer } from 'node:http';
 import { Server, type Socket } from 'socket.io';
 import type { DB } from './db/index.ts';
+import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
 
@@ -34,6 +35,7 @@ export class Hub {
 
   constructor(
     private db: DB,
+    private storage: StorageHealth,
     server: HttpServer,
     allowedOrigins: string[],
   ) {
@@ -49,7 +51,13 @@ export class Hub {
     this.io.use((socket, next) => {
       const authToken = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
       const token = typeof authToken === 'string' && authToken ? authToken : tokenOf(socket.handshake.headers);
-      const user = userForToken(this.db, token);
+      let user: ReturnType<typeof userForToken> = null;
+      try {
+        user = userForToken(this.db, token);
+      } catch (e) {
+        this.storage.report('Anmeldung einer Echtzeit-Verbindung', e);
+        return next(new Error('Der Server ist gerade gestört. Bitte versuche es später erneut.'));
+      }
       if (!user) return next(new Error('Nicht angemeldet.'));
       socket.data.discordId = user.discord_id;
       socket.data.tokenHash = hashToken(token!);
@@ -71,7 +79,7 @@ export class Hub {
     }
     const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
-    this.touch(id);
+    this.touch(id, 'Echtzeit „connect“');
     socket.emit('presence:init', this.snapshot());
     socket.emit('status:ack', p.status);
     if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
@@ -83,7 +91,7 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.status = status as Status;
-      this.touch(id);
+      this.touch(id, 'Echtzeit „status:set“');
       this.io.to(`user:${id}`).emit('status:ack', status);
       this.broadcastPresence(id);
     });
@@ -92,7 +100,7 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.sockets.delete(socket.id);
-      this.touch(id);
+      this.touch(id, 'Echtzeit „disconnect“');
       if (cur.sockets.size === 0) {
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
@@ -104,8 +112,11 @@ export class Hub {
     });
   }
 
-  private touch(id: string): void {
-    this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+  /** Records when a user was last seen; a database that cannot be written costs only this record. */
+  private touch(id: string, what: string): void {
+    this.storage.guard(`${what}: zuletzt gesehen`, () => {
+      this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+    });
   }
 
   /** Everyone visible online, as presence:init lists them. */
@@ -125,7 +136,7 @@ export class Hub {
     if ((this.simulated.get(id) ?? null) === status) return false;
     if (status) this.simulated.set(id, status);
     else this.simulated.delete(id);
-    this.touch(id);
+    this.touch(id, 'Simulator-Präsenz');
     this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
     return true;
   }

@@ -1,6 +1,21 @@
 import { startServer } from './app.ts';
 import { loadConfig } from './config.ts';
 import { tlsFiles } from './tls.ts';
+import { isStorageFailure } from './db/health.ts';
+
+// Database failures are caught where they arise; one that slips through anyway left no half-done
+// work behind (a statement either ran or did not), so the server keeps serving. Any other error
+// may have left the server in a state nobody planned for: it ends the process.
+const lastResort = (kind: string) => (e: unknown) => {
+  if (isStorageFailure(e)) {
+    console.error(`Speicherfehler außerhalb einer Anfrage (${kind}): ${e.message} (${e.code}) – der Server läuft weiter.`);
+    return;
+  }
+  console.error(`Unerwarteter Fehler (${kind}) – der Server wird beendet:`, e);
+  process.exit(1);
+};
+process.on('uncaughtException', lastResort('uncaughtException'));
+process.on('unhandledRejection', lastResort('unhandledRejection'));
 
 const config = loadConfig();
 const server = await startServer(config);

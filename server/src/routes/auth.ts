@@ -31,7 +31,7 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
   /** Tokens waiting to be picked up by the desktop poll; only ever in memory. */
   const handoff = new Map<string, { token: string; expires: number }>();
 
-  app.get('/health', async () => ({ status: 'ok', time: new Date().toISOString() }));
+  app.get('/health', async () => ({ status: 'ok', time: new Date().toISOString(), storage: ctx.storage.state() }));
 
   app.get('/auth/me', async (req) => sessionUser(ctx, requireUser(db, req)));
 
@@ -136,12 +136,12 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
     return { token };
   });
 
-  const sweep = setInterval(() => {
+  const sweep = setInterval(() => ctx.storage.guard('Aufräumen der Sitzungen', () => {
     const now = Date.now();
     for (const [k, v] of handoff) if (v.expires < now) handoff.delete(k);
     db.prepare('DELETE FROM login_requests WHERE created_at < ?').run(new Date(now - 24 * 60 * MINUTE).toISOString());
     db.prepare('DELETE FROM sessions WHERE last_used_at < ? OR revoked_at < ?').run(new Date(now - TOKEN_IDLE_MS).toISOString(), new Date(now - TOKEN_IDLE_MS).toISOString());
-  }, 5 * MINUTE);
+  }), 5 * MINUTE);
   sweep.unref();
   app.addHook('onClose', async () => clearInterval(sweep));
 }
