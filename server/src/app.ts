@@ -11,7 +11,11 @@ import { Hub } from './realtime.ts';
 import { trackConnections } from './connections.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
-import { anchorWorld, writeLock } from './world/anchor.ts';
+import { anchorWorld } from './world/anchor.ts';
+import { claimDataDir } from './db/lock.ts';
+import { DATABASE_FILE, unusable } from './db/index.ts';
+import { StartupError } from './startup-error.ts';
+import { join } from 'node:path';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import mediaRoutes from './routes/media.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
@@ -54,12 +58,33 @@ const STORAGE_FAILING = 'Der Server kann gerade nichts speichern. Bitte versuche
 const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehnt.';
 
 export async function startServer(config: ServerConfig): Promise<RunningServer> {
-  const db = openDatabase(config.dataDir);
+  // The data directory is claimed before anything in it is opened: a second start changes nothing.
+  const releaseLock = claimDataDir(config.dataDir);
+  let db: DB | null = null;
+  try {
+    db = openDatabase(config.dataDir);
+    const worldShiftMs = prepareWorld(db, config);
+    return await serve(config, db, worldShiftMs, releaseLock);
+  } catch (e) {
+    db?.close();
+    releaseLock();
+    throw e;
+  }
+}
+
+/** Seeds a new database and moves the seeded world to now; returns the shift (null: a world without anchor). */
+function prepareWorld(db: DB, config: ServerConfig): number | null {
+  try {
+    seedWorld(db, config.seed);
+    return getMeta(db, 'world_anchor') ? anchorWorld(db) : null;
+  } catch (e) {
+    if (isStorageFailure(e)) throw new StartupError(unusable(join(config.dataDir, DATABASE_FILE), e.message));
+    throw e;
+  }
+}
+
+async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, releaseLock: () => void): Promise<RunningServer> {
   const storage = new StorageHealth(db);
-  seedWorld(db, config.seed);
-  const anchored = !!getMeta(db, 'world_anchor');
-  const worldShiftMs = anchored ? anchorWorld(db) : null;
-  const releaseLock = writeLock(config.dataDir);
 
   let https: { key: Buffer; cert: Buffer } | null = null;
   if (config.tls) https = readTls(ensureDevCa(config.tlsDir));
@@ -150,7 +175,15 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   await app.register(async (root) => mediaRoutes(root, ctx));
 
   const host = config.host === 'localhost' ? '127.0.0.1' : config.host;
-  await app.listen({ port: config.port, host });
+  try {
+    await app.listen({ port: config.port, host });
+  } catch (e) {
+    await app.close().catch(() => {});
+    if ((e as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+      throw new StartupError(`Der Port ${config.port} auf ${host} ist schon belegt (läuft noch ein anderes Programm dort?). KORVANE_PORT wählt einen anderen.`);
+    }
+    throw e;
+  }
   const port = (app.server.address() as AddressInfo).port;
   const scheme = config.tls ? 'https' : 'http';
   const origin = `${scheme}://localhost:${port}`;
@@ -162,7 +195,17 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
 
   let standIns: StandIns | null = null;
   if (config.standIns) {
-    standIns = await startStandIns({ basePort: config.port === 0 ? 0 : port + 1, host, https, seed: config.seed, dataDir: config.dataDir });
+    try {
+      standIns = await startStandIns({ basePort: config.port === 0 ? 0 : port + 1, host, https, seed: config.seed, dataDir: config.dataDir });
+    } catch (e) {
+      hub.close();
+      await app.close().catch(() => {});
+      if (v6) await new Promise<void>((r) => v6.close(() => r()));
+      if ((e as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+        throw new StartupError(`Die Stand-ins brauchen die Ports ${port + 1} bis ${port + 5}; einer davon ist belegt. KORVANE_STANDINS=0 startet ohne sie.`);
+      }
+      throw e;
+    }
   }
   ctx.cdragonOrigin = standIns ? standIns.origins.cdragon : `${scheme}://localhost:${port + 3}`;
   ctx.ddragonOrigin = standIns ? standIns.origins.ddragon : `${scheme}://localhost:${port + 2}`;

@@ -1,4 +1,4 @@
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import type { DB } from '../db/index.ts';
 import { getMeta, openDatabase, setMeta } from '../db/index.ts';
@@ -85,40 +85,12 @@ export function anchorAge(db: DB, now = Date.now()): number | null {
   return a ? now - Date.parse(a) : null;
 }
 
-// ---- The lock of a running server and the reset ----
-
-const LOCK = 'korvane-server.lock';
-
-/** Records the running server's pid in its data directory (read by the reset command). */
-export function writeLock(dataDir: string): () => void {
-  const file = join(dataDir, LOCK);
-  writeFileSync(file, String(process.pid), { mode: 0o600 });
-  return () => {
-    try {
-      if (readFileSync(file, 'utf8').trim() === String(process.pid)) rmSync(file, { force: true });
-    } catch {
-      /* already gone */
-    }
-  };
-}
-
-/** The pid of a server that still runs on this data directory, or null. */
-export function runningServer(dataDir: string): number | null {
-  const file = join(dataDir, LOCK);
-  if (!existsSync(file)) return null;
-  const pid = Number(readFileSync(file, 'utf8').trim());
-  if (!Number.isInteger(pid) || pid <= 0) return null;
-  try {
-    process.kill(pid, 0);
-    return pid;
-  } catch (e) {
-    return (e as NodeJS.ErrnoException).code === 'EPERM' ? pid : null;
-  }
-}
+// ---- The reset ----
 
 /**
  * Throws the database away and seeds the world anew. Everything goes: accounts, sessions,
- * messages. The releases folder and the certificates are not touched.
+ * messages. The releases folder and the certificates are not touched. The caller holds the data
+ * directory (see claimDataDir), so no running server loses its database.
  */
 export function resetWorld(dataDir: string, seed: string, seedWorld: (db: DB, seed: string, now: number) => void, now = Date.now()): void {
   for (const f of ['korvane.sqlite3', 'korvane.sqlite3-wal', 'korvane.sqlite3-shm']) rmSync(join(dataDir, f), { force: true });
