@@ -15,6 +15,16 @@ export const KEEP_STATUS_MS = 10 * 60_000;
 /** "status:set" per connection: a few at once, then about three a second; the rest is ignored. */
 const STATUS_BURST = 4;
 const STATUS_EVERY_MS = 300;
+/**
+ * Open connections per token: a client window holds one, and a reconnect may briefly overlap the
+ * old one; a few windows of the development UI in a browser share the cookie's token.
+ */
+export const MAX_SOCKETS_PER_TOKEN = 5;
+/**
+ * Largest realtime message a client may send, in bytes. The only inbound event is a short status
+ * ('42["status:set","invisible"]'); the handshake carries the token (at most 512 characters).
+ */
+export const MAX_MESSAGE_BYTES = 1024;
 
 interface Presence {
   sockets: Set<string>;
@@ -47,6 +57,7 @@ export class Hub {
         cb(null, !origin || allowedOrigins.includes(origin));
       },
       serveClient: false,
+      maxHttpBufferSize: MAX_MESSAGE_BYTES,
     });
     this.io.use((socket, next) => {
       const authToken = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
@@ -59,8 +70,12 @@ export class Hub {
         return next(new Error('Der Server ist gerade gestört. Bitte versuche es später erneut.'));
       }
       if (!user) return next(new Error('Nicht angemeldet.'));
+      const tokenHash = hashToken(token!);
+      let open = 0;
+      for (const s of this.io.sockets.sockets.values()) if (s.data.tokenHash === tokenHash) open++;
+      if (open >= MAX_SOCKETS_PER_TOKEN) return next(new Error('Zu viele Echtzeit-Verbindungen mit dieser Anmeldung. Schließe andere Fenster.'));
       socket.data.discordId = user.discord_id;
-      socket.data.tokenHash = hashToken(token!);
+      socket.data.tokenHash = tokenHash;
       next();
     });
     this.io.on('connection', (socket) => this.onConnect(socket));

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { io, type Socket } from 'socket.io-client';
 import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
+import { next, outcome, socketPool } from './sockets.ts';
 
 let t: TestServer;
 const logged: string[] = [];
 const consoleError = console.error;
-const sockets: Socket[] = [];
+const { connect, closeAll } = socketPool(() => t.srv.origin);
 
 before(async () => {
   console.error = (...args: unknown[]) => void logged.push(args.map(String).join(' '));
@@ -14,29 +14,10 @@ before(async () => {
   t = await startTestServer({ simulator: true, simulatorTickMs: 40 });
 });
 after(async () => {
-  for (const s of sockets) s.close();
+  closeAll();
   await t.close();
   console.error = consoleError;
 });
-
-function connect(token: string): Socket {
-  const s = io(t.srv.origin, { auth: { token }, transports: ['websocket'], reconnection: false, forceNew: true });
-  sockets.push(s);
-  return s;
-}
-
-function next<T = any>(s: Socket, event: string, pred: (p: T) => boolean = () => true): Promise<T> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no ${event}`)), 3000);
-    const on = (p: T) => {
-      if (!pred(p)) return;
-      clearTimeout(timer);
-      s.off(event, on);
-      resolve(p);
-    };
-    s.on(event, on);
-  });
-}
 
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -72,8 +53,8 @@ describe('a database that cannot be written while clients are connected', () => 
     await gone;
 
     const stale = connect(staleToken);
-    const outcome = await Promise.race([next(stale, 'presence:init').then(() => 'connected'), new Promise<string>((r) => stale.once('connect_error', (e) => r(e.message)))]);
-    assert.ok(outcome === 'connected' || /gestört/.test(outcome), `a handshake that cannot record its use: ${outcome}`);
+    const handshake = await outcome(stale);
+    assert.ok(handshake === 'connected' || /gestört/.test(handshake), `a handshake that cannot record its use: ${handshake}`);
     await pause(300);
 
     const failed = await t.api('POST', '/chat/freljord', { token: talmo, body: { content: 'Während des Ausfalls' } });

@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import { migrations } from './migrations.ts';
 import { isStorageFailure } from './health.ts';
 import { StartupError } from '../startup-error.ts';
+import { normalisedName } from '../lib/text.ts';
 
 export type DB = Database.Database;
 
@@ -23,6 +24,8 @@ export function openDatabase(dataDir: string): DB {
     db.pragma('foreign_keys = ON');
     db.pragma('busy_timeout = 5000');
     db.pragma('synchronous = NORMAL');
+    // Uniqueness of names is decided on their normalised form, also inside statements.
+    db.function('normalised_name', { deterministic: true }, (v: unknown) => (typeof v === 'string' ? normalisedName(v) : null));
     // A quick look at every page (about 2 ms for the demo world) finds damage now rather than in a request.
     const check = db.pragma('quick_check(1)', { simple: true });
     if (check !== 'ok') throw new StartupError(unusable(file, String(check)));
