@@ -94,7 +94,7 @@ export class Hub {
     }
     const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
-    this.touch(id, 'Echtzeit „connect“');
+    this.seen(id, 'Echtzeit „connect“');
     socket.emit('presence:init', this.snapshot());
     socket.emit('status:ack', p.status);
     if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
@@ -105,8 +105,10 @@ export class Hub {
       if (!limit.take('status')) return;
       const cur = this.presence.get(id);
       if (!cur) return;
+      // Going invisible is the last moment others saw the user; coming back is seen at once.
+      const wasHidden = cur.status === 'invisible';
       cur.status = status as Status;
-      this.touch(id, 'Echtzeit „status:set“');
+      if (!wasHidden || status !== 'invisible') this.recordSeen(id, 'Echtzeit „status:set“');
       this.io.to(`user:${id}`).emit('status:ack', status);
       this.broadcastPresence(id);
     });
@@ -115,7 +117,7 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.sockets.delete(socket.id);
-      this.touch(id, 'Echtzeit „disconnect“');
+      this.seen(id, 'Echtzeit „disconnect“');
       if (cur.sockets.size === 0) {
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
@@ -127,11 +129,27 @@ export class Hub {
     });
   }
 
-  /** Records when a user was last seen; a database that cannot be written costs only this record. */
-  private touch(id: string, what: string): void {
+  /**
+   * Records that a user is active now (connection, status, heartbeat), unless the user is
+   * invisible: friends read `last_seen` and must not tell an invisible user from one who is away.
+   */
+  seen(id: string, what: string): void {
+    if (!this.isHidden(id)) this.recordSeen(id, what);
+  }
+
+  /** A database that cannot be written costs only this record. */
+  private recordSeen(id: string, what: string): void {
     this.storage.guard(`${what}: zuletzt gesehen`, () => {
       this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
     });
+  }
+
+  /** Invisible now, or between two connections with the kept status invisible. */
+  private isHidden(id: string): boolean {
+    const p = this.presence.get(id);
+    if (p) return p.status === 'invisible';
+    const k = this.kept.get(id);
+    return !!k && k.status === 'invisible' && k.until > Date.now();
   }
 
   /** Everyone visible online, as presence:init lists them. */
@@ -151,7 +169,7 @@ export class Hub {
     if ((this.simulated.get(id) ?? null) === status) return false;
     if (status) this.simulated.set(id, status);
     else this.simulated.delete(id);
-    this.touch(id, 'Simulator-Präsenz');
+    this.seen(id, 'Simulator-Präsenz');
     this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
     return true;
   }

@@ -117,7 +117,7 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
 
   app.post('/users/me/heartbeat', async (req) => {
     const u = requireUser(db, req);
-    db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), u.discord_id);
+    ctx.hub.seen(u.discord_id, 'Heartbeat');
     return { ok: true };
   });
 

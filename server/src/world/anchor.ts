@@ -8,11 +8,12 @@ import { dayStart, iso, MINUTE, weekStart } from '../lib/time.ts';
  * The demo world lives relative to a moment, its anchor: the seed wrote every time of the running
  * world (deadlines, windows, periods, recent gains) around it. On each start the seeded rows are
  * moved so that the anchor lies one minute before now, and the world looks as it did a minute after
- * seeding. Rows made later (by players or the simulator) keep their times: they are history.
+ * seeding. Rows made later (by players or the simulator) keep their times: they are history; so
+ * does a seeded row whose times a player or the running world set anew (it leaves the seed).
  */
 
 /** Time columns of the running world, per table (moved on rows with seed = 1). */
-const SHIFTED: { table: string; cols: string[] }[] = [
+export const SHIFTED: { table: string; cols: string[] }[] = [
   { table: 'seasons', cols: ['start_date', 'end_date'] },
   { table: 'points_events', cols: ['created_at'] },
   { table: 'territories', cols: ['protection_until'] },
@@ -57,6 +58,8 @@ export function anchorWorld(db: DB, now = Date.now()): number {
   if (!(shift > 0)) return 0;
   db.function('korvane_shift', { deterministic: true }, (v: unknown, ms: unknown) => shiftIso(v, Number(ms)) as string | null);
   db.transaction(() => {
+    // While this key exists, moving a seeded row's times keeps it seeded (see migration 3).
+    setMeta(db, 'anchoring', '1');
     for (const { table, cols } of SHIFTED) {
       const set = cols.map((c) => `${c} = korvane_shift(${c}, @ms)`).join(', ');
       db.prepare(`UPDATE ${table} SET ${set} WHERE seed = 1`).run({ ms: shift });
@@ -75,6 +78,7 @@ export function anchorWorld(db: DB, now = Date.now()): number {
        WHERE seed = 1`,
     ).run({ day, week });
     setMeta(db, 'world_anchor', iso(now - MINUTE));
+    db.prepare("DELETE FROM meta WHERE key = 'anchoring'").run();
   })();
   return shift;
 }
