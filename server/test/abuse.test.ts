@@ -20,7 +20,7 @@ after(async () => {
 
 const FORMAT = /Formatzeichen/;
 const INVISIBLE = /nur aus unsichtbaren Zeichen/;
-const REORDER = /Schreibrichtung umkehren/;
+const REORDER = /Steuerzeichen für die Schreibrichtung/;
 
 describe('invisible and reordering characters', () => {
   it('are refused in names, team names, tags and mottos, as are names that show nothing; nothing is stored', async () => {

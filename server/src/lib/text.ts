@@ -54,7 +54,7 @@ export function refuseControl(text: string, field: string): void {
  */
 export function refuseControlInText(text: string, field: string): void {
   if (CONTROL.test(text)) throw badRequest(`${field} darf keine Steuerzeichen enthalten.`);
-  if (BIDI_REORDER.test(text)) throw badRequest(`${field} darf keine Zeichen enthalten, die die Schreibrichtung umkehren.`);
+  if (BIDI_REORDER.test(text)) throw badRequest(`${field} darf keine Steuerzeichen für die Schreibrichtung enthalten.`);
 }
 
 /**
