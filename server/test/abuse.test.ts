@@ -101,6 +101,22 @@ describe('invisible and reordering characters', () => {
       const back = (await t.api('GET', `/dm/${writer}`, { token: t.token(reader) })).body as { content: string }[];
       assert.equal(back.at(-1)?.content, text.trim(), JSON.stringify(text));
     }
+    // Bios and mottos keep what passes, in their stored form (runs of white space as one space).
+    const captain = makeUser(t, 'Kapitänin');
+    const ct = t.token(captain);
+    const team = (await t.api('POST', '/teams', { token: ct, body: { name: 'Feindliche Texte', tag: 'FTX' } })).body.id;
+    const singleLine = /[\u0000-\u001f\u007f-\u009f\p{Cf}]/u;
+    const blankOnly = /^[\p{White_Space}\p{Default_Ignorable_Code_Point}\u2800]*$/u;
+    for (const text of blns.filter((x) => x.trim() && x.length <= 80)) {
+      const bio = await t.api('PATCH', '/users/me/bio', { token: ct, body: { bio: text } });
+      if (refusedInText.test(text)) assert.equal(bio.status, 400, JSON.stringify(text));
+      else assert.equal(bio.body.bio, text.replace(/[\r\n\t]+/g, ' ').trim(), JSON.stringify(text));
+      const motto = await t.api('POST', `/teams/${team}/customize`, { token: ct, body: { motto: text } });
+      if (singleLine.test(text) || blankOnly.test(text)) {
+        assert.equal(motto.status, 400, JSON.stringify(text));
+        assert.match(motto.body.error, /Steuerzeichen|Formatzeichen|unsichtbar/);
+      } else assert.equal(motto.body.motto, text.replace(/\s+/g, ' ').trim(), JSON.stringify(text));
+    }
     // Display names: whatever the name rules let through is kept exactly; a format character is named as the reason.
     const names = blns.filter((x) => x.trim().length >= 3 && x.length <= 64);
     for (const [i, text] of names.entries()) {
