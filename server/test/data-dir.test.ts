@@ -93,6 +93,16 @@ describe('one data directory, one server', () => {
 });
 
 describe('a database that cannot be used at start', () => {
+  it('a data directory that cannot be made is named in one line', async () => {
+    const root = tempRoot();
+    writeFileSync(join(root, 'data'), 'eine Datei, kein Verzeichnis');
+    await assert.rejects(startTestServer({}, root), (e: Error) => {
+      assert.equal(e.name, 'StartupError');
+      assert.match(e.message, new RegExp(`Datenverzeichnis ${join(root, 'data')} lässt sich nicht anlegen`));
+      return true;
+    });
+  });
+
   /** Builds a seeded database file, then damages it with `harm`. */
   const cases: [string, (dataDir: string, file: string) => void][] = [
     ['a file that is no database', (_d, file) => writeFileSync(file, 'Das ist keine Datenbank, sondern ein Text, der lang genug ist.'.repeat(200))],

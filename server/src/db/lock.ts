@@ -44,11 +44,18 @@ function holder(file: string): number | null {
  * release, which removes the lock only while it is still ours.
  */
 export function claimDataDir(dataDir: string, what = 'Der Entwicklungs-Server'): () => void {
-  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const file = join(dataDir, LOCK_FILE);
-  const mine = String(process.pid);
   const draft = `${file}.${process.pid}.new`;
-  writeFileSync(draft, mine, { mode: 0o600 });
+  try {
+    mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+    writeFileSync(draft, String(process.pid), { mode: 0o600 });
+  } catch (e) {
+    const code = (e as NodeJS.ErrnoException).code ?? '';
+    if (['EACCES', 'EPERM', 'EROFS', 'ENOSPC', 'ENOTDIR', 'EEXIST'].includes(code)) {
+      throw new StartupError(`${what} kann nicht starten: das Datenverzeichnis ${dataDir} lässt sich nicht anlegen oder beschreiben (${code}). KORVANE_DATA_DIR wählt ein anderes.`);
+    }
+    throw e;
+  }
   try {
     for (let attempt = 0; attempt < 5; attempt++) {
       try {
