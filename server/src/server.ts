@@ -4,7 +4,6 @@ import { loadConfig } from './config.ts';
 import { tlsFiles } from './tls.ts';
 import { isStorageFailure } from './db/health.ts';
 
-
 const config = loadConfig();
 let server: RunningServer;
 try {
