@@ -4,12 +4,17 @@ import type { Server as HttpServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { ServerConfig } from './config.ts';
 import type { Ctx } from './context.ts';
-import { getMeta, openDatabase, type DB } from './db/index.ts';
+import { join } from 'node:path';
+import { DATABASE_FILE, getMeta, openDatabase, unusable, type DB } from './db/index.ts';
+import { isStorageFailure, StorageHealth } from './db/health.ts';
+import { claimDataDir } from './db/lock.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
+import { trackConnections } from './connections.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
-import { anchorWorld, writeLock } from './world/anchor.ts';
+import { anchorWorld } from './world/anchor.ts';
+import { StartupError } from './startup-error.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
 import { Simulator } from './simulator.ts';
@@ -48,15 +53,40 @@ export interface RunningServer {
 type RouteFamily = (app: FastifyInstance, ctx: Ctx) => Promise<void>;
 
 const BODY_LIMIT = 64 * 1024;
+/** A stop lets running requests finish for this long, then cuts what is still open. */
+const SHUTDOWN_GRACE_MS = 1000;
 const SAFE_METHODS = new Set(['GET', 'HEAD', 'OPTIONS']);
+const STORAGE_FAILING = 'Der Server kann gerade nichts speichern. Bitte versuche es später erneut.';
 const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehnt.';
 
 export async function startServer(config: ServerConfig): Promise<RunningServer> {
-  const db = openDatabase(config.dataDir);
-  seedWorld(db, config.seed);
-  const anchored = !!getMeta(db, 'world_anchor');
-  const worldShiftMs = anchored ? anchorWorld(db) : null;
-  const releaseLock = writeLock(config.dataDir);
+  // The data directory is claimed before anything in it is opened: a second start changes nothing.
+  const releaseLock = claimDataDir(config.dataDir);
+  let db: DB | null = null;
+  try {
+    db = openDatabase(config.dataDir);
+    const worldShiftMs = prepareWorld(db, config);
+    return await serve(config, db, worldShiftMs, releaseLock);
+  } catch (e) {
+    db?.close();
+    releaseLock();
+    throw e;
+  }
+}
+
+/** Seeds a new database and moves the seeded world to now; returns the shift (null: a world without anchor). */
+function prepareWorld(db: DB, config: ServerConfig): number | null {
+  try {
+    seedWorld(db, config.seed);
+    return getMeta(db, 'world_anchor') ? anchorWorld(db) : null;
+  } catch (e) {
+    if (isStorageFailure(e)) throw new StartupError(unusable(join(config.dataDir, DATABASE_FILE), e.message));
+    throw e;
+  }
+}
+
+async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, releaseLock: () => void): Promise<RunningServer> {
+  const storage = new StorageHealth(db);
 
   let https: { key: Buffer; cert: Buffer } | null = null;
   if (config.tls) https = readTls(ensureDevCa(config.tlsDir));
@@ -67,9 +97,12 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     // Over TLS the server speaks HTTP/2, so a client's parallel requests share one connection; HTTP/1.1
     // stays allowed for WebSocket upgrades and plain clients.
     ...(https ? { http2: true, https: { ...https, allowHTTP1: true } } : {}),
-    forceCloseConnections: true,
+    // Stopping is ours (see trackConnections): Fastify's own force-close would cut running requests
+    // of HTTP/1.1 clients and leaves HTTP/2 sessions to the client.
+    forceCloseConnections: false,
     ajv: { customOptions: { removeAdditional: true, allErrors: false } },
   }) as FastifyInstance;
+  const connections = trackConnections(app.server as unknown as HttpServer, !!https);
 
   // Empty JSON bodies ("POST … with the content type JSON and no payload") count as no body.
   app.addContentTypeParser('application/json', { parseAs: 'string' }, (_req, body, done) => {
@@ -121,14 +154,18 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     if (e.code === 'FST_ERR_CTP_BODY_TOO_LARGE') return reply.code(413).send({ error: 'Die Anfrage ist zu groß.' });
     if (e.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return reply.code(415).send({ error: 'Nicht unterstützter Inhaltstyp.' });
     if (e.statusCode && e.statusCode >= 400 && e.statusCode < 500) return reply.code(e.statusCode).send({ error: 'Ungültige Anfrage.' });
+    if (isStorageFailure(err)) {
+      storage.report(`${req.method} ${req.url.split('?')[0]}`, err);
+      return reply.code(503).send({ error: STORAGE_FAILING });
+    }
     req.log.error(err);
     if (!config.log) console.error(err);
     return reply.code(500).send({ error: 'Interner Serverfehler. Bitte versuche es später erneut.' });
   });
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
-  const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const hub = new Hub(db, storage, app.server as unknown as HttpServer, config.appOrigins);
+  const ctx: Ctx = { config, db, storage, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
 
   // Every endpoint family is its own encapsulated plugin: what one family adds (parsers, hooks) stays in it.
   const families: [RouteFamily, string][] = [
@@ -151,7 +188,15 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   for (const [family, prefix] of families) await app.register(async (scope) => family(scope, ctx), { prefix });
 
   const host = config.host === 'localhost' ? '127.0.0.1' : config.host;
-  await app.listen({ port: config.port, host });
+  try {
+    await app.listen({ port: config.port, host });
+  } catch (e) {
+    await app.close().catch(() => {});
+    if ((e as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+      throw new StartupError(`Der Port ${config.port} auf ${host} ist schon belegt (läuft noch ein anderes Programm dort?). KORVANE_PORT wählt einen anderen.`);
+    }
+    throw e;
+  }
   const port = (app.server.address() as AddressInfo).port;
   const scheme = config.tls ? 'https' : 'http';
   const origin = `${scheme}://localhost:${port}`;
@@ -163,18 +208,27 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
 
   let standIns: StandIns | null = null;
   if (config.standIns) {
-    standIns = await startStandIns({ basePort: config.port === 0 ? 0 : port + 1, host, https, seed: config.seed, dataDir: config.dataDir });
+    try {
+      standIns = await startStandIns({ basePort: config.port === 0 ? 0 : port + 1, host, https, seed: config.seed, dataDir: config.dataDir });
+    } catch (e) {
+      hub.close();
+      await app.close().catch(() => {});
+      if (v6) await new Promise<void>((r) => v6.close(() => r()));
+      if ((e as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+        throw new StartupError(`Die Stand-ins brauchen die Ports ${port + 1} bis ${port + 5}; einer davon ist belegt. KORVANE_STANDINS=0 startet ohne sie.`);
+      }
+      throw e;
+    }
   }
   ctx.cdragonOrigin = standIns ? standIns.origins.cdragon : `${scheme}://localhost:${port + 3}`;
   ctx.ddragonOrigin = standIns ? standIns.origins.ddragon : `${scheme}://localhost:${port + 2}`;
 
   const tick = () => {
-    try {
+    storage.probe();
+    storage.guard('Takt der Welt', () => {
       conquestTick(ctx);
       gamesTick(ctx, config.simulator ? 30_000 : 0);
-    } catch (e) {
-      console.error('tick failed', e);
-    }
+    });
   };
   tick();
   const timer = setInterval(tick, 15_000);
@@ -183,7 +237,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const simulator = config.simulator ? new Simulator(ctx, { tickMs: config.simulatorTickMs, log: config.simulatorLog ? (line) => console.log(line) : undefined }) : null;
   simulator?.start();
 
-  let closed = false;
+  let closing: Promise<void> | null = null;
   return {
     app,
     ctx,
@@ -192,18 +246,20 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
     standIns,
     simulator,
     worldShiftMs,
-    async close() {
-      if (closed) return;
-      closed = true;
-      clearInterval(timer);
-      simulator?.stop();
-      hub.io.disconnectSockets(true);
-      await hub.close().catch(() => {});
-      await app.close().catch(() => {});
-      if (v6) await new Promise<void>((r) => v6.close(() => r()));
-      if (standIns) await standIns.close();
-      db.close();
-      releaseLock();
+    close() {
+      closing ??= (async () => {
+        clearInterval(timer);
+        simulator?.stop();
+        hub.close();
+        const drained = connections.drain(SHUTDOWN_GRACE_MS);
+        await app.close().catch(() => {});
+        await drained;
+        if (v6) await new Promise<void>((r) => v6.close(() => r()));
+        if (standIns) await standIns.close();
+        db.close();
+        releaseLock();
+      })();
+      return closing;
     },
   };
 }

@@ -1,11 +1,14 @@
 import type { ServerConfig } from './config.ts';
 import type { DB } from './db/index.ts';
+import type { StorageHealth } from './db/health.ts';
 import type { Hub } from './realtime.ts';
 
 /** What every endpoint family gets: settings, the database and the realtime hub. */
 export interface Ctx {
   config: ServerConfig;
   db: DB;
+  /** Failures of the database outside requests are reported here; `/health` shows them. */
+  storage: StorageHealth;
   hub: Hub;
   /** The server's own origin as clients address it, e.g. https://localhost:7443 (for media addresses). */
   origin: string;

@@ -1,6 +1,7 @@
 import type { Server as HttpServer } from 'node:http';
 import { Server, type Socket } from 'socket.io';
 import type { DB } from './db/index.ts';
+import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
 
@@ -14,6 +15,16 @@ export const KEEP_STATUS_MS = 10 * 60_000;
 /** "status:set" per connection: a few at once, then about three a second; the rest is ignored. */
 const STATUS_BURST = 4;
 const STATUS_EVERY_MS = 300;
+/**
+ * Open connections per token: a client window holds one, and a reconnect may briefly overlap the
+ * old one; a few windows of the development UI in a browser share the cookie's token.
+ */
+export const MAX_SOCKETS_PER_TOKEN = 5;
+/**
+ * Largest realtime message a client may send, in bytes. The only inbound event is a short status
+ * ('42["status:set","invisible"]'); the handshake carries the token (at most 512 characters).
+ */
+export const MAX_MESSAGE_BYTES = 1024;
 
 interface Presence {
   sockets: Set<string>;
@@ -34,6 +45,7 @@ export class Hub {
 
   constructor(
     private db: DB,
+    private storage: StorageHealth,
     server: HttpServer,
     allowedOrigins: string[],
   ) {
@@ -45,14 +57,25 @@ export class Hub {
         cb(null, !origin || allowedOrigins.includes(origin));
       },
       serveClient: false,
+      maxHttpBufferSize: MAX_MESSAGE_BYTES,
     });
     this.io.use((socket, next) => {
       const authToken = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
       const token = typeof authToken === 'string' && authToken ? authToken : tokenOf(socket.handshake.headers);
-      const user = userForToken(this.db, token);
+      let user: ReturnType<typeof userForToken> = null;
+      try {
+        user = userForToken(this.db, token);
+      } catch (e) {
+        this.storage.report('Anmeldung einer Echtzeit-Verbindung', e);
+        return next(new Error('Der Server ist gerade gestört. Bitte versuche es später erneut.'));
+      }
       if (!user) return next(new Error('Nicht angemeldet.'));
+      const tokenHash = hashToken(token!);
+      let open = 0;
+      for (const s of this.io.sockets.sockets.values()) if (s.data.tokenHash === tokenHash) open++;
+      if (open >= MAX_SOCKETS_PER_TOKEN) return next(new Error('Zu viele Echtzeit-Verbindungen mit dieser Anmeldung. Schließe andere Fenster.'));
       socket.data.discordId = user.discord_id;
-      socket.data.tokenHash = hashToken(token!);
+      socket.data.tokenHash = tokenHash;
       next();
     });
     this.io.on('connection', (socket) => this.onConnect(socket));
@@ -71,7 +94,7 @@ export class Hub {
     }
     const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
-    this.touch(id);
+    this.seen(id, 'Echtzeit „connect“');
     socket.emit('presence:init', this.snapshot());
     socket.emit('status:ack', p.status);
     if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
@@ -82,8 +105,10 @@ export class Hub {
       if (!limit.take('status')) return;
       const cur = this.presence.get(id);
       if (!cur) return;
+      // Going invisible is the last moment others saw the user; coming back is seen at once.
+      const wasHidden = cur.status === 'invisible';
       cur.status = status as Status;
-      this.touch(id);
+      if (!wasHidden || status !== 'invisible') this.recordSeen(id, 'Echtzeit „status:set“');
       this.io.to(`user:${id}`).emit('status:ack', status);
       this.broadcastPresence(id);
     });
@@ -92,7 +117,7 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.sockets.delete(socket.id);
-      this.touch(id);
+      this.seen(id, 'Echtzeit „disconnect“');
       if (cur.sockets.size === 0) {
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
@@ -104,8 +129,27 @@ export class Hub {
     });
   }
 
-  private touch(id: string): void {
-    this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+  /**
+   * Records that a user is active now (connection, status, heartbeat), unless the user is
+   * invisible: friends read `last_seen` and must not tell an invisible user from one who is away.
+   */
+  seen(id: string, what: string): void {
+    if (!this.isHidden(id)) this.recordSeen(id, what);
+  }
+
+  /** A database that cannot be written costs only this record. */
+  private recordSeen(id: string, what: string): void {
+    this.storage.guard(`${what}: zuletzt gesehen`, () => {
+      this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+    });
+  }
+
+  /** Invisible now, or between two connections with the kept status invisible. */
+  private isHidden(id: string): boolean {
+    const p = this.presence.get(id);
+    if (p) return p.status === 'invisible';
+    const k = this.kept.get(id);
+    return !!k && k.status === 'invisible' && k.until > Date.now();
   }
 
   /** Everyone visible online, as presence:init lists them. */
@@ -125,7 +169,7 @@ export class Hub {
     if ((this.simulated.get(id) ?? null) === status) return false;
     if (status) this.simulated.set(id, status);
     else this.simulated.delete(id);
-    this.touch(id);
+    this.seen(id, 'Simulator-Präsenz');
     this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
     return true;
   }
@@ -179,9 +223,12 @@ export class Hub {
     this.io.emit(event, payload);
   }
 
-  close(): Promise<void> {
-    return new Promise((resolve) => {
-      this.io.close(() => resolve());
-    });
+  /**
+   * Tells every client that the server goes and ends the realtime engine. The HTTP server itself is
+   * closed by its owner, which also ends the connections that a client keeps open.
+   */
+  close(): void {
+    this.io.disconnectSockets(true);
+    this.io.engine.close();
   }
 }

@@ -1,9 +1,19 @@
-import { startServer } from './app.ts';
+import { startServer, type RunningServer } from './app.ts';
+import { StartupError } from './startup-error.ts';
 import { loadConfig } from './config.ts';
 import { tlsFiles } from './tls.ts';
+import { isStorageFailure } from './db/health.ts';
 
 const config = loadConfig();
-const server = await startServer(config);
+let server: RunningServer;
+try {
+  server = await startServer(config);
+} catch (e) {
+  // What the operator can fix is said in one line; anything else keeps its stack.
+  if (!(e instanceof StartupError)) throw e;
+  console.error(e.message);
+  process.exit(1);
+}
 console.log(`Korvane Entwicklungs-Server läuft auf ${server.origin} (API ${server.origin}/api)`);
 console.log(`Daten: ${config.dataDir}`);
 if (config.tls) console.log(`Entwicklungs-CA: ${tlsFiles(config.tlsDir).ca}`);
@@ -21,11 +31,34 @@ if (server.worldShiftMs === null) {
 }
 console.log(`Anmeldeseite: ${server.origin}/api/auth/login`);
 
+// Database failures are caught where they arise; one that slips through anyway left no half-done
+// work behind (a statement either ran or did not), so the server keeps serving. Any other error
+// may have left the server in a state nobody planned for: it ends the process.
+const lastResort = (kind: string) => (e: unknown) => {
+  if (isStorageFailure(e)) {
+    console.error(`Speicherfehler außerhalb einer Anfrage (${kind}): ${e.message} (${e.code}) – der Server läuft weiter.`);
+    return;
+  }
+  console.error(`Unerwarteter Fehler (${kind}) – der Server wird beendet:`, e);
+  process.exit(1);
+};
+process.on('uncaughtException', lastResort('uncaughtException'));
+process.on('unhandledRejection', lastResort('unhandledRejection'));
+
+/** Clients that hold their connections open are cut after a grace period; this is the very last bound. */
+const STOP_BOUND_MS = 1800;
 let stopping = false;
 const stop = async (signal: string) => {
-  if (stopping) return;
+  if (stopping) {
+    console.log(`${signal} – sofort beendet.`);
+    process.exit(1);
+  }
   stopping = true;
   console.log(`${signal} – Server wird beendet.`);
+  setTimeout(() => {
+    console.error('Der Server hat sich nicht rechtzeitig beendet und wird hart beendet.');
+    process.exit(1);
+  }, STOP_BOUND_MS).unref();
   await server.close();
   process.exit(0);
 };

@@ -73,11 +73,7 @@ export class Simulator {
   start(): void {
     if (this.timer) return;
     this.timer = setInterval(() => {
-      try {
-        this.step();
-      } catch (e) {
-        console.error('simulator step failed', e);
-      }
+      this.ctx.storage.guard('Simulator-Schritt', () => this.step());
     }, this.tickMs);
     this.timer.unref();
   }

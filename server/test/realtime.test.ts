@@ -1,40 +1,19 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { io, type Socket } from 'socket.io-client';
+import type { Socket } from 'socket.io-client';
 import { finishGame, startGame } from '../src/games/service.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
+import { next, socketPool } from './sockets.ts';
 
 let t: TestServer;
-const sockets: Socket[] = [];
+const { connect, closeAll } = socketPool(() => t.srv.origin);
 before(async () => {
   t = await startTestServer();
 });
 after(async () => {
-  for (const s of sockets) s.close();
+  closeAll();
   await t.close();
 });
-
-function connect(token: string): Socket {
-  const s = io(t.srv.origin, { auth: { token }, transports: ['websocket'], reconnection: false, forceNew: true });
-  sockets.push(s);
-  return s;
-}
-
-function next<T = any>(s: Socket, event: string, pred: (p: T) => boolean = () => true, ms = 3000): Promise<T> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      s.off(event, on);
-      reject(new Error(`no ${event} within ${ms} ms`));
-    }, ms);
-    const on = (p: T) => {
-      if (!pred(p)) return;
-      clearTimeout(timer);
-      s.off(event, on);
-      resolve(p);
-    };
-    s.on(event, on);
-  });
-}
 
 const connected = (s: Socket) => (s.connected ? Promise.resolve() : new Promise<void>((r) => s.once('connect', () => r())));
 

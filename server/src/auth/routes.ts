@@ -26,7 +26,7 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
   const signIns = new RateLimiter(SIGN_INS_BURST, SIGN_INS_EVERY_MS);
   const accounts = new RateLimiter(ACCOUNTS_BURST, ACCOUNTS_EVERY_MS);
 
-  app.get('/health', async () => ({ status: 'ok', time: new Date().toISOString() }));
+  app.get('/health', async () => ({ status: 'ok', time: new Date().toISOString(), storage: ctx.storage.state() }));
 
   app.get('/auth/me', async (req) => sessionUser(requireUser(db, req)));
 
@@ -119,7 +119,7 @@ export default async function authRoutes(app: FastifyInstance, ctx: Ctx) {
     return { token };
   });
 
-  const sweep = setInterval(() => signIn.sweep(), 5 * MINUTE);
+  const sweep = setInterval(() => ctx.storage.guard('Aufräumen der Sitzungen', () => signIn.sweep()), 5 * MINUTE);
   sweep.unref();
   app.addHook('onClose', async () => clearInterval(sweep));
 }

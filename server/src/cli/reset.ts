@@ -1,15 +1,25 @@
 import { loadConfig } from '../config.ts';
-import { resetWorld, runningServer } from '../world/anchor.ts';
+import { claimDataDir } from '../db/lock.ts';
+import { StartupError } from '../startup-error.ts';
+import { resetWorld } from '../world/anchor.ts';
 import { seedWorld, DEMO_PLAYER_ID, DEMO_PLAYER_NAME } from '../world/seed.ts';
 
 // Rebuilds the demo world from its seed: the database is thrown away (accounts, sessions and
-// messages included). Refuses while a server runs on the same data directory.
+// messages included). Holds the data directory while it works, so it is refused while a server
+// runs there, and a server cannot start in the middle of it.
 const config = loadConfig();
-const pid = runningServer(config.dataDir);
-if (pid !== null) {
-  console.error(`Der Entwicklungs-Server läuft noch (PID ${pid}) auf ${config.dataDir}. Beende ihn zuerst.`);
+let release: () => void;
+try {
+  release = claimDataDir(config.dataDir, 'Der Reset');
+} catch (e) {
+  if (!(e instanceof StartupError)) throw e;
+  console.error(e.message);
   process.exit(1);
 }
-resetWorld(config.dataDir, config.seed, seedWorld);
+try {
+  resetWorld(config.dataDir, config.seed, seedWorld);
+} finally {
+  release();
+}
 console.log(`Demo-Welt neu aufgebaut in ${config.dataDir} (Seed ${config.seed}).`);
 console.log(`Alle Sitzungen sind ungültig; \`npm --prefix server run token\` gibt ein neues Token für ${DEMO_PLAYER_NAME} (${DEMO_PLAYER_ID}).`);

@@ -1,6 +1,7 @@
 import { loadConfig } from '../config.ts';
 import { openDatabase } from '../db/index.ts';
 import { issueToken } from '../lib/auth.ts';
+import { StartupError } from '../startup-error.ts';
 import { seedWorld, DEMO_PLAYER_ID } from '../world/seed.ts';
 
 // Prints a fresh app token for a player (default: the demo player) of the server's database.
@@ -10,7 +11,14 @@ if (!/^\d{1,24}$/.test(id)) {
   console.error('Aufruf: npm run token -- [discord_id]');
   process.exit(2);
 }
-const db = openDatabase(config.dataDir);
+let db: ReturnType<typeof openDatabase>;
+try {
+  db = openDatabase(config.dataDir);
+} catch (e) {
+  if (!(e instanceof StartupError)) throw e;
+  console.error(e.message);
+  process.exit(1);
+}
 seedWorld(db, config.seed);
 if (!db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id)) {
   console.error(`Unbekannter Spieler: ${id}`);

@@ -2,19 +2,46 @@ import Database from 'better-sqlite3';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { migrations } from './migrations.ts';
+import { isStorageFailure } from './health.ts';
+import { StartupError } from '../startup-error.ts';
+import { normalisedName } from '../lib/text.ts';
 
 export type DB = Database.Database;
 
-/** Opens (and creates) the server database in `dataDir`: WAL, foreign keys on, schema migrated. */
+export const DATABASE_FILE = 'korvane.sqlite3';
+
+/**
+ * Opens (and creates) the server database in `dataDir`: WAL, foreign keys on, checked, schema
+ * migrated. A file that cannot be opened or read, or is damaged, is a StartupError that names it.
+ */
 export function openDatabase(dataDir: string): DB {
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  const db = new Database(join(dataDir, 'korvane.sqlite3'));
-  db.pragma('journal_mode = WAL');
-  db.pragma('foreign_keys = ON');
-  db.pragma('busy_timeout = 5000');
-  db.pragma('synchronous = NORMAL');
-  migrate(db);
-  return db;
+  const file = join(dataDir, DATABASE_FILE);
+  let db: DB | null = null;
+  try {
+    db = new Database(file);
+    db.pragma('journal_mode = WAL');
+    db.pragma('foreign_keys = ON');
+    db.pragma('busy_timeout = 5000');
+    db.pragma('synchronous = NORMAL');
+    // Uniqueness of names is decided on their normalised form, also inside statements.
+    db.function('normalised_name', { deterministic: true }, (v: unknown) => (typeof v === 'string' ? normalisedName(v) : null));
+    // A quick look at every page (about 2 ms for the demo world) finds damage now rather than in a request.
+    const check = db.pragma('quick_check(1)', { simple: true });
+    if (check !== 'ok') throw new StartupError(unusable(file, String(check)));
+    migrate(db);
+    return db;
+  } catch (e) {
+    db?.close();
+    if (e instanceof StartupError) throw e;
+    if (isStorageFailure(e)) throw new StartupError(unusable(file, e.message));
+    throw e;
+  }
+}
+
+/** A database that cannot be used at start: one line with the file and the way out. */
+export function unusable(file: string, reason: string): string {
+  return `Die Datenbank ${file} ist beschädigt oder nicht lesbar (${reason}). \`npm --prefix server run reset\` baut die Demo-Welt neu auf (Konten und Nachrichten gehen dabei verloren).`;
 }
 
 export function migrate(db: DB): void {

@@ -468,4 +468,64 @@ ALTER TABLE tournaments ADD COLUMN seed INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE live_games ADD COLUMN seed INTEGER NOT NULL DEFAULT 0;
 `,
   },
+  {
+    version: 3,
+    name: 'a seeded row whose times were set anew is no longer moved by the anchor',
+    // A player or the running world that sets a seeded row's times (an activated war chest, a
+    // closed vote, an advanced quest) makes them real: the row leaves the seed and keeps them. The
+    // anchor itself moves times while the meta key 'anchoring' exists.
+    sql: `
+CREATE TRIGGER seeded_seasons_made_own AFTER UPDATE OF start_date, end_date ON seasons
+WHEN OLD.seed = 1 AND (OLD.start_date IS NOT NEW.start_date OR OLD.end_date IS NOT NEW.end_date) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE seasons SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_points_events_made_own AFTER UPDATE OF created_at ON points_events
+WHEN OLD.seed = 1 AND (OLD.created_at IS NOT NEW.created_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE points_events SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_territories_made_own AFTER UPDATE OF protection_until ON territories
+WHEN OLD.seed = 1 AND (OLD.protection_until IS NOT NEW.protection_until) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE territories SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_races_made_own AFTER UPDATE OF start_date, end_date, claim_expires_at ON races
+WHEN OLD.seed = 1 AND (OLD.start_date IS NOT NEW.start_date OR OLD.end_date IS NOT NEW.end_date OR OLD.claim_expires_at IS NOT NEW.claim_expires_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE races SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_invasions_made_own AFTER UPDATE OF battle_start_date, battle_end_date, created_at ON invasions
+WHEN OLD.seed = 1 AND (OLD.battle_start_date IS NOT NEW.battle_start_date OR OLD.battle_end_date IS NOT NEW.battle_end_date OR OLD.created_at IS NOT NEW.created_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE invasions SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_invasion_proposals_made_own AFTER UPDATE OF created_at, expires_at, closed_at ON invasion_proposals
+WHEN OLD.seed = 1 AND (OLD.created_at IS NOT NEW.created_at OR OLD.expires_at IS NOT NEW.expires_at OR OLD.closed_at IS NOT NEW.closed_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE invasion_proposals SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_proposal_votes_made_own AFTER UPDATE OF created_at ON proposal_votes
+WHEN OLD.seed = 1 AND (OLD.created_at IS NOT NEW.created_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE proposal_votes SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_perk_votes_made_own AFTER UPDATE OF vote_expires_at ON perk_votes
+WHEN OLD.seed = 1 AND (OLD.vote_expires_at IS NOT NEW.vote_expires_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE perk_votes SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_buffs_made_own AFTER UPDATE OF expires_at, activation_deadline ON buffs
+WHEN OLD.seed = 1 AND (OLD.expires_at IS NOT NEW.expires_at OR OLD.activation_deadline IS NOT NEW.activation_deadline) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE buffs SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_sub_territories_made_own AFTER UPDATE OF invasion_battle_at ON sub_territories
+WHEN OLD.seed = 1 AND (OLD.invasion_battle_at IS NOT NEW.invasion_battle_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE sub_territories SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_teams_made_own AFTER UPDATE OF created_at ON teams
+WHEN OLD.seed = 1 AND (OLD.created_at IS NOT NEW.created_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE teams SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_team_members_made_own AFTER UPDATE OF joined_at ON team_members
+WHEN OLD.seed = 1 AND (OLD.joined_at IS NOT NEW.joined_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE team_members SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_team_matches_made_own AFTER UPDATE OF played_at ON team_matches
+WHEN OLD.seed = 1 AND (OLD.played_at IS NOT NEW.played_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE team_matches SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_team_invites_made_own AFTER UPDATE OF created_at ON team_invites
+WHEN OLD.seed = 1 AND (OLD.created_at IS NOT NEW.created_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE team_invites SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_quest_progress_made_own AFTER UPDATE OF progress, period, completed_at ON quest_progress
+WHEN OLD.seed = 1 AND (OLD.progress IS NOT NEW.progress OR OLD.period IS NOT NEW.period OR OLD.completed_at IS NOT NEW.completed_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE quest_progress SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_news_made_own AFTER UPDATE OF published_at ON news
+WHEN OLD.seed = 1 AND (OLD.published_at IS NOT NEW.published_at) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE news SET seed = 0 WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER seeded_tournaments_made_own AFTER UPDATE OF date ON tournaments
+WHEN OLD.seed = 1 AND (OLD.date IS NOT NEW.date) AND NOT EXISTS (SELECT 1 FROM meta WHERE key = 'anchoring')
+BEGIN UPDATE tournaments SET seed = 0 WHERE rowid = NEW.rowid; END;
+`,
+  },
 ];

@@ -12,7 +12,6 @@ import {
   getUser,
   openRiotProof,
   profileRecord,
-  recordHeartbeat,
   setBio,
   startRiotLink,
   userDirectory,
@@ -44,7 +43,8 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
   });
 
   app.post('/users/me/heartbeat', async (req) => {
-    recordHeartbeat(db, requireUser(db, req));
+    // The hub leaves last_seen alone while the member is invisible.
+    ctx.hub.seen(requireUser(db, req).discord_id, 'Heartbeat');
     return { ok: true };
   });
 

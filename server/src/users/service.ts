@@ -90,10 +90,6 @@ export function userDirectory(db: DB) {
   }));
 }
 
-export function recordHeartbeat(db: DB, u: UserRow): void {
-  db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), u.discord_id);
-}
-
 /** Stores a bio as one line; returns what was stored. */
 export function setBio(db: DB, u: UserRow, raw: string): string {
   refuseControlInText(raw, 'Die Bio');

@@ -1,4 +1,4 @@
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import type { DB } from '../db/index.ts';
 import { getMeta, openDatabase, setMeta } from '../db/index.ts';
@@ -8,11 +8,12 @@ import { dayStart, iso, MINUTE, weekStart } from '../lib/time.ts';
  * The demo world lives relative to a moment, its anchor: the seed wrote every time of the running
  * world (deadlines, windows, periods, recent gains) around it. On each start the seeded rows are
  * moved so that the anchor lies one minute before now, and the world looks as it did a minute after
- * seeding. Rows made later (by players or the simulator) keep their times: they are history.
+ * seeding. Rows made later (by players or the simulator) keep their times: they are history; so
+ * does a seeded row whose times a player or the running world set anew (it leaves the seed).
  */
 
 /** Time columns of the running world, per table (moved on rows with seed = 1). */
-const SHIFTED: { table: string; cols: string[] }[] = [
+export const SHIFTED: { table: string; cols: string[] }[] = [
   { table: 'seasons', cols: ['start_date', 'end_date'] },
   { table: 'points_events', cols: ['created_at'] },
   { table: 'territories', cols: ['protection_until'] },
@@ -57,6 +58,8 @@ export function anchorWorld(db: DB, now = Date.now()): number {
   if (!(shift > 0)) return 0;
   db.function('korvane_shift', { deterministic: true }, (v: unknown, ms: unknown) => shiftIso(v, Number(ms)) as string | null);
   db.transaction(() => {
+    // While this key exists, moving a seeded row's times keeps it seeded (see migration 3).
+    setMeta(db, 'anchoring', '1');
     for (const { table, cols } of SHIFTED) {
       const set = cols.map((c) => `${c} = korvane_shift(${c}, @ms)`).join(', ');
       db.prepare(`UPDATE ${table} SET ${set} WHERE seed = 1`).run({ ms: shift });
@@ -75,6 +78,7 @@ export function anchorWorld(db: DB, now = Date.now()): number {
        WHERE seed = 1`,
     ).run({ day, week });
     setMeta(db, 'world_anchor', iso(now - MINUTE));
+    db.prepare("DELETE FROM meta WHERE key = 'anchoring'").run();
   })();
   return shift;
 }
@@ -85,40 +89,12 @@ export function anchorAge(db: DB, now = Date.now()): number | null {
   return a ? now - Date.parse(a) : null;
 }
 
-// ---- The lock of a running server and the reset ----
-
-const LOCK = 'korvane-server.lock';
-
-/** Records the running server's pid in its data directory (read by the reset command). */
-export function writeLock(dataDir: string): () => void {
-  const file = join(dataDir, LOCK);
-  writeFileSync(file, String(process.pid), { mode: 0o600 });
-  return () => {
-    try {
-      if (readFileSync(file, 'utf8').trim() === String(process.pid)) rmSync(file, { force: true });
-    } catch {
-      /* already gone */
-    }
-  };
-}
-
-/** The pid of a server that still runs on this data directory, or null. */
-export function runningServer(dataDir: string): number | null {
-  const file = join(dataDir, LOCK);
-  if (!existsSync(file)) return null;
-  const pid = Number(readFileSync(file, 'utf8').trim());
-  if (!Number.isInteger(pid) || pid <= 0) return null;
-  try {
-    process.kill(pid, 0);
-    return pid;
-  } catch (e) {
-    return (e as NodeJS.ErrnoException).code === 'EPERM' ? pid : null;
-  }
-}
+// ---- The reset ----
 
 /**
  * Throws the database away and seeds the world anew. Everything goes: accounts, sessions,
- * messages. The releases folder and the certificates are not touched.
+ * messages. The releases folder and the certificates are not touched. The caller holds the data
+ * directory (see claimDataDir), so no running server loses its database.
  */
 export function resetWorld(dataDir: string, seed: string, seedWorld: (db: DB, seed: string, now: number) => void, now = Date.now()): void {
   for (const f of ['korvane.sqlite3', 'korvane.sqlite3-wal', 'korvane.sqlite3-shm']) rmSync(join(dataDir, f), { force: true });
