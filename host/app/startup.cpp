@@ -8,6 +8,7 @@
 
 #include "app/components.hpp"
 #include "app/context.hpp"
+#include "config/identity.hpp"
 #include "assets/app_protocol.hpp"
 #include "audio/sound.hpp"
 #include "bridge/dispatcher.hpp"
@@ -32,9 +33,14 @@ int fatal(const char* what, const std::string& reason) {
 // loaded, so a repeated request is rare: a small cache is enough.
 constexpr size_t kProtocolCacheBytes = 4u * 1024u * 1024u;
 
-// The executable file this process was started from, resolved at start. After an update has
-// replaced that file, /proc/self/exe still names the old (deleted) image, so a restart must start
-// the file by its path to run the new version.
+// The version this file is, where the installer of a later start reads it without running the
+// file: an update never replaces a program file with an older version than the file says it is.
+extern "C" __attribute__((used, section(".korvane_version"))) const char korvane_program_version[] = KORVANE_VERSION;
+
+// The executable file this process was started from, resolved once at start: the update client
+// replaces this file and the restart starts it. After an update has replaced that file,
+// /proc/self/exe still names the old (deleted) image, so a restart must start the file by its
+// path to run the new version.
 std::string started_executable() {
     try {
         return updater::running_executable().string();
@@ -108,7 +114,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());
         bridge::EventHub events;
         bridge::ResourceTable resources;
-        components::Services services{*backend, dispatcher, events, resources, ctx, args};
+        components::Services services{*backend, dispatcher, events, resources, ctx, args, executable};
         services.state.audio_sender = channel.sender;
         components.install_all(services);
 
@@ -133,7 +139,10 @@ int run_application(int argc, char** argv, RunMode mode) {
             const bridge::Caller caller{&window, window.label(), std::string(origin)};
             dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
-        web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
+        web.bridge.on_page_gone = [&](platform::Window& window) {
+            events.forget_window(&window);
+            resources.forget_window(&window);
+        };
         web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };
 
         platform::RunOptions run;

@@ -27,14 +27,15 @@ void install_image(Services& s) {
         } catch (const platform::PlatformError&) {
             throw std::runtime_error(std::string(kImageRefused));
         }
-        return json(s.resources.add_image(std::move(image)));
+        return json(s.resources.add_image(std::move(image), c.caller.window));
     });
     // Denied by the permission set. Read off the main thread: only small regular files, never a
     // device or a pipe.
     s.commands.add("plugin:image|from_path", {"path"}, [&s](Call& c) {
-        s.backend.load_image(c.args.string("path"), [&s, reply = c.reply](std::optional<platform::Image> image, std::string) {
+        const platform::Window* owner = c.caller.window;
+        s.backend.load_image(c.args.string("path"), [&s, owner, reply = c.reply](std::optional<platform::Image> image, std::string) {
             if (!image) return reply->reject(std::string(kImageRefused));
-            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)))));
+            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)), owner)));
         });
     });
     add_sync(s, "plugin:image|new", {"rgba", "width", "height"}, [&s](Call& c) {
@@ -52,7 +53,7 @@ void install_image(Services& s) {
         image->width = static_cast<int>(width);
         image->height = static_cast<int>(height);
         image->rgba = std::move(rgba);
-        return json(s.resources.add_image(std::move(image)));
+        return json(s.resources.add_image(std::move(image), c.caller.window));
     });
     add_sync(s, "plugin:image|rgba", {"rid"}, [&s](Call& c) {
         auto image = image_arg(s, c.args);

@@ -235,6 +235,25 @@ TEST_F(Bridge, ImagesStaySmall) {
     EXPECT_EQ(json::parse(rgba.text).size(), 8192u * 4);
 }
 
+// A page cannot make the host hold without end: images and listeners are bounded per page, and
+// another window's page is not affected by what one holds.
+TEST_F(Bridge, WhatAPageHoldsIsBounded) {
+    const json one_pixel = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+    for (size_t i = 0; i < bridge::kMaxResourcesPerPage; ++i) ASSERT_TRUE(call("plugin:image|new", one_pixel).ok) << i;
+    EXPECT_EQ(call("plugin:image|new", one_pixel),
+              (Answer{false, "a page may hold at most 256 host resources; close some first"}));
+    EXPECT_TRUE(call("plugin:resources|close", {{"rid", 1}}).ok);
+    EXPECT_TRUE(call("plugin:image|new", one_pixel).ok) << "closing one makes room";
+    resources.forget_window(main);
+    EXPECT_EQ(resources.size(), 0u);
+
+    const json listen = {{"event", "probe"}, {"handler", {{"__channel", 1}}}};
+    for (size_t i = 0; i < bridge::kMaxListenersPerPage; ++i) ASSERT_TRUE(call("plugin:event|listen", listen).ok) << i;
+    EXPECT_EQ(call("plugin:event|listen", listen), (Answer{false, "a page may hold at most 256 listeners"}));
+    events.forget_window(main);
+    EXPECT_TRUE(call("plugin:event|listen", listen).ok);
+}
+
 TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
     struct Case {
         json args;
