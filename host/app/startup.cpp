@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -60,6 +62,33 @@ std::string started_executable() {
     ::execv("/proc/self/exe", args);
     std::fprintf(stderr, "restarting failed\n");
     std::_Exit(kFatalExitStatus);
+}
+
+// Development builds: `make run` signs the demo player in with one command by handing the
+// program the player's token in KORVANE_DEV_APP_TOKEN. It becomes the query of the first page's
+// address, which the web UI takes as the program's own start (a link from outside would be asked
+// about). Whoever sets a program's environment is already the user; the variable is removed at
+// once so that a restart does not take it again. Release builds ignore it.
+std::string first_page_query() {
+#ifdef KORVANE_RELEASE_BUILD
+    return {};
+#else
+    const char* given = std::getenv("KORVANE_DEV_APP_TOKEN");
+    if (!given || !*given) return {};
+    std::string query = "?app_token=";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : std::string_view(given)) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            query.push_back(static_cast<char>(c));
+        } else {
+            query.push_back('%');
+            query.push_back(kHex[c >> 4]);
+            query.push_back(kHex[c & 15]);
+        }
+    }
+    ::unsetenv("KORVANE_DEV_APP_TOKEN");
+    return query;
+#endif
 }
 
 // Files and links dragged onto the window reach the page as events, never as a navigation:
@@ -129,7 +158,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         };
         // The root path answers index.html; loading it by name would put "/index.html" in the address
         // bar, which the web UI's router does not know.
-        web.start_url = std::string(config::kAppOrigin) + "/";
+        web.start_url = std::string(config::kAppOrigin) + "/" + first_page_query();
         web.app_origin = std::string(config::kAppOrigin);
         web.bridge.script = [&](std::string_view label) {
             return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
