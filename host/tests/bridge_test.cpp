@@ -254,6 +254,16 @@ TEST_F(Bridge, WhatAPageHoldsIsBounded) {
     EXPECT_TRUE(call("plugin:event|listen", listen).ok);
 }
 
+TEST_F(Bridge, LinksHeldWhileNoPageListensAreBounded) {
+    platform::Launch launch{{"korvane-fraktionen-app"}, "/", ""};
+    for (int i = 0; i < 40; ++i) launch.argv.push_back("korvane-fraktionen://auth?n=" + std::to_string(i));
+    services.on_forwarded_launch(launch);
+    call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 5}}}});
+    ASSERT_EQ(main->delivered.size(), 32u) << "the newest 32 links wait";
+    EXPECT_NE(main->delivered.front().second.find("auth?n=8\""), std::string::npos) << main->delivered.front().second;
+    EXPECT_NE(main->delivered.back().second.find("auth?n=39\""), std::string::npos);
+}
+
 TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
     struct Case {
         json args;

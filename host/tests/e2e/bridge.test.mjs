@@ -333,6 +333,23 @@ test('images stay small: a PNG that declares a huge size is refused from its hea
   }
 });
 
+test('what a page made the host hold goes with the page', async () => {
+  const s = await driver.newSession();
+  try {
+    await s.waitUntil('boot', `return document.readyState === 'complete'`);
+    const rid = await s.run(`${BRIDGE} return inv('plugin:image|new', { rgba: [1, 2, 3, 4], width: 1, height: 1 })`);
+    assert.deepEqual(await s.run(`${BRIDGE} return settle(inv('plugin:image|size', { rid: arguments[0] }))`, rid), { ok: { width: 1, height: 1 } });
+    await s.run(`location.reload(); return true`);
+    await sleep(500);
+    await s.waitUntil('the new page', `return document.readyState === 'complete' && !!document.querySelector('body')`);
+    assert.deepEqual(await s.run(`${BRIDGE} return settle(inv('plugin:resources|close', { rid: arguments[0] }))`, rid), {
+      err: `resource id ${rid} is invalid`,
+    });
+  } finally {
+    await s.end();
+  }
+});
+
 test('events: listeners get emitted events in order; unlisten stops them', async () => {
   const s = await driver.newSession();
   try {

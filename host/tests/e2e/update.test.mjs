@@ -14,7 +14,7 @@ import { appendFileSync, copyFileSync, chmodSync, mkdirSync, mkdtempSync, readFi
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy } from './harness.mjs';
+import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy, screenshotDisplay } from './harness.mjs';
 
 const BUILT_IN = '0.4.0';
 let display, server, serverLog = '', base, releases, artifact, otherKey, preload;
@@ -334,6 +334,7 @@ test('a host that trickles fails the install within its deadline, the overlay le
     await run.s.waitUntil('the overlay', `return !!document.querySelector('.overlay')`, 30000);
     const shown = Date.now();
     await waitFor('the download in its temporary file', () => binFiles(program).length === 2, 10000, 100);
+    await screenshotDisplay(display.display, 'update-overlay-trickle');
     await run.s.waitUntil('the overlay to go', `return !document.querySelector('.overlay')`, 90000, 500);
     console.log(`the trickled install failed ${((Date.now() - shown) / 1000).toFixed(1)} s after the overlay showed`);
     const line = (await recorded(run.s)).console.find((l) => l.startsWith('Update fehlgeschlagen:'));
