@@ -129,6 +129,15 @@ void StagedFile::write(std::span<const uint8_t> bytes) {
     size_ += bytes.size();
 }
 
+size_t StagedFile::read_at(uint64_t offset, std::span<uint8_t> buffer) const {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw UpdateError("reading the update failed: " + errno_text(errno));
+        return static_cast<size_t>(n);
+    }
+}
+
 std::span<const uint8_t> StagedFile::contents() {
     if (size_ == 0) return {};
     if (!map_) {

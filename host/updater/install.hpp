@@ -49,6 +49,9 @@ public:
 
     void write(std::span<const uint8_t> bytes);
     uint64_t size() const { return size_; }
+    // Reads the file from its start in pieces into `buffer`; 0 at the end. Call after the last
+    // write. (Verifying this way keeps the file out of memory.)
+    size_t read_at(uint64_t offset, std::span<uint8_t> buffer) const;
     // The whole file, flushed to disk and mapped read-only (no copy in memory); valid while the
     // file lives. Call after the last write.
     std::span<const uint8_t> contents();

@@ -115,7 +115,14 @@ void download(const Release& release, const UpdaterConfig& config, const Downloa
         throw UpdateError("the download failed with status " + std::to_string(res.status));
     if (events.finished) events.finished();
 
-    const VerifiedSignature verified = verify_minisign(into.contents(), release.signature, config.public_key);
+    uint64_t offset = 0;
+    const auto read = [&](std::span<uint8_t> buffer) {
+        const size_t n = into.read_at(offset, buffer);
+        offset += n;
+        return n;
+    };
+    const VerifiedSignature verified =
+        verify_minisign_stream(read, [&] { return into.contents(); }, release.signature, config.public_key);
     const std::string expected = release_comment(config.program, release.feed.version, config.target, config.arch);
     if (verified.trusted_comment != expected)
         throw SignatureError("the update's signature is for `" + verified.trusted_comment + "`, not for `" + expected + "`");
