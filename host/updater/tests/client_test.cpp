@@ -224,6 +224,21 @@ TEST_F(Client, DownloadWithLengthReportsProgressToTheFullSize) {
     EXPECT_EQ(rec.received, artifact->size());
 }
 
+// The staged file is verified where it lies: read in pieces for a hashed signature, whole for a
+// legacy one; either way a signature of other bytes fails.
+TEST_F(Client, TheStagedFileIsVerifiedWithEitherSignatureKind) {
+    artifact_answer("artifact");
+    const std::string legacy = sign(*ours, *keys / "artifact", true, comment_for("0.4.1"));
+    Recorded rec;
+    EXPECT_EQ(fetch(release("artifact", legacy), config(), rec.sink()), bytes_of(*artifact));
+    write_file(*keys / "other", *artifact + "x");
+    for (bool legacy_kind : {false, true}) {
+        const std::string other_bytes = sign(*ours, *keys / "other", legacy_kind, comment_for("0.4.1"));
+        Recorded r;
+        EXPECT_THROW(fetch(release("artifact", other_bytes), config(), r.sink()), SignatureError) << legacy_kind;
+    }
+}
+
 TEST_F(Client, DownloadWithoutLengthStartsWithNull) {
     artifact_answer("artifact-stream", false);
     Recorded rec;
