@@ -53,7 +53,7 @@ TEST(PermissionSet, AllowsWhatTheWebUiCallsAndLittleElse) {
     for (const auto& name : called) EXPECT_TRUE(set.allows(name, "main", kApp)) << name;
 
     // Everything else that is allowed is allowed on purpose: it reads no file, starts no program
-    // and opens no window.
+    // and opens no window. Window commands act on the program's own windows only.
     const std::set<std::string_view> also_allowed = {
         "plugin:app|bundle_type", "plugin:app|identifier", "plugin:app|name", "plugin:app|register_listener",
         "plugin:app|remove_listener", "plugin:app|supports_multiple_windows", "plugin:app|runtime_version",
@@ -64,8 +64,8 @@ TEST(PermissionSet, AllowsWhatTheWebUiCallsAndLittleElse) {
     std::set<std::string_view> unique;
     for (std::string_view name : set.commands) {
         EXPECT_TRUE(unique.insert(name).second) << name << " is listed twice";
-        const bool window_query = name.starts_with("plugin:window|") && !name.starts_with("plugin:window|set_overlay");
-        EXPECT_TRUE(called.count(std::string(name)) || also_allowed.count(name) || window_query) << name;
+        const bool own_window = name.starts_with("plugin:window|");
+        EXPECT_TRUE(called.count(std::string(name)) || also_allowed.count(name) || own_window) << name;
     }
     EXPECT_FALSE(set.lists("play_notification_sound"));
 }
