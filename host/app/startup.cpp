@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "app/components.hpp"
 #include "app/context.hpp"
+#include "config/identity.hpp"
 #include "assets/app_protocol.hpp"
 #include "audio/sound.hpp"
 #include "bridge/dispatcher.hpp"
@@ -32,9 +35,14 @@ int fatal(const char* what, const std::string& reason) {
 // loaded, so a repeated request is rare: a small cache is enough.
 constexpr size_t kProtocolCacheBytes = 4u * 1024u * 1024u;
 
-// The executable file this process was started from, resolved at start. After an update has
-// replaced that file, /proc/self/exe still names the old (deleted) image, so a restart must start
-// the file by its path to run the new version.
+// The version this file is, where the installer of a later start reads it without running the
+// file: an update never replaces a program file with an older version than the file says it is.
+extern "C" __attribute__((used, section(".korvane_version"))) const char korvane_program_version[] = KORVANE_VERSION;
+
+// The executable file this process was started from, resolved once at start: the update client
+// replaces this file and the restart starts it. After an update has replaced that file,
+// /proc/self/exe still names the old (deleted) image, so a restart must start the file by its
+// path to run the new version.
 std::string started_executable() {
     try {
         return updater::running_executable().string();
@@ -54,6 +62,33 @@ std::string started_executable() {
     ::execv("/proc/self/exe", args);
     std::fprintf(stderr, "restarting failed\n");
     std::_Exit(kFatalExitStatus);
+}
+
+// Development builds: `make run` signs the demo player in with one command by handing the
+// program the player's token in KORVANE_DEV_APP_TOKEN. It becomes the query of the first page's
+// address, which the web UI takes as the program's own start (a link from outside would be asked
+// about). Whoever sets a program's environment is already the user; the variable is removed at
+// once so that a restart does not take it again. Release builds ignore it.
+std::string first_page_query() {
+#ifdef KORVANE_RELEASE_BUILD
+    return {};
+#else
+    const char* given = std::getenv("KORVANE_DEV_APP_TOKEN");
+    if (!given || !*given) return {};
+    std::string query = "?app_token=";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : std::string_view(given)) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            query.push_back(static_cast<char>(c));
+        } else {
+            query.push_back('%');
+            query.push_back(kHex[c >> 4]);
+            query.push_back(kHex[c & 15]);
+        }
+    }
+    ::unsetenv("KORVANE_DEV_APP_TOKEN");
+    return query;
+#endif
 }
 
 // Files and links dragged onto the window reach the page as events, never as a navigation:
@@ -108,7 +143,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());
         bridge::EventHub events;
         bridge::ResourceTable resources;
-        components::Services services{*backend, dispatcher, events, resources, ctx, args};
+        components::Services services{*backend, dispatcher, events, resources, ctx, args, executable};
         services.state.audio_sender = channel.sender;
         components.install_all(services);
 
@@ -123,7 +158,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         };
         // The root path answers index.html; loading it by name would put "/index.html" in the address
         // bar, which the web UI's router does not know.
-        web.start_url = std::string(config::kAppOrigin) + "/";
+        web.start_url = std::string(config::kAppOrigin) + "/" + first_page_query();
         web.app_origin = std::string(config::kAppOrigin);
         web.bridge.script = [&](std::string_view label) {
             return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
@@ -133,7 +168,10 @@ int run_application(int argc, char** argv, RunMode mode) {
             const bridge::Caller caller{&window, window.label(), std::string(origin)};
             dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
-        web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
+        web.bridge.on_page_gone = [&](platform::Window& window) {
+            events.forget_window(&window);
+            resources.forget_window(&window);
+        };
         web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };
 
         platform::RunOptions run;

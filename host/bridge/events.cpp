@@ -1,6 +1,7 @@
 #include "bridge/events.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/platform.hpp"
 
@@ -31,6 +32,9 @@ bool EventHub::valid_name(std::string_view name) {
 }
 
 uint64_t EventHub::listen(platform::Window* window, std::string event, EventTarget target, uint64_t channel) {
+    const auto held = std::count_if(listeners_.begin(), listeners_.end(), [window](const Listener& l) { return l.window == window; });
+    if (static_cast<size_t>(held) >= kMaxListenersPerPage)
+        throw std::runtime_error("a page may hold at most " + std::to_string(kMaxListenersPerPage) + " listeners");
     const uint64_t id = next_id_++;
     listeners_.push_back(Listener{id, std::move(event), std::move(target), window, channel});
     return id;

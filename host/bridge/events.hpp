@@ -22,12 +22,16 @@ struct EventTarget {
     static EventTarget parse(const json& value, std::string_view arg);
 };
 
+// The most listeners one page may hold; more are refused until it removes some or goes.
+inline constexpr size_t kMaxListenersPerPage = 256;
+
 class EventHub {
 public:
     // Event names: letters, digits, "-", "/", ":" and "_".
     static bool valid_name(std::string_view name);
 
-    // Returns the listener id.
+    // Returns the listener id. Throws std::runtime_error when the window's page holds the most
+    // listeners it may.
     uint64_t listen(platform::Window* window, std::string event, EventTarget target, uint64_t channel);
     // False when no listener `id` for `event` exists.
     bool unlisten(std::string_view event, uint64_t id);

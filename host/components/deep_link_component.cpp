@@ -16,6 +16,8 @@ namespace korvane::components {
 namespace {
 
 constexpr const char* kEvent = "deep-link-received";
+// Links held while no page listens; older ones give way to newer ones beyond this.
+constexpr size_t kMaxHeldLinks = 32;
 
 bool is_program_link(std::string_view arg) {
     const std::string prefix = std::string(config::kDeepLinkScheme) + "://";
@@ -59,6 +61,7 @@ public:
         std::erase_if(held_, [](const std::string& a) { return !is_program_link(a); });
         s.receive_links = [this](const std::vector<std::string>& links) {
             held_.insert(held_.end(), links.begin(), links.end());
+            while (held_.size() > kMaxHeldLinks) held_.pop_front();
             deliver();
         };
         s.on_listen.push_back([this](const std::string& event) {

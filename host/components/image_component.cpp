@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "components/png_header.hpp"
 #include "components/support.hpp"
 
 namespace korvane::components {
@@ -18,14 +19,23 @@ std::shared_ptr<const platform::Image> image_arg(Services& s, const bridge::Args
 void install_image(Services& s) {
     add_sync(s, "plugin:image|from_bytes", {"bytes"}, [&s](Call& c) {
         auto bytes = c.args.bytes("bytes");
-        auto image = std::make_shared<const platform::Image>(s.backend.decode_image(bytes));
-        return json(s.resources.add_image(std::move(image)));
+        // The declared size decides before the decoder, which would allocate it, ever runs.
+        if (!png_within_limits(bytes)) throw std::runtime_error(std::string(kImageRefused));
+        std::shared_ptr<const platform::Image> image;
+        try {
+            image = std::make_shared<const platform::Image>(s.backend.decode_image(bytes));
+        } catch (const platform::PlatformError&) {
+            throw std::runtime_error(std::string(kImageRefused));
+        }
+        return json(s.resources.add_image(std::move(image), c.caller.window));
     });
-    // Read off the main thread: only small regular files, never a device or a pipe.
+    // Denied by the permission set. Read off the main thread: only small regular files, never a
+    // device or a pipe.
     s.commands.add("plugin:image|from_path", {"path"}, [&s](Call& c) {
-        s.backend.load_image(c.args.string("path"), [&s, reply = c.reply](std::optional<platform::Image> image, std::string error) {
-            if (!image) return reply->reject(error);
-            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)))));
+        const platform::Window* owner = c.caller.window;
+        s.backend.load_image(c.args.string("path"), [&s, owner, reply = c.reply](std::optional<platform::Image> image, std::string) {
+            if (!image) return reply->reject(std::string(kImageRefused));
+            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)), owner)));
         });
     });
     add_sync(s, "plugin:image|new", {"rgba", "width", "height"}, [&s](Call& c) {
@@ -43,7 +53,7 @@ void install_image(Services& s) {
         image->width = static_cast<int>(width);
         image->height = static_cast<int>(height);
         image->rgba = std::move(rgba);
-        return json(s.resources.add_image(std::move(image)));
+        return json(s.resources.add_image(std::move(image), c.caller.window));
     });
     add_sync(s, "plugin:image|rgba", {"rid"}, [&s](Call& c) {
         auto image = image_arg(s, c.args);

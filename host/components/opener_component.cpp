@@ -24,17 +24,19 @@ void install(Services& s) {
             throw std::runtime_error("opening with a named program is not supported; omit `with`");
         }
         if (!plain_text(url) || !config::opener_allows(url)) throw std::runtime_error("Not allowed to open url " + url);
-        s.backend.open_uri(url, [reply = c.reply](std::string error) {
+        s.backend.open_uri(config::opener_address(url), [reply = c.reply](std::string error) {
             if (error.empty()) reply->resolve(nullptr);
             else reply->reject(error);
         });
     });
+    // Denied by the permission set. Every failure reads the same, so that no answer tells a
+    // missing folder from one that cannot be read.
     s.commands.add("plugin:opener|reveal_item_in_dir", {"path"}, [&s](Call& c) {
         const std::string path = c.args.string("path");
         if (path.empty() || path.front() != '/') throw std::runtime_error("the path must be absolute");
         s.backend.reveal_file(path, [reply = c.reply](std::string error) {
             if (error.empty()) reply->resolve(nullptr);
-            else reply->reject(error);
+            else reply->reject("the folder cannot be shown");
         });
     });
 }

@@ -30,6 +30,9 @@ struct Services {
     bridge::ResourceTable& resources;
     const app::AppContext& context;
     std::vector<std::string> argv;  // this process's arguments, program first
+    // The program file this process started from, resolved once at start (empty when unknown):
+    // the update replaces this file and the restart starts it.
+    std::string executable;
 
     ManagedState state;
     // Set by components while assembling.

@@ -138,6 +138,14 @@ public:
             throw std::runtime_error("the update client's worker threads cannot start: " + reason);
         }
 
+        executable_ = s.executable;
+        // What an install that was killed left beside the program goes, off the main thread.
+        try {
+            run_on_worker([installer = std::shared_ptr<updater::Installer>(make_installer())] { installer->remove_leftovers(); });
+        } catch (const std::exception&) {
+            // Without its own file the program cannot update itself, nor has it left anything.
+        }
+
         s.commands.add("plugin:updater|check", {"headers", "timeout"}, [this, &s](Call& c) { check(s, c); });
         s.commands.add("plugin:updater|download_and_install", {"rid", "onEvent", "headers", "timeout"},
                        [this, &s](Call& c) { download_and_install(s, c); });
@@ -155,6 +163,8 @@ private:
     }
 
     void check(Services& s, Call& c) {
+        // A page cannot queue work without end: checks wait for each other on the workers.
+        if (checks_running_ >= kMaxRunningChecks) throw std::runtime_error("too many update checks at once");
         updater::CheckOptions options;
         options.request = request_options(c.args);
         options.request.cancel = cancel_.get();
@@ -166,7 +176,8 @@ private:
         } catch (const std::exception&) {
             // Without its own file the program cannot update itself; the check still answers.
         }
-        run_on_worker([config = config_, options, queue, installer, reply = c.reply, &s] {
+        const platform::Window* page = c.caller.window;
+        run_on_worker([this, config = config_, options, queue, installer, page, reply = c.reply, &s] {
             std::optional<Release> found;
             std::string error;
             bool self_install = false;
@@ -185,16 +196,24 @@ private:
             } catch (const std::exception& e) {
                 error = e.what();
             }
-            queue->post([found = std::move(found), error = std::move(error), self_install, config, reply, &s]() mutable {
+            queue->post([this, found = std::move(found), error = std::move(error), self_install, config, page, reply, &s]() mutable {
+                --checks_running_;
                 if (!error.empty()) return reply->reject(error);
+                // Only the newest check's release is kept (unless it is being installed): a page
+                // that checks again and again holds one.
+                if (last_release_ && *last_release_ != installing_rid_) s.resources.close(*last_release_);
+                last_release_.reset();
                 if (!found) return reply->resolve(nullptr);
-                // The release stays here; the page gets its id.
-                const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)));
+                // The release stays here, for the page that asked; the page gets its id.
+                const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)), page);
+                last_release_ = rid;
                 json record = updater::update_record(*s.resources.get<const Release>(rid), config, rid);
                 record["selfInstall"] = self_install;
                 reply->resolve(record);
             });
         });
+        // Counted once queued; the answer, which uncounts it, runs on this thread later.
+        ++checks_running_;
     }
 
     void download_and_install(Services& s, Call& c) {
@@ -209,6 +228,7 @@ private:
         std::shared_ptr<updater::Installer> installer = make_installer();
 
         installing_ = true;
+        installing_rid_ = static_cast<uint32_t>(rid);
         platform::Window* window = c.caller.window;
         // The page that asked; once it is replaced (a reload), its channel ids belong to nobody or
         // to listeners of the new page, which must not get this download's messages.
@@ -234,6 +254,7 @@ private:
             }
             queue->post([this, error = std::move(error), reply] {
                 installing_ = false;
+                installing_rid_ = 0;
                 if (!error.empty()) {
                     log::error("updater: the update was not installed: " + error);
                     return reply->reject(error);
@@ -244,7 +265,9 @@ private:
     }
 
     std::shared_ptr<updater::Installer> make_installer() const {
-        return setup_.installer ? setup_.installer() : std::shared_ptr<updater::Installer>(updater::platform_installer());
+        if (setup_.installer) return setup_.installer();
+        if (executable_.empty()) throw std::runtime_error("the program's own file is not known");
+        return std::shared_ptr<updater::Installer>(updater::platform_installer(executable_));
     }
 
     UpdaterSetup setup_;
@@ -252,7 +275,13 @@ private:
     GThreadPool* pool_ = nullptr;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    bool installing_ = false;  // main thread only
+    static constexpr int kMaxRunningChecks = 4;
+    std::string executable_;
+    // Main thread only.
+    bool installing_ = false;
+    uint32_t installing_rid_ = 0;
+    std::optional<uint32_t> last_release_;
+    int checks_running_ = 0;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace korvane::components {
 struct UpdaterSetup {
     // Empty: updater::build_config with the program's version.
     std::function<updater::UpdaterConfig(const app::AppContext&)> config;
-    // Empty: updater::platform_installer(), the running executable.
+    // Empty: updater::platform_installer() for the program's own file (Services::executable).
     std::function<std::shared_ptr<updater::Installer>()> installer;
 };
 

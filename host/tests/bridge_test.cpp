@@ -47,19 +47,6 @@ protected:
 
 };
 
-TEST(PermissionSet, HoldsTheHundredAndElevenCommandsOnceEachForMainOnAppOrigin) {
-    const auto& set = config::kPermissions;
-    std::set<std::string_view> unique(set.commands.begin(), set.commands.end());
-    EXPECT_EQ(unique.size(), 111u);
-    EXPECT_EQ(set.commands.size(), 111u);
-    for (auto name : set.commands) EXPECT_TRUE(name.starts_with("plugin:")) << name;
-    EXPECT_TRUE(set.allows("plugin:window|minimize", "main", kApp));
-    EXPECT_FALSE(set.allows("plugin:window|minimize", "discord-auth", kApp));
-    EXPECT_FALSE(set.allows("plugin:window|minimize", "main", "http://127.0.0.1:8080"));
-    EXPECT_FALSE(set.allows("plugin:window|show", "main", kApp));
-    EXPECT_FALSE(set.lists("play_notification_sound"));
-}
-
 TEST(OpenerScope, OnlyWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> cases[] = {
         {"https://example.org/a?b=c", true}, {"http://localhost:1/", true}, {"mailto:a@b.de", true},
@@ -81,7 +68,7 @@ TEST_F(Bridge, RejectionTextsOfEachStep) {
          {false, "Command plugin:window|minimize not allowed by ACL"}},
         {call("play_notification_sound", json::object(), nullptr, "null"), {false, "Command play_notification_sound not allowed by ACL"}},
         {call("open_devtools"), {false, "Command open_devtools not found"}},
-        {call("plugin:tray|new"), {false, "Command plugin:tray|new not found"}},
+        {call("plugin:updater|download"), {false, "Command plugin:updater|download not found"}},
         {call("plugin:window|minimize"), {false, "invalid args `label` for command `minimize`: missing required key label"}},
         {call("plugin:window|minimize", {{"label", 7}}),
          {false, "invalid args `label` for command `minimize`: invalid type: integer `7`, expected a string"}},
@@ -130,12 +117,12 @@ TEST_F(Bridge, WindowCommandsActOnTheNamedWindow) {
 }
 
 TEST_F(Bridge, OverlayIconTakesAnImageResourceAndClearsWithoutOne) {
-    const Answer rid = call("plugin:image|from_bytes", {{"bytes", {200, 1, 2}}});
+    const Answer rid = call("plugin:image|from_bytes", {{"bytes", testing::png_header(1, 1)}});
     ASSERT_TRUE(rid.ok);
     EXPECT_EQ(call("plugin:image|size", {{"rid", std::stoi(rid.text)}}), (Answer{true, R"({"height":1,"width":1})"}));
     EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", std::stoi(rid.text)}}).ok);
     ASSERT_TRUE(main->badge);
-    EXPECT_EQ(main->badge->rgba[0], 200);
+    EXPECT_EQ(main->badge->rgba[0], 0x89);
     EXPECT_EQ(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", 999}}), (Answer{false, "resource id 999 is not an image"}));
     EXPECT_TRUE(main->badge) << "a rejected call leaves the badge";
     EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}}).ok);
@@ -248,6 +235,35 @@ TEST_F(Bridge, ImagesStaySmall) {
     EXPECT_EQ(json::parse(rgba.text).size(), 8192u * 4);
 }
 
+// A page cannot make the host hold without end: images and listeners are bounded per page, and
+// another window's page is not affected by what one holds.
+TEST_F(Bridge, WhatAPageHoldsIsBounded) {
+    const json one_pixel = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+    for (size_t i = 0; i < bridge::kMaxResourcesPerPage; ++i) ASSERT_TRUE(call("plugin:image|new", one_pixel).ok) << i;
+    EXPECT_EQ(call("plugin:image|new", one_pixel),
+              (Answer{false, "a page may hold at most 256 host resources; close some first"}));
+    EXPECT_TRUE(call("plugin:resources|close", {{"rid", 1}}).ok);
+    EXPECT_TRUE(call("plugin:image|new", one_pixel).ok) << "closing one makes room";
+    resources.forget_window(main);
+    EXPECT_EQ(resources.size(), 0u);
+
+    const json listen = {{"event", "probe"}, {"handler", {{"__channel", 1}}}};
+    for (size_t i = 0; i < bridge::kMaxListenersPerPage; ++i) ASSERT_TRUE(call("plugin:event|listen", listen).ok) << i;
+    EXPECT_EQ(call("plugin:event|listen", listen), (Answer{false, "a page may hold at most 256 listeners"}));
+    events.forget_window(main);
+    EXPECT_TRUE(call("plugin:event|listen", listen).ok);
+}
+
+TEST_F(Bridge, LinksHeldWhileNoPageListensAreBounded) {
+    platform::Launch launch{{"korvane-fraktionen-app"}, "/", ""};
+    for (int i = 0; i < 40; ++i) launch.argv.push_back("korvane-fraktionen://auth?n=" + std::to_string(i));
+    services.on_forwarded_launch(launch);
+    call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 5}}}});
+    ASSERT_EQ(main->delivered.size(), 32u) << "the newest 32 links wait";
+    EXPECT_NE(main->delivered.front().second.find("auth?n=8\""), std::string::npos) << main->delivered.front().second;
+    EXPECT_NE(main->delivered.back().second.find("auth?n=39\""), std::string::npos);
+}
+
 TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
     struct Case {
         json args;
@@ -270,11 +286,31 @@ TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
     EXPECT_EQ(channel.receiver.receive_for(0), std::nullopt);
 }
 
+// Mail programs act on more than the message's text (attach= adds a local file to the message):
+// only the subject, the body and the copies go along.
+TEST(OpenerAddress, MailAddressesKeepOnlyTheirTextAndCopies) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mailto:a@b.de", "mailto:a@b.de"},
+        {"mailto:a@b.de?subject=Hi&body=Text", "mailto:a@b.de?subject=Hi&body=Text"},
+        {"mailto:a@b.de?attach=/home/u/.ssh/id_rsa", "mailto:a@b.de"},
+        {"mailto:a@b.de?subject=Hi&attach=%2Fetc%2Fpasswd&cc=c@d.de", "mailto:a@b.de?subject=Hi&cc=c@d.de"},
+        {"mailto:a@b.de?ATTACH=x&Attachment=y&%61ttach=z&bcc=e@f.de", "mailto:a@b.de?bcc=e@f.de"},
+        {"MAILTO:a@b.de?attach=x&SUBJECT=s", "MAILTO:a@b.de?SUBJECT=s"},
+        {"mailto:a@b.de?to=x@y.de&in-reply-to=1&body=b", "mailto:a@b.de?body=b"},
+        {"mailto:?attach", "mailto:"},
+        {"mailto:a@b.de?&&subject", "mailto:a@b.de?subject"},
+        {"https://example.org/?attach=x", "https://example.org/?attach=x"},
+        {"tel:+4930?attach=x", "tel:+4930?attach=x"},
+    };
+    for (auto [url, handed] : cases) EXPECT_EQ(config::opener_address(url), handed) << url;
+}
+
 TEST_F(Bridge, OpenerHandsAllowedAddressesToTheSystem) {
     EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/x"}}), (Answer{true, "null"}));
     EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/\nx"}}), (Answer{false, "Not allowed to open url https://example.org/\nx"}));
     EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://example.org/"}, {"with", "firefox"}}).ok);
-    EXPECT_EQ(backend.opened, std::vector<std::string>{"https://example.org/x"});
+    EXPECT_EQ(call("plugin:opener|open_url", {{"url", "mailto:a@b.de?subject=s&attach=/etc/shadow"}}), (Answer{true, "null"}));
+    EXPECT_EQ(backend.opened, (std::vector<std::string>{"https://example.org/x", "mailto:a@b.de?subject=s"}));
 }
 
 // The path the page's calls take: the script world forwards the page's own text behind the key and

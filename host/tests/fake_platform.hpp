@@ -59,6 +59,15 @@ public:
     uint64_t page = 1;  // the page generation; a test "reloads" by changing it
 };
 
+// The first bytes of a PNG file (signature and IHDR chunk) that declares `width` × `height`.
+inline std::vector<uint8_t> png_header(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // depth 8, RGBA, no interlace, CRC (not checked here)
+    return b;
+}
+
 class FakeBackend final : public platform::Backend {
 public:
     int run(const platform::RunOptions&, const std::function<void()>& ready) override {
@@ -79,23 +88,32 @@ public:
     std::optional<platform::Monitor> monitor_at(int, int) const override { return std::nullopt; }
     platform::Position cursor_position() const override { return {}; }
     platform::Image decode_image(const std::vector<uint8_t>& bytes) const override {
-        // Stands in for a decoder: "images" are 1 × 1 of the first byte.
-        if (bytes.empty()) throw platform::PlatformError("the bytes are not a PNG image");
+        // Stands in for a decoder: "images" are 1 × 1 of the first byte; fewer bytes than a whole
+        // header chunk (with its check sum) are damaged.
+        ++decode_calls;
+        if (bytes.size() < 33) throw platform::PlatformError("the PNG image is damaged");
         return platform::Image{1, 1, {bytes[0], bytes[0], bytes[0], 255}};
     }
     void load_image(const std::string& path, std::function<void(std::optional<platform::Image>, std::string)> done) override {
+        loaded_paths.push_back(path);
         done(std::nullopt, path + ": no files here");
     }
     void open_uri(const std::string& uri, std::function<void(std::string)> done) override {
         opened.push_back(uri);
         done("");
     }
-    void reveal_file(const std::string&, std::function<void(std::string)> done) override { done(""); }
+    void reveal_file(const std::string& path, std::function<void(std::string)> done) override {
+        revealed.push_back(path);
+        done("");
+    }
     std::string engine_version() const override { return "fake 1.0"; }
     void quit(int status) override { quit_status = status; }
 
     std::vector<std::unique_ptr<FakeWindow>> owned;
     std::vector<std::string> opened;
+    std::vector<std::string> loaded_paths;
+    std::vector<std::string> revealed;
+    mutable int decode_calls = 0;
     std::optional<int> quit_status;
 };
 

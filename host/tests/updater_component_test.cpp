@@ -182,6 +182,23 @@ TEST_F(UpdaterComponent, ChecksAndInstallsOffTheMainThreadWithOrderedEventsBefor
     EXPECT_EQ(gone.text, "resource id " + std::to_string(rid) + " is not an update");
 }
 
+// A page that checks at every start, or again and again, holds one release: the newest.
+TEST_F(UpdaterComponent, EachCheckReplacesTheReleaseTheLastOneLeft) {
+    start("good");
+    std::vector<uint32_t> rids;
+    for (int i = 0; i < 5; ++i) {
+        const Answer found = call("plugin:updater|check");
+        ASSERT_TRUE(found.ok) << found.text;
+        rids.push_back(json::parse(found.text)["rid"]);
+        EXPECT_EQ(resources.size(), 1u) << "after check " << i + 1;
+    }
+    const Answer stale = call("plugin:updater|download_and_install", {{"rid", rids.front()}, {"onEvent", {{"__channel", 1}}}});
+    EXPECT_EQ(stale.text, "resource id " + std::to_string(rids.front()) + " is not an update");
+    EXPECT_EQ(resources.owned_by(main), 1u) << "the release belongs to the page that asked";
+    const Answer installed = call("plugin:updater|download_and_install", {{"rid", rids.back()}, {"onEvent", {{"__channel", 1}}}});
+    EXPECT_TRUE(installed.ok) << installed.text;
+}
+
 TEST_F(UpdaterComponent, ProgressGoesOnlyToThePageThatAsked) {
     start("good");
     const Answer found = call("plugin:updater|check");

@@ -1,5 +1,6 @@
 #include "updater/http_client.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -60,7 +61,12 @@ struct Transfer {
     std::string body;
     std::string abort_reason;  // why a callback stopped the transfer
     const std::atomic<bool>* cancel = nullptr;
+    PaceGuard* pace = nullptr;
 };
+
+int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -114,6 +120,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         t->abort_reason = "the transfer was cancelled";
         return 1;
     }
+    // libcurl calls this about once a second even while nothing arrives, so a trickle is seen.
+    if (t->pace)
+        if (auto slow = t->pace->observe(monotonic_ms(), t->received)) {
+            t->abort_reason = std::move(*slow);
+            return 1;
+        }
     return 0;
 }
 
@@ -181,6 +193,9 @@ HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, con
     // Fails like a request that cannot reach the network.
     if (!api.error.empty()) throw UpdateError(api.error);
     std::string url = start_url;
+    // One deadline and one pace for the whole request, however many redirects it takes.
+    const int64_t deadline = opt.timeout_ms > 0 ? monotonic_ms() + opt.timeout_ms : 0;
+    PaceGuard pace(opt.pace);
     for (int hop = 0;; ++hop) {
         if (!is_https_url(url)) {
             throw UpdateError(hop == 0 ? "the address must use https: " + url
@@ -194,6 +209,12 @@ HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, con
         t.sink = sink;
         t.max_bytes = opt.max_bytes ? opt.max_bytes : kDefaultMaxBytes;
         t.cancel = opt.cancel;
+        t.pace = &pace;
+        long timeout_ms = 0;
+        if (deadline) {
+            timeout_ms = static_cast<long>(deadline - monotonic_ms());
+            if (timeout_ms <= 0) throw UpdateError("the request to " + url_host(url) + " timed out");
+        }
 
         std::unique_ptr<curl_slist, SlistDeleter> headers(nullptr, SlistDeleter{&api});
         for (const auto& [name, value] : opt.headers) {
@@ -215,7 +236,7 @@ HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, con
         api.easy_setopt(c, CURLOPT_USERAGENT, opt.user_agent.c_str());
         api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
         api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, opt.connect_timeout_ms);
-        api.easy_setopt(c, CURLOPT_TIMEOUT_MS, opt.timeout_ms);
+        api.easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
         api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, opt.stall_seconds);
         api.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.max_bytes));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,61 +71,92 @@ std::string decode_base64(std::string_view text, std::string_view what) {
     return out;
 }
 
-VerifiedSignature verify_minisign(std::span<const uint8_t> data, std::string_view signature_b64,
-                                  std::string_view public_key_b64) {
+namespace {
+
+// A signature and its key, decoded and checked for form; the data is checked by finish().
+struct Parsed {
+    std::string key_raw;
+    std::string sig_raw;
+    std::string comment;
+    std::string global;
+    bool prehashed = false;
+    const uint8_t* pk() const { return reinterpret_cast<const uint8_t*>(key_raw.data() + 2 + kKeyIdLen); }
+    const uint8_t* sig() const { return reinterpret_cast<const uint8_t*>(sig_raw.data() + 2 + kKeyIdLen); }
+};
+
+Parsed parse(std::string_view signature_b64, std::string_view public_key_b64) {
     ensure_sodium();
+    Parsed p;
 
     // Public key: "untrusted comment: …" then Base64 of "Ed" + key id (8) + Ed25519 key (32).
     const std::string key_file = decode_base64(public_key_b64, "the update public key");
-    std::string key_raw;
     for (std::string_view line : lines_of(key_file)) {
         line = trim(line);
         if (line.empty() || line.starts_with(kUntrusted)) continue;
-        key_raw = decode_base64(line, "the update public key");
+        p.key_raw = decode_base64(line, "the update public key");
         break;
     }
-    if (key_raw.size() != 2 + kKeyIdLen + crypto_sign_PUBLICKEYBYTES || key_raw.compare(0, 2, "Ed") != 0)
+    if (p.key_raw.size() != 2 + kKeyIdLen + crypto_sign_PUBLICKEYBYTES || p.key_raw.compare(0, 2, "Ed") != 0)
         throw SignatureError("the update public key is not a minisign public key");
-    const auto* key_id = reinterpret_cast<const uint8_t*>(key_raw.data() + 2);
-    const auto* pk = reinterpret_cast<const uint8_t*>(key_raw.data() + 2 + kKeyIdLen);
+    const auto* key_id = reinterpret_cast<const uint8_t*>(p.key_raw.data() + 2);
 
     // Signature file: untrusted comment, signature line, trusted comment, global signature.
     const std::string sig_file = decode_base64(signature_b64, "the update signature");
     const auto lines = lines_of(sig_file);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
         throw SignatureError("the update signature is not a minisign signature file");
-    const std::string sig_raw = decode_base64(lines[1], "the update signature");
-    if (sig_raw.size() != 2 + kKeyIdLen + crypto_sign_BYTES)
+    p.sig_raw = decode_base64(lines[1], "the update signature");
+    if (p.sig_raw.size() != 2 + kKeyIdLen + crypto_sign_BYTES)
         throw SignatureError("the update signature is not a minisign signature");
-    const bool prehashed = sig_raw.compare(0, 2, "ED") == 0;
-    if (!prehashed && sig_raw.compare(0, 2, "Ed") != 0)
+    p.prehashed = p.sig_raw.compare(0, 2, "ED") == 0;
+    if (!p.prehashed && p.sig_raw.compare(0, 2, "Ed") != 0)
         throw SignatureError("the update signature uses an unknown algorithm");
-    const auto* sig_key_id = reinterpret_cast<const uint8_t*>(sig_raw.data() + 2);
+    const auto* sig_key_id = reinterpret_cast<const uint8_t*>(p.sig_raw.data() + 2);
     if (std::memcmp(sig_key_id, key_id, kKeyIdLen) != 0)
         throw SignatureError("the update was signed with another key (key id " + hex_key_id(sig_key_id) +
                              ", expected " + hex_key_id(key_id) + ")");
-    const auto* sig = reinterpret_cast<const uint8_t*>(sig_raw.data() + 2 + kKeyIdLen);
+    p.comment = std::string(lines[2].substr(kTrusted.size()));
+    p.global = decode_base64(lines[3], "the update signature");
+    return p;
+}
 
-    int ok;
-    if (prehashed) {
-        std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-        ok = crypto_sign_verify_detached(sig, hash.data(), hash.size(), pk);
-    } else {
-        ok = crypto_sign_verify_detached(sig, data.data(), data.size(), pk);
-    }
-    if (ok != 0) throw SignatureError("the update's signature does not match its content");
-
+// `message` is the data's BLAKE2b-512 hash for a hashed signature, else the data itself.
+VerifiedSignature finish(const Parsed& p, std::span<const uint8_t> message) {
+    if (crypto_sign_verify_detached(p.sig(), message.data(), message.size(), p.pk()) != 0)
+        throw SignatureError("the update's signature does not match its content");
     // The global signature covers the signature bytes followed by the trusted comment text.
-    const std::string_view comment = lines[2].substr(kTrusted.size());
-    const std::string global = decode_base64(lines[3], "the update signature");
-    if (global.size() != crypto_sign_BYTES) throw SignatureError("the update signature's trusted comment is not signed");
-    std::vector<uint8_t> signed_part(sig, sig + crypto_sign_BYTES);
-    signed_part.insert(signed_part.end(), comment.begin(), comment.end());
-    if (crypto_sign_verify_detached(reinterpret_cast<const uint8_t*>(global.data()), signed_part.data(), signed_part.size(),
-                                    pk) != 0)
+    if (p.global.size() != crypto_sign_BYTES) throw SignatureError("the update signature's trusted comment is not signed");
+    std::vector<uint8_t> signed_part(p.sig(), p.sig() + crypto_sign_BYTES);
+    signed_part.insert(signed_part.end(), p.comment.begin(), p.comment.end());
+    if (crypto_sign_verify_detached(reinterpret_cast<const uint8_t*>(p.global.data()), signed_part.data(),
+                                    signed_part.size(), p.pk()) != 0)
         throw SignatureError("the update signature's trusted comment does not verify");
-    return {std::string(comment)};
+    return {p.comment};
+}
+
+}  // namespace
+
+VerifiedSignature verify_minisign(std::span<const uint8_t> data, std::string_view signature_b64,
+                                  std::string_view public_key_b64) {
+    const Parsed p = parse(signature_b64, public_key_b64);
+    if (!p.prehashed) return finish(p, data);
+    std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
+    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
+    return finish(p, hash);
+}
+
+VerifiedSignature verify_minisign_stream(const std::function<size_t(std::span<uint8_t> buffer)>& read,
+                                         const std::function<std::span<const uint8_t>()>& whole,
+                                         std::string_view signature_b64, std::string_view public_key_b64) {
+    const Parsed p = parse(signature_b64, public_key_b64);
+    if (!p.prehashed) return finish(p, whole());
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (size_t n; (n = read(buffer)) > 0;) crypto_generichash_update(&state, buffer.data(), n);
+    std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    return finish(p, hash);
 }
 
 }  // namespace korvane::updater

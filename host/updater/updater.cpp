@@ -90,8 +90,8 @@ nlohmann::json progress_event(uint64_t chunk_length) {
 
 nlohmann::json finished_event() { return {{"event", "Finished"}}; }
 
-std::vector<uint8_t> download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events,
-                              const RequestOptions& options) {
+void download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events, StagedFile& into,
+              const RequestOptions& options) {
     if (!is_https_url(release.url)) throw UpdateError("the update's download address must use https: " + release.url);
     // Reject a signature that cannot even be decoded before spending the download.
     decode_base64(release.signature, "the update signature");
@@ -99,15 +99,15 @@ std::vector<uint8_t> download(const Release& release, const UpdaterConfig& confi
     RequestOptions request = options;
     request.extra_ca_file = config.extra_ca_file;
     if (request.max_bytes == 0 || request.max_bytes > kMaxArtifactBytes) request.max_bytes = kMaxArtifactBytes;
+    if (request.timeout_ms <= 0 || request.timeout_ms > kDownloadDeadlineMs) request.timeout_ms = kDownloadDeadlineMs;
+    if (request.pace.min_bytes_per_second == 0) request.pace = kDownloadPace;
 
-    std::vector<uint8_t> bytes;
     BodySink sink;
     sink.started = [&](std::optional<uint64_t> length) {
-        if (length) bytes.reserve(static_cast<size_t>(*length));
         if (events.started) events.started(length);
     };
     sink.chunk = [&](std::span<const uint8_t> chunk) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        into.write(chunk);
         if (events.progress) events.progress(chunk.size());
     };
     const HttpResponse res = https_get(release.url, request, &sink);
@@ -115,18 +115,25 @@ std::vector<uint8_t> download(const Release& release, const UpdaterConfig& confi
         throw UpdateError("the download failed with status " + std::to_string(res.status));
     if (events.finished) events.finished();
 
-    const VerifiedSignature verified = verify_minisign(bytes, release.signature, config.public_key);
+    uint64_t offset = 0;
+    const auto read = [&](std::span<uint8_t> buffer) {
+        const size_t n = into.read_at(offset, buffer);
+        offset += n;
+        return n;
+    };
+    const VerifiedSignature verified =
+        verify_minisign_stream(read, [&] { return into.contents(); }, release.signature, config.public_key);
     const std::string expected = release_comment(config.program, release.feed.version, config.target, config.arch);
     if (verified.trusted_comment != expected)
         throw SignatureError("the update's signature is for `" + verified.trusted_comment + "`, not for `" + expected + "`");
-    return bytes;
 }
 
 void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer,
                           const DownloadEvents& events, const RequestOptions& options) {
     installer.preflight();
-    const std::vector<uint8_t> verified = download(release, config, events, options);
-    installer.install(verified);
+    const auto staged = installer.stage();
+    download(release, config, events, *staged, options);
+    installer.install(*staged, release.feed.version);
 }
 
 }  // namespace korvane::updater

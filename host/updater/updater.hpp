@@ -70,18 +70,24 @@ nlohmann::json finished_event();
 // Largest artifact accepted.
 inline constexpr uint64_t kMaxArtifactBytes = 512ull << 20;
 
+// How long a download may take in all, and the pace it must keep (on average over every
+// window): a host that sends a trickle fails the install within a minute instead of holding the
+// update overlay. A page's `timeout` can only shorten the deadline.
+inline constexpr long kDownloadDeadlineMs = 10 * 60 * 1000;
+inline constexpr PaceLimits kDownloadPace{.min_bytes_per_second = 4096, .window_ms = 20'000};
+
 // The trusted comment that a release's signature must carry: it binds the signed file to the
 // program, the version the feed offers and the platform, so that an old or foreign signed file
 // cannot be served as this platform's new version. scripts/release-artifact signs with it.
 std::string release_comment(std::string_view program, std::string_view version, std::string_view target,
                             std::string_view arch);
 
-// Downloads the release's artifact, reporting Started / Progress / Finished, and verifies its
-// signature with the configured public key and its trusted comment against release_comment() for
-// the feed's version and this platform. Returns the verified bytes; throws UpdateError or
-// SignatureError (nothing is written anywhere).
-std::vector<uint8_t> download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events,
-                              const RequestOptions& options = {});
+// Downloads the release's artifact into `into`, reporting Started / Progress / Finished, and
+// verifies it there: its signature with the configured public key and its trusted comment against
+// release_comment() for the feed's version and this platform. No more than a buffer of the bytes
+// is ever held in memory. Throws UpdateError or SignatureError; `into` is then not to be used.
+void download(const Release& release, const UpdaterConfig& config, const DownloadEvents& events, StagedFile& into,
+              const RequestOptions& options = {});
 
 // preflight, download, verify, install. On any failure nothing is installed and the error is
 // thrown. Returns when installed (Linux); the caller then answers null and the page restarts.

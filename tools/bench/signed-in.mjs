@@ -56,9 +56,9 @@ async function waitFor(check, ms = 30000) {
   throw new Error('timed out');
 }
 
-async function startUntil(binary, done, { memory = false } = {}) {
+async function startUntil(binary, done, { memory = false, extraEnv = {} } = {}) {
   const t0 = performance.now();
-  const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
   child.stderr.on('data', (d) => (err += d));
   const t = await done(t0, () => err);
@@ -81,23 +81,21 @@ try {
       await sleep(200);
     }
   }
-  // Sign in once through the deep link; the token then stays in the program's local storage.
+  // Sign in once, as `make run` does (a development build takes the token as its own start); the
+  // token then stays in the program's local storage.
   const token = execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts'], {
     cwd: join(ROOT, 'server'),
     env: { ...process.env, KORVANE_DATA_DIR: dataDir },
   })
     .toString()
     .trim();
-  await startUntil(program, async (t0, err) => {
-    await waitFor(() => /load finished/.test(err()));
-    await sleep(1500);
-    execFileSync(program, [`korvane-fraktionen://auth?app_token=${token}`], { env });
+  await startUntil(program, async (t0) => {
     const t = await signedIn(t0);
     // The web view writes local storage to disk a moment after the page stored the token; ending
     // the program at once would lose the sign-in that the measured starts depend on.
     await sleep(2000);
     return t;
-  });
+  }, { extraEnv: { KORVANE_DEV_APP_TOKEN: token } });
 
   const app = [];
   const bare = [];

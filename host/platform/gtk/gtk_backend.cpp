@@ -2,6 +2,7 @@
 #include "app/log.hpp"
 #include "platform/gtk/dev_tls.hpp"
 #include "config/app_icons.hpp"
+#include "config/permissions.hpp"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -206,7 +207,7 @@ void send_outside(GtkBackend& backend, const char* uri, const char* what) {
         return;
     }
     log::debug(std::string(what) + " to " + address + " handed to the system's handler");
-    backend.open_uri(address, [address](std::string error) {
+    backend.open_uri(config::opener_address(address), [address](std::string error) {
         if (!error.empty()) log::error("opening " + address + " failed: " + error);
     });
 }

@@ -3,10 +3,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshotDisplay, recordingOpener } from './harness.mjs';
+import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshotDisplay, recordingOpener, newestPid } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
 
 let display, driver, user, server, otherOrigin, openedUrls;
@@ -60,6 +61,7 @@ test('the permission set: allowed commands resolve, others are refused with the 
         focus: await settle(inv('plugin:window|set_focus', { label: 'main' })),
         unknownOwn: await settle(inv('open_devtools')),
         unlisted: await settle(inv('plugin:menu|new', {})),
+        unserved: await settle(inv('plugin:updater|download', {})),
         badType: await settle(inv('play_notification_sound', { volume: 'laut' })),
         extraKey: await settle(inv('plugin:app|version', { evil: 1 })),
         noLabel: await settle(inv('plugin:window|minimize', {})),
@@ -76,7 +78,8 @@ test('the permission set: allowed commands resolve, others are refused with the 
     assert.deepEqual(r.show, { err: 'Command plugin:window|show not allowed by ACL' });
     assert.deepEqual(r.focus, { err: 'Command plugin:window|set_focus not allowed by ACL' });
     assert.deepEqual(r.unknownOwn, { err: 'Command open_devtools not found' });
-    assert.deepEqual(r.unlisted, { err: 'Command plugin:menu|new not found' });
+    assert.deepEqual(r.unlisted, { err: 'Command plugin:menu|new not allowed by ACL' });
+    assert.deepEqual(r.unserved, { err: 'Command plugin:updater|download not found' });
     assert.match(r.badType.err, /^invalid args `volume` for command `play_notification_sound`: invalid type: string "laut"/);
     assert.match(r.extraKey.err, /^invalid args `evil` for command `version`: unknown field/);
     assert.match(r.noLabel.err, /^invalid args `label` for command `minimize`: missing/);
@@ -193,7 +196,7 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
       return { size, closedAgain, notPng };`, [...png]);
     assert.deepEqual(badge.size, { width: 32, height: 32 });
     assert.match(badge.closedAgain.err, /is invalid/);
-    assert.deepEqual(badge.notPng, { err: 'the bytes are not a PNG image' });
+    assert.deepEqual(badge.notPng, { err: IMAGE_REFUSED });
     const w = xWindow(display.display);
     const icon = execFileSync('xprop', ['-id', w.id, '_NET_WM_ICON'], { env: { ...process.env, DISPLAY: display.display } }).toString();
     assert.match(icon, /Icon \(128 x 128\)/);
@@ -232,86 +235,116 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
   }
 });
 
-test('reveal opens a folder only, never a file that a path runs through', async () => {
-  // Without a session bus to start, the system's file handling answers at once.
-  const quick = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus' } });
-  const s = await quick.newSession();
+const IMAGE_REFUSED = 'the image cannot be used: it must be a PNG file of at most 1048576 pixels and 8192 pixels on a side';
+
+test('commands that reach files or other programs are refused, whatever the page asks for', async () => {
+  const s = await driver.newSession();
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
     const dir = join(user.base, 'reveal');
     mkdirSync(dir, { recursive: true });
-    const notes = join(dir, 'notes.txt');
-    writeFileSync(notes, 'a file, not a folder');
     const earlier = openedUrls().length;
     const r = await s.run(`${BRIDGE}
-      const [notes, dir] = arguments;
+      const [dir] = arguments;
       return {
-        throughFile: await settle(inv('plugin:opener|reveal_item_in_dir', { path: notes + '/x' })),
-        missing: await settle(inv('plugin:opener|reveal_item_in_dir', { path: dir + '/gone/x' })),
-        file: await settle(inv('plugin:opener|reveal_item_in_dir', { path: notes })),
-      };`, notes, dir);
-    assert.match(r.throughFile.err ?? '', /is not a folder/, JSON.stringify(r.throughFile));
-    assert.match(r.missing.err ?? '', /is not a folder/, JSON.stringify(r.missing));
-    assert.deepEqual(r.file, { ok: null });
-    await waitFor('the folder in the file manager', () => openedUrls().length > earlier);
+        reveal: await settle(inv('plugin:opener|reveal_item_in_dir', { path: dir + '/x' })),
+        fromPath: await settle(inv('plugin:image|from_path', { path: '/etc/passwd' })),
+        device: await settle(inv('plugin:image|from_path', { path: '/dev/zero' })),
+        resolve: await settle(inv('plugin:path|resolve', { paths: ['x'] })),
+        devtools: await settle(inv('plugin:webview|internal_toggle_devtools', {})),
+      };`, dir);
+    assert.deepEqual(r, {
+      reveal: { err: 'Command plugin:opener|reveal_item_in_dir not allowed by ACL' },
+      fromPath: { err: 'Command plugin:image|from_path not allowed by ACL' },
+      device: { err: 'Command plugin:image|from_path not allowed by ACL' },
+      resolve: { err: 'Command plugin:path|resolve not allowed by ACL' },
+      devtools: { err: 'Command plugin:webview|internal_toggle_devtools not allowed by ACL' },
+    });
     await sleep(500);
-    // The handler gets the folder as a path or as its address.
-    assert.deepEqual(openedUrls().slice(earlier).map((u) => u.replace(/^file:\/\//, '')), [dir]);
+    assert.equal(openedUrls().length, earlier, 'nothing was opened');
   } finally {
     await s.end();
-    quick.stop();
   }
 });
 
-test('images come only from small regular files, read without blocking, and stay small', async () => {
+// A PNG of about a hundred bytes whose header declares `width` × `height` pixels (check sums
+// right, so that a decoder would take it).
+function pngBomb(width, height) {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = table[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(8 + data.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const idat = deflateSync(Buffer.alloc(64));
+  return [...Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', idat), chunk('IEND', Buffer.alloc(0))])];
+}
+
+const peakKiB = (pid) => Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+test('images stay small: a PNG that declares a huge size is refused from its header, memory unchanged', async () => {
   const s = await driver.newSession();
-  const fifo = join(user.base, 'pipe');
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
-    execFileSync('mkfifo', [fifo]);
+    const pid = newestPid();
+    assert.ok(pid, 'the program runs');
     const png = (w, h) => [...execFileSync('convert', ['-size', `${w}x${h}`, 'xc:black', 'png:-'])];
-    const icon = join(user.base, 'icon.png');
-    writeFileSync(icon, Buffer.from(png(16, 16)));
+    const before = peakKiB(pid);
     const calls = s.run(`${BRIDGE}
-      const [fifo, dir, icon, big] = arguments;
-      const fromPath = inv('plugin:image|from_path', { path: fifo });
-      // The main thread answers meanwhile.
-      const version = await settle(inv('plugin:app|version'));
-      const iconRid = await inv('plugin:image|from_path', { path: icon });
+      const [bomb20, bomb60, big, small] = arguments;
+      const rid = await inv('plugin:image|from_bytes', { bytes: small });
       return {
-        fifo: await settle(fromPath),
-        version,
-        folder: await settle(inv('plugin:image|from_path', { path: dir })),
-        icon: [await inv('plugin:image|size', { rid: iconRid }), (await inv('plugin:image|rgba', { rid: iconRid })).length],
+        bomb20: await settle(inv('plugin:image|from_bytes', { bytes: bomb20 })),
+        bomb60: await settle(inv('plugin:image|from_bytes', { bytes: bomb60 })),
         big: await settle(inv('plugin:image|from_bytes', { bytes: big })),
         tooMany: await settle(inv('plugin:image|new', { rgba: [], width: 4096, height: 4096 })),
-      };`, fifo, user.base, icon, png(4096, 4096));
-    const r = await Promise.race([calls, sleep(15000).then(() => 'the main thread blocked')]);
-    assert.notEqual(r, 'the main thread blocked');
-    assert.deepEqual(r.version, { ok: '0.4.0' });
-    assert.match(r.fifo.err ?? '', /not a regular file/, JSON.stringify(r.fifo));
-    assert.match(r.folder.err ?? '', /not a regular file/, JSON.stringify(r.folder));
-    assert.deepEqual(r.icon, [{ width: 16, height: 16 }, 16 * 16 * 4]);
-    assert.match(r.big.err ?? '', /larger than/, JSON.stringify(r.big));
+        small: [await inv('plugin:image|size', { rid }), (await inv('plugin:image|rgba', { rid })).length],
+      };`, pngBomb(20000, 20000), pngBomb(60000, 60000), png(4096, 4096), png(16, 16));
+    const r = await Promise.race([calls, sleep(15000).then(() => 'no answer')]);
+    assert.notEqual(r, 'no answer');
+    assert.ok(pngBomb(20000, 20000).length < 120);
+    assert.deepEqual(r.bomb20, { err: IMAGE_REFUSED });
+    assert.deepEqual(r.bomb60, { err: IMAGE_REFUSED });
+    assert.deepEqual(r.big, { err: IMAGE_REFUSED });
     assert.match(r.tooMany.err ?? '', /larger than/, JSON.stringify(r.tooMany));
+    assert.deepEqual(r.small, [{ width: 16, height: 16 }, 16 * 16 * 4]);
+    // A decoder that believed the header would have asked for 1.6 GB (20000²) or 14 GB (60000²).
+    const grewMiB = (peakKiB(pid) - before) / 1024;
+    console.log(`host peak memory grew by ${grewMiB.toFixed(1)} MiB while the images were refused`);
+    assert.ok(grewMiB < 64, `the host's peak memory grew by ${grewMiB.toFixed(1)} MiB`);
   } finally {
-    // Whatever still waits on the pipe gets its end.
-    try {
-      execFileSync('sh', ['-c', `exec 3<>'${fifo}'; exec 3>&-`], { timeout: 2000 });
-    } catch {}
     await s.end();
   }
 });
 
-test('an image from a device that never ends is refused at once', async () => {
+test('what a page made the host hold goes with the page', async () => {
   const s = await driver.newSession();
   try {
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
-    const r = await Promise.race([
-      s.run(`${BRIDGE} return settle(inv('plugin:image|from_path', { path: '/dev/zero' }))`),
-      sleep(10000).then(() => 'no answer'),
-    ]);
-    assert.match(r.err ?? '', /not a regular file/, JSON.stringify(r));
+    const rid = await s.run(`${BRIDGE} return inv('plugin:image|new', { rgba: [1, 2, 3, 4], width: 1, height: 1 })`);
+    assert.deepEqual(await s.run(`${BRIDGE} return settle(inv('plugin:image|size', { rid: arguments[0] }))`, rid), { ok: { width: 1, height: 1 } });
+    await s.run(`location.reload(); return true`);
+    await sleep(500);
+    await s.waitUntil('the new page', `return document.readyState === 'complete' && !!document.querySelector('body')`);
+    assert.deepEqual(await s.run(`${BRIDGE} return settle(inv('plugin:resources|close', { rid: arguments[0] }))`, rid), {
+      err: `resource id ${rid} is invalid`,
+    });
   } finally {
     await s.end();
   }

@@ -179,13 +179,19 @@ test('the installed program runs and takes links opened with xdg-open, in order,
     const id = await waitFor('the window', () => windowIds(display.display, '^Korvane Zuriduradi$')[0], 30000);
     assert.equal(sh('xdg-mime', ['query', 'default', 'x-scheme-handler/korvane-fraktionen'], { env }).trim(), `${APP_ID}.desktop`);
 
-    // Each link starts a second copy through the desktop entry, which hands it to this one.
+    // Each link starts a second copy through the desktop entry, which hands it to this one and
+    // ends. A sign-in link from outside signs in nobody by itself: the web UI asks first (and no
+    // server knows these tokens), so nothing is stored.
     const links = ['korvane-fraktionen://auth?app_token=first-from-the-browser', 'korvane-fraktionen://auth?app_token=second%20one'];
-    const tokens = ['first-from-the-browser', 'second one'];
     for (const [i, link] of links.entries()) {
       sh('xdg-open', [link], { env });
-      await waitFor(`the web UI to take token ${i + 1}`, () => storedToken(user.env.XDG_DATA_HOME) === tokens[i], 30000, 250);
+      await waitFor(`the second copy of link ${i + 1} to hand it over and end`, () => {
+        const running = spawnSync('pgrep', ['-f', `^${PROGRAM}`]).stdout.toString().trim().split('\n').filter(Boolean);
+        return running.length === 1;
+      }, 30000, 250);
     }
+    await sleep(1000);
+    assert.equal(storedToken(user.env.XDG_DATA_HOME), null, 'no link signed in without asking');
     assert.deepEqual(windowIds(display.display, '^Korvane Zuriduradi$'), [id], 'one window');
     assert.ok(alive(first.pid));
     const others = spawnSync('pgrep', ['-f', `^${PROGRAM}`]).stdout.toString().trim().split('\n').filter(Boolean).map(Number);

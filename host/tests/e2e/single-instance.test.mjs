@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, alive, windowIds } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
@@ -210,15 +210,20 @@ for (const [name, busOf] of [['on the session bus', () => bus.address], ['withou
   });
 }
 
-test('a link the program is started with reaches the page once it listens', async () => {
+test('a link the program is started with reaches the page once it listens, and signs in nobody by itself', async () => {
   const user = userEnv();
-  const env = { ...user.env, DISPLAY: display.display, SDL_AUDIODRIVER: 'none' };
+  // Records, from the page's first script on, what the host sends to the page's channels.
+  const preload = join(user.base, 'preload.js');
+  writeFileSync(preload, `document.addEventListener('korvane:channel', (e) => (window.__channel = window.__channel || []).push(e.detail));`);
+  const env = { ...user.env, DISPLAY: display.display, SDL_AUDIODRIVER: 'none', KORVANE_AUTOMATION_PRELOAD: preload };
   const driver = await startDriver({ display: display.display, env });
   const s = await driver.newSession(['korvane-fraktionen://auth?app_token=from-a-cold-start']);
   try {
-    // The web UI takes the token out of the link and keeps it.
-    await s.waitUntil('the token from the link', `return localStorage.getItem('korvane_app_token') === 'from-a-cold-start'`, 20000);
+    await s.waitUntil('the link at the page', `return (window.__channel || []).some((m) => m.includes('deep-link-received') && m.includes('app_token=from-a-cold-start'))`, 20000);
     assert.deepEqual(await s.run(`${BRIDGE} return inv('plugin:deep-link|get_current')`), ['korvane-fraktionen://auth?app_token=from-a-cold-start']);
+    // A link from outside never signs in without asking (and no server knows this token).
+    await sleep(1000);
+    assert.equal(await s.run(`return localStorage.getItem('korvane_app_token')`), null);
   } finally {
     await s.end();
     driver.stop();

@@ -11,9 +11,10 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { appendFileSync, copyFileSync, chmodSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy } from './harness.mjs';
+import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy, screenshotDisplay } from './harness.mjs';
 
 const BUILT_IN = '0.4.0';
 let display, server, serverLog = '', base, releases, artifact, otherKey, preload;
@@ -118,25 +119,33 @@ function token() {
     .trim();
 }
 
-/** A fresh copy of the program in its own prefix, started by WebDriver and signed in. */
-async function start({ version } = {}) {
-  const prefix = mkdtempSync(join(base, 'prefix-'));
+/** A fresh copy of the program in its own prefix (or the copy in `prefix`), started by WebDriver. */
+async function start({ version, prefix } = {}) {
+  const fresh = !prefix;
+  prefix ??= mkdtempSync(join(base, 'prefix-'));
   const program = join(prefix, 'bin', 'korvane-fraktionen-app-automation');
-  mkdirSync(join(prefix, 'bin'));
-  copyFileSync(APP, program);
-  chmodSync(program, 0o755);
+  if (fresh) {
+    mkdirSync(join(prefix, 'bin'));
+    copyFileSync(APP, program);
+    chmodSync(program, 0o755);
+  }
   const user = userEnv(join(prefix, 'user'));
   const env = { ...user.env, SDL_AUDIODRIVER: 'none', KORVANE_AUTOMATION_PRELOAD: preload };
   if (version) env.KORVANE_AUTOMATION_VERSION = version;
   const driver = await startDriver({ display: display.display, env });
   const checksBefore = feedRequests().length;
   const s = await driver.newSession([], program);
-  await s.waitUntil('the login page', `return location.pathname === '/login'`, 30000);
-  // The login page checks for an update once it has mounted, which can be after the address has
-  // changed: wait for that check, so that it is never counted as one of the shell's.
-  await waitFor("the login page's update check", () => feedRequests().length > checksBefore, 30000, 100);
+  if (!fresh) {
+    // A copy that ran before may be signed in: it just has to be up.
+    await s.waitUntil('the page', `return document.readyState === 'complete'`, 30000);
+  } else {
+    await s.waitUntil('the login page', `return location.pathname === '/login'`, 30000);
+    // The login page checks for an update once it has mounted, which can be after the address has
+    // changed: wait for that check, so that it is never counted as one of the shell's.
+    await waitFor("the login page's update check", () => feedRequests().length > checksBefore, 30000, 100);
+  }
   const pid = Number(execFileSync('pgrep', ['-f', '-n', program]).toString().trim());
-  return { s, driver, program, pid };
+  return { s, driver, program, pid, prefix };
 }
 
 /** Signs in and loads the main shell afresh, which checks for an update once at mount. */
@@ -286,5 +295,72 @@ test('a signature made for another version or platform, and a signed file that i
       driver.stop();
     }
     await sleep(100);
+  }
+});
+
+/** The development server's own certificate: the program trusts it for loopback addresses. */
+function devTls() {
+  const dataHome = process.env.XDG_DATA_HOME?.startsWith('/') ? process.env.XDG_DATA_HOME : join(process.env.HOME, '.local/share');
+  const dir = process.env.KORVANE_TLS_DIR || join(dataHome, 'korvane-dev/tls');
+  return { key: readFileSync(join(dir, 'server-key.pem')), cert: readFileSync(join(dir, 'server.pem')) };
+}
+
+const binFiles = (program) => execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n');
+
+test('a host that trickles fails the install within its deadline, the overlay lets the user go on, and a killed install leaves nothing', async () => {
+  // Announces 50 MB, then sends two bytes a second for as long as anyone listens.
+  const timers = new Set();
+  const trickle = createServer(devTls(), (req, res) => {
+    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': String(50_000_000) });
+    res.write('\x7fE');
+    const timer = setInterval(() => res.write('LF'), 1000);
+    timers.add(timer);
+    res.on('close', () => {
+      clearInterval(timer);
+      timers.delete(timer);
+    });
+  });
+  await new Promise((r) => trickle.listen(0, '127.0.0.1', r));
+  publishSigned(artifact, BUILT_IN, 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:x86_64');
+  const feed = JSON.parse(readFileSync(join(releases, 'latest.json'), 'utf8'));
+  feed.platforms['linux-x86_64'].url = `https://localhost:${trickle.address().port}/artifact`;
+  writeFileSync(join(releases, 'latest.json'), JSON.stringify(feed));
+
+  let run = await start({ version: '0.3.9' });
+  const { program, prefix } = run;
+  const original = sha(program);
+  try {
+    await openShell(run.s);
+    await run.s.waitUntil('the overlay', `return !!document.querySelector('.overlay')`, 30000);
+    const shown = Date.now();
+    await waitFor('the download in its temporary file', () => binFiles(program).length === 2, 10000, 100);
+    await screenshotDisplay(display.display, 'update-overlay-trickle');
+    await run.s.waitUntil('the overlay to go', `return !document.querySelector('.overlay')`, 90000, 500);
+    console.log(`the trickled install failed ${((Date.now() - shown) / 1000).toFixed(1)} s after the overlay showed`);
+    const line = (await recorded(run.s)).console.find((l) => l.startsWith('Update fehlgeschlagen:'));
+    assert.match(line ?? '', /too slow/);
+    assert.equal(await stripState(run.s), 'Update 0.4.0', 'the user goes on, and may try again');
+    assert.equal(sha(program), original);
+    assert.deepEqual(binFiles(program), ['korvane-fraktionen-app-automation'], 'no temporary file left');
+
+    // Tried again, and the program is killed while it downloads: its temporary file stays...
+    await run.s.run(`document.querySelector('.strip button.update').click(); return true`);
+    await waitFor('the second download in its temporary file', () => binFiles(program).length === 2, 20000, 100);
+    process.kill(run.pid, 'SIGKILL');
+    await run.s.end().catch(() => {});
+    run.driver.stop();
+    assert.equal(binFiles(program).length, 2, 'the killed install left its file');
+    // ...until the next start (which finds no update to install).
+    rmSync(releases, { recursive: true, force: true });
+    run = await start({ prefix });
+    await waitFor('the leftover to go', () => binFiles(program).length === 1, 20000, 100);
+    assert.deepEqual(binFiles(program), ['korvane-fraktionen-app-automation']);
+    assert.equal(sha(program), original);
+  } finally {
+    await run.s.end().catch(() => {});
+    run.driver.stop();
+    for (const t of timers) clearInterval(t);
+    trickle.closeAllConnections?.();
+    trickle.close();
   }
 });

@@ -10,6 +10,13 @@
 #include "updater/install.hpp"
 #include "updater/http_client.hpp"
 
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace korvane::updater {
 namespace {
 
@@ -71,6 +78,16 @@ protected:
     void feed(const std::string& name, const std::string& status, const std::string& body) const {
         server->answer(name + "-linux-x86_64-0.4.0", status, {"Content-Type: application/json",
                        "Content-Length: " + std::to_string(body.size())}, body);
+    }
+    // A download into a temporary file beside a program in a folder of its own, as the install
+    // stages it; returns what was downloaded and verified there.
+    std::vector<uint8_t> fetch(const Release& r, const UpdaterConfig& c, const DownloadEvents& events,
+                               const RequestOptions& options = {}) const {
+        TempDir dir;
+        auto staged = StagedFile::beside(dir / "korvane-fraktionen-app");
+        download(r, c, events, *staged, options);
+        const auto contents = staged->contents();
+        return {contents.begin(), contents.end()};
     }
     Release release(const std::string& file, const std::string& signature) const {
         Release r;
@@ -200,17 +217,32 @@ TEST_F(Client, DevelopmentCaIsNeededAndTrustedForLoopback) {
 TEST_F(Client, DownloadWithLengthReportsProgressToTheFullSize) {
     artifact_answer("artifact");
     Recorded rec;
-    auto bytes = download(release("artifact", *good_sig), config(), rec.sink());
+    auto bytes = fetch(release("artifact", *good_sig), config(), rec.sink());
     EXPECT_EQ(bytes, bytes_of(*artifact));
     EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
     EXPECT_EQ(rec.events[0], (json{{"event", "Started"}, {"data", {{"contentLength", artifact->size()}}}}));
     EXPECT_EQ(rec.received, artifact->size());
 }
 
+// The staged file is verified where it lies: read in pieces for a hashed signature, whole for a
+// legacy one; either way a signature of other bytes fails.
+TEST_F(Client, TheStagedFileIsVerifiedWithEitherSignatureKind) {
+    artifact_answer("artifact");
+    const std::string legacy = sign(*ours, *keys / "artifact", true, comment_for("0.4.1"));
+    Recorded rec;
+    EXPECT_EQ(fetch(release("artifact", legacy), config(), rec.sink()), bytes_of(*artifact));
+    write_file(*keys / "other", *artifact + "x");
+    for (bool legacy_kind : {false, true}) {
+        const std::string other_bytes = sign(*ours, *keys / "other", legacy_kind, comment_for("0.4.1"));
+        Recorded r;
+        EXPECT_THROW(fetch(release("artifact", other_bytes), config(), r.sink()), SignatureError) << legacy_kind;
+    }
+}
+
 TEST_F(Client, DownloadWithoutLengthStartsWithNull) {
     artifact_answer("artifact-stream", false);
     Recorded rec;
-    auto bytes = download(release("artifact-stream", *good_sig), config(), rec.sink());
+    auto bytes = fetch(release("artifact-stream", *good_sig), config(), rec.sink());
     EXPECT_EQ(bytes.size(), artifact->size());
     EXPECT_EQ(rec.events[0], (json{{"event", "Started"}, {"data", {{"contentLength", nullptr}}}}));
     EXPECT_EQ(rec.kinds().back(), "Finished");
@@ -221,14 +253,14 @@ TEST_F(Client, FollowsHttpsRedirectsOnlyAndStartsOnTheFinalAnswer) {
     artifact_answer("artifact");
     server->answer("moved", "302 Found", {"Location: " + server->url("artifact"), "Content-Length: 0"}, "");
     Recorded rec;
-    EXPECT_EQ(download(release("moved", *good_sig), config(), rec.sink()).size(), artifact->size());
+    EXPECT_EQ(fetch(release("moved", *good_sig), config(), rec.sink()).size(), artifact->size());
     EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress", "Finished"}));
 
     const std::string plain = "http://localhost:" + std::to_string(server->port()) + "/artifact";
     server->answer("to-http", "301 Moved Permanently", {"Location: " + plain, "Content-Length: 0"}, "");
     Recorded rec2;
     try {
-        download(release("to-http", *good_sig), config(), rec2.sink());
+        fetch(release("to-http", *good_sig), config(), rec2.sink());
         ADD_FAILURE() << "followed a redirect to http";
     } catch (const UpdateError& e) {
         EXPECT_EQ(std::string(e.what()), "the server redirected to an address that is not https: " + plain);
@@ -259,7 +291,7 @@ TEST_F(Client, FailedDownloadsAreErrors) {
         RequestOptions o;
         o.max_bytes = c.max_bytes;
         try {
-            download(release(c.file, *good_sig), config(), rec.sink(), o);
+            fetch(release(c.file, *good_sig), config(), rec.sink(), o);
             ADD_FAILURE() << c.name << ": succeeded";
         } catch (const UpdateError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
@@ -312,7 +344,7 @@ TEST_F(Client, TheSignatureMustBeForThisVersionAndPlatform) {
         const std::string signature = sign(*ours, *keys / "artifact", false, c.comment);
         Recorded rec;
         try {
-            download(release("artifact", signature), config(), rec.sink());
+            fetch(release("artifact", signature), config(), rec.sink());
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const SignatureError& e) {
             EXPECT_EQ(std::string(e.what()), "the update's signature is for `" + c.comment + "`, not for `" +
@@ -328,7 +360,100 @@ TEST_F(Client, TheSignatureMustBeForThisVersionAndPlatform) {
     auto found = check(config("tagged"));
     ASSERT_TRUE(found);
     Recorded rec;
-    EXPECT_EQ(download(*found, config("tagged"), rec.sink()).size(), artifact->size());
+    EXPECT_EQ(fetch(*found, config("tagged"), rec.sink()).size(), artifact->size());
+}
+
+// A host that sends a response whose body never ends, a trickle, through a named pipe the test
+// server reads as the file it serves. The server passes the file on in blocks of 16 KiB, so the
+// trickle is one block a second.
+class Trickle {
+public:
+    Trickle(const HttpsServer& server, const std::string& name) : pipe_(server.docroot() / name) {
+        std::signal(SIGPIPE, SIG_IGN);
+        if (::mkfifo(pipe_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        writer_ = std::thread([this] {
+            int fd = -1;
+            while (!stop_ && fd < 0) {
+                fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (fd < 0) return;
+            std::string block = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n";
+            block.resize(kBlock, 'x');
+            while (!stop_ && ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+                block.assign(kBlock, 'x');
+                for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            ::close(fd);
+        });
+    }
+    ~Trickle() {
+        stop_ = true;
+        writer_.join();
+        ::unlink(pipe_.c_str());
+    }
+
+    static constexpr size_t kBlock = 16 * 1024;
+
+private:
+    fs::path pipe_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
+
+// Neither a host that trickles nor one that never finishes holds an install: the download fails
+// with the reason, and nothing is left beside the program.
+TEST_F(Client, ADownloadThatTricklesOrOverrunsItsDeadlineFails) {
+    const struct {
+        const char* name;
+        RequestOptions options;
+        std::string error;
+    } cases[] = {
+        {"too slow", [] { RequestOptions o; o.pace = {.min_bytes_per_second = 100'000, .window_ms = 2000}; return o; }(),
+         "the download is too slow: less than 100000 bytes a second for 2 s"},
+        {"past the deadline", [] { RequestOptions o; o.timeout_ms = 1500; return o; }(), "timed out"},
+    };
+    for (const auto& c : cases) {
+        Trickle trickle(*server, "trickle");
+        TempDir dir;
+        const fs::path target = dir / "korvane-fraktionen-app";
+        write_file(target, "old program");
+        fs::permissions(target, fs::perms(0755));
+        ExecutableReplacer installer(target);
+        Recorded rec;
+        try {
+            download_and_install(release("trickle", *good_sig), config(), installer, rec.sink(), c.options);
+            ADD_FAILURE() << c.name << ": installed";
+        } catch (const UpdateError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(rec.kinds(), (std::vector<std::string>{"Started", "Progress"})) << c.name;
+        EXPECT_EQ(read_file(target), "old program") << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << c.name;
+    }
+}
+
+TEST(Pace, AWholeWindowBelowTheMinimumFails) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, uint64_t>> samples;  // (ms, bytes so far)
+        bool fails;
+    } cases[] = {
+        {"fast", {{0, 0}, {1000, 5000}, {2000, 10000}, {3000, 15000}}, false},
+        {"slow but not a whole window yet", {{0, 0}, {1000, 2}, {1900, 4}}, false},
+        {"a trickle", {{0, 0}, {1000, 2}, {2000, 4}}, true},
+        {"a stall after a fast start", {{0, 0}, {1000, 9000}, {2000, 9000}, {3000, 9000}}, true},
+        {"a slow start that speeds up in time", {{0, 0}, {1000, 10}, {1500, 3000}, {2000, 3000}}, false},
+        {"fast, then slow for less than a window", {{0, 0}, {1000, 4000}, {2000, 8000}, {2500, 8001}}, false},
+    };
+    for (const auto& c : cases) {
+        PaceGuard guard({.min_bytes_per_second = 1000, .window_ms = 2000});
+        bool failed = false;
+        for (auto [at, bytes] : c.samples) failed = failed || guard.observe(at, bytes).has_value();
+        EXPECT_EQ(failed, c.fails) << c.name;
+    }
+    PaceGuard none({});
+    EXPECT_FALSE(none.observe(0, 0) || none.observe(100'000, 0)) << "no minimum, no failure";
 }
 
 TEST_F(Client, CancelStopsADownload) {
@@ -337,7 +462,7 @@ TEST_F(Client, CancelStopsADownload) {
     RequestOptions o;
     o.cancel = &cancel;
     Recorded rec;
-    EXPECT_THROW(download(release("artifact", *good_sig), config(), rec.sink(), o), UpdateError);
+    EXPECT_THROW(fetch(release("artifact", *good_sig), config(), rec.sink(), o), UpdateError);
 }
 
 TEST_F(Client, WithoutAUsableLibcurlEveryRequestFailsWithTheReason) {

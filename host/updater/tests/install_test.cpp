@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +168,80 @@ TEST(Install, BuildArchIsTheMachineThisProgramRunsOn) {
     const std::map<uint16_t, std::string_view> names{{62, "x86_64"}, {183, "aarch64"}, {3, "x86"}, {40, "arm"}};
     ASSERT_TRUE(names.contains(machine)) << machine;
     EXPECT_EQ(build_arch(), names.at(machine));
+}
+
+TEST(Install, ReadsTheVersionAProgramFileSaysItIs) {
+    EXPECT_EQ(embedded_version(bytes_of(program_with_version("0.5.0"))), "0.5.0");
+    EXPECT_EQ(embedded_version(bytes_of(program_with_version("1.2.3-rc.1"))), "1.2.3-rc.1");
+    // No such section, or section headers that point anywhere: nothing, never a crash.
+    EXPECT_EQ(embedded_version(bytes_of(program_bytes("no sections"))), std::nullopt);
+    std::string cut = program_with_version("0.5.0");
+    cut.resize(cut.size() - 10);
+    EXPECT_EQ(embedded_version(bytes_of(cut)), std::nullopt);
+    std::string wild = program_with_version("0.5.0");
+    for (int i = 0; i < 8; ++i) wild[0x28 + i] = '\xff';
+    EXPECT_EQ(embedded_version(bytes_of(wild)), std::nullopt);
+    EXPECT_EQ(embedded_version(bytes_of("#!/bin/sh\n")), std::nullopt);
+}
+
+// The file on disk may be newer than the running program (another start installed an update
+// meanwhile): an older update never replaces it.
+TEST(Install, NeverReplacesAProgramWithAnOlderVersion) {
+    const struct {
+        const char* on_disk;  // nullptr: a file that says no version
+        const char* offered;
+        bool installs;
+    } cases[] = {
+        {"0.5.0", "0.4.1", false}, {"0.5.0", "0.5.0-rc.1", false}, {"0.5.0", "0.5.0", true},
+        {"0.5.0", "0.5.1", true},  {nullptr, "0.4.1", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path target = dir / "korvane-fraktionen-app";
+        const std::string old = c.on_disk ? program_with_version(c.on_disk) : program_bytes("old program");
+        write_file(target, old);
+        fs::permissions(target, fs::perms(0755));
+        const std::string label = std::string(c.on_disk ? c.on_disk : "none") + " <- " + c.offered;
+        try {
+            ExecutableReplacer(target).install(bytes_of(program_with_version(c.offered)), c.offered);
+            EXPECT_TRUE(c.installs) << label;
+            EXPECT_EQ(read_file(target), program_with_version(c.offered)) << label;
+        } catch (const UpdateError& e) {
+            EXPECT_FALSE(c.installs) << label << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), std::string("the installed program is already version ") + c.on_disk +
+                                                 ", newer than " + c.offered);
+            EXPECT_EQ(read_file(target), old) << label;
+        }
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"korvane-fraktionen-app"}) << label;
+    }
+}
+
+// An install killed while it downloads leaves its temporary file; the next start removes it, but
+// never the file of an install that is still running, nor anything else in the folder.
+TEST(Install, WhatAKilledInstallLeftIsRemovedNextTime) {
+    TempDir dir;
+    const fs::path target = dir / "korvane-fraktionen-app";
+    write_file(target, "old program");
+    write_file(dir / ".korvane-fraktionen-app.update-notes", "not ours: another name");
+    write_file(dir / "other-program", "x");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto staged = StagedFile::beside(target);
+        staged->write(bytes_of(std::string(100'000, 'x')));
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(names_in(dir.path()).size(), 4u) << "the killed install left its file";
+
+    const auto running = StagedFile::beside(target);  // an install of this process, still going
+    EXPECT_EQ(remove_stale_staged_files(target), 1);
+    std::vector<std::string> left = {".korvane-fraktionen-app.update-notes", running->path().filename().string(),
+                                     "korvane-fraktionen-app", "other-program"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names_in(dir.path()), left);
+    EXPECT_EQ(remove_stale_staged_files(target), 0);
 }
 
 TEST(Install, RunningExecutableIsThisTestProgram) {

@@ -47,6 +47,37 @@ std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()
 
 std::string program_bytes(const std::string& body) { return read_file("/proc/self/exe").substr(0, 64) + body; }
 
+std::string program_with_version(const std::string& version) {
+    // The test program's own ELF header (64-bit), then the names, the version text and three
+    // section headers: none, the names, ".korvane_version".
+    std::string out = program_bytes("");
+    const std::string names = std::string("\0.shstrtab\0.korvane_version\0", 28);
+    const size_t names_at = out.size();
+    out += names;
+    const size_t version_at = out.size();
+    out += version + '\0';
+    out.resize((out.size() + 7) / 8 * 8, '\0');
+    const size_t headers_at = out.size();
+    auto put = [&](size_t at, uint64_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    auto section = [&](uint32_t name, uint64_t offset, uint64_t size) {
+        const size_t at = out.size();
+        out.resize(at + 64, '\0');
+        put(at, name, 4);
+        put(at + 24, offset, 8);
+        put(at + 32, size, 8);
+    };
+    section(0, 0, 0);
+    section(1, names_at, names.size());
+    section(11, version_at, version.size() + 1);
+    put(0x28, headers_at, 8);  // e_shoff
+    put(0x3a, 64, 2);          // e_shentsize
+    put(0x3c, 3, 2);           // e_shnum
+    put(0x3e, 1, 2);           // e_shstrndx
+    return out;
+}
+
 std::string comment_for(const std::string& version) {
     return release_comment("korvane-fraktionen-app", version, "linux", build_arch());
 }

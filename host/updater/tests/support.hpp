@@ -38,6 +38,10 @@ void run(const std::string& command);
 // this test program, followed by `body`.
 std::string program_bytes(const std::string& body);
 
+// Such bytes that also say, as the program does in its ".korvane_version" section, which version
+// they are.
+std::string program_with_version(const std::string& version);
+
 // The trusted comment of a release of `version` of the program for this platform.
 std::string comment_for(const std::string& version);
 

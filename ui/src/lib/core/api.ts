@@ -34,7 +34,8 @@ export function installTokenHeaderHook(target: { fetch: typeof fetch } = window)
     const token = getToken();
     if (!token || !isServerRequest(input)) return plain.call(target, input, init);
     const headers = new Headers(init?.headers ?? (input instanceof Request ? input.headers : undefined));
-    headers.set('X-App-Token', token);
+    // A caller that names a token of its own (asking whose a token is) keeps it.
+    if (!headers.has('X-App-Token')) headers.set('X-App-Token', token);
     return plain.call(target, input, { ...init, headers });
   };
   target.fetch = wrapped;
@@ -50,6 +51,8 @@ export type ApiOptions = {
   timeoutMs?: number;
   /** Send without cookies (the sign-in poll, health and live games). */
   anonymous?: boolean;
+  /** Send with this app token instead of the stored one, and without cookies. */
+  token?: string;
 };
 
 // Statuses whose answers cannot carry a body (the Response constructor refuses one).
@@ -59,12 +62,15 @@ const NULL_BODY_STATUSES = new Set([101, 204, 205, 304]);
 export async function apiFetch(path: string, options: ApiOptions = {}): Promise<Response> {
   const init: RequestInit = {
     method: options.method ?? (options.body === undefined ? 'GET' : 'POST'),
-    credentials: options.anonymous ? 'omit' : 'include',
+    credentials: options.anonymous || options.token !== undefined ? 'omit' : 'include',
   };
+  const headers: Record<string, string> = {};
+  if (options.token !== undefined) headers['X-App-Token'] = options.token;
   if (options.body !== undefined) {
-    init.headers = { 'Content-Type': 'application/json' };
+    headers['Content-Type'] = 'application/json';
     init.body = JSON.stringify(options.body);
   }
+  if (Object.keys(headers).length) init.headers = headers;
   if (options.timeoutMs === undefined) return fetch(apiUrl(path), init);
   // The time limit covers the whole answer: a server that sends its headers and then stalls on the
   // body must not hold the caller past it. The body is read here, inside the limit.

@@ -1,6 +1,8 @@
 // The desktop sign-in: the system browser opens the server's sign-in page for a fresh session id,
 // and the page polls until the server hands out the token (at most 150 polls, 2 s apart).
 
+import { browserSignInEnded, browserSignInStarted } from './sign-in-link';
+
 export const POLL_INTERVAL_MS = 2000;
 export const MAX_POLLS = 150;
 
@@ -46,6 +48,8 @@ export async function runDesktopSignIn(deps: SignInDeps): Promise<string | null>
     return null;
   }
   deps.setWaiting(true);
+  // A sign-in link that the server sends to finish this sign-in is taken without asking.
+  browserSignInStarted();
   try {
     for (let attempt = 0; attempt < MAX_POLLS; attempt++) {
       await sleep(POLL_INTERVAL_MS);
@@ -61,6 +65,7 @@ export async function runDesktopSignIn(deps: SignInDeps): Promise<string | null>
         // Any error is just a failed attempt.
       }
       if (token) {
+        browserSignInEnded();
         deps.setWaiting(false);
         await deps.onToken(token);
         return token;
