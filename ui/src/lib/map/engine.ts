@@ -3,6 +3,7 @@
 // context. This module (with three.js and GSAP behind it) is loaded only when a map is shown.
 
 import { gsap } from 'gsap';
+import { attention } from '$lib/core/attention';
 import { REGIONS, maskUrl, type Region } from '$lib/core/regions';
 import { readControl } from './control';
 import {
@@ -25,6 +26,8 @@ import {
   CLOCK_STEP,
   CLOUD_DRIFT,
   cloudOpacity,
+  drawInterval,
+  drawsNow,
   FOG_DRIFT,
   glowUpdate,
   LANDMARK_DISTANCE,
@@ -80,15 +83,19 @@ export type MapDiagnostics = {
   view(): { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
   setView(panX: number, panY: number, distance: number): void;
   setLayers(layers: LayerSet): void;
-  /** Frames drawn, models placed, masks read, the longest frame interval and the longest time one
-   * frame spent placing arrived landmark models (both since the last reset), and the files the
-   * scene's textures were made from (a block-compressed copy or its image). */
+  /** Whether the loop paces itself (the benchmarks measure what every frame costs without it). */
+  setPaced(paced: boolean): void;
+  /** Frames drawn, models placed, masks read, the longest interval between two frames drawn at full
+   * rate and the longest time one frame spent placing arrived landmark models (both since the last
+   * reset), the current shortest time between drawn frames (0: every animation frame), and the
+   * files the scene's textures were made from (a block-compressed copy or its image). */
   stats(): {
     frames: number;
     landmarks: number;
     masks: number;
     longestFrameMs: number;
     longestPlaceMs: number;
+    drawIntervalMs: number;
     contextLost: boolean;
     /** Whether the height map's copy has arrived (the terrain and overlays stand on it). */
     heights: boolean;
@@ -155,6 +162,12 @@ export class MapEngine {
   private layers: LayerSet = 'all';
   private readonly resizeObserver: ResizeObserver | null;
   private stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
+  /** When the map was last touched (input, a change from the page, a resize); flights count too. */
+  private lastInteraction = performance.now();
+  private lastDrawAt = -Infinity;
+  private interval = 0;
+  private paced = true;
+  private readonly unsubscribeAttention: () => void;
 
   constructor(
     private readonly el: MapElements,
@@ -164,6 +177,8 @@ export class MapEngine {
     this.sounds = new SoundBoard(sources.mapServiceOrigin);
     this.labelColours = REGIONS.map(() => null);
     this.labelState = REGIONS.map(() => ({ transform: '', opacity: '' }));
+    // Keeps the window's attention up to date for the loop's pacing.
+    this.unsubscribeAttention = attention.subscribe(() => {});
 
     // 1. Pins and the height map copy.
     void this.loadPins();
@@ -209,15 +224,23 @@ export class MapEngine {
 
   setSelected(slug: string | null): void {
     this.selected = slug;
+    this.touch();
   }
 
   setHighlighted(slugs: readonly string[]): void {
     this.highlighted = new Set(slugs);
+    this.touch();
   }
 
   setMapData(mapData: unknown): void {
     this.control = readControl(mapData);
     this.placementStale = true;
+    this.touch();
+  }
+
+  /** Something changed what the map shows: draw at full rate for a while. */
+  private touch(): void {
+    this.lastInteraction = performance.now();
   }
 
   /** Flies back to the overview (the "← Übersicht" button). */
@@ -280,6 +303,7 @@ export class MapEngine {
   private readonly onContextRestored = () => {
     if (this.destroyed) return;
     this.contextLost = false;
+    this.touch();
     this.scene?.dispose();
     this.buildScene();
     this.startMasks();
@@ -288,6 +312,7 @@ export class MapEngine {
 
   private readonly onResize = () => {
     if (!this.scene || this.destroyed) return;
+    this.touch();
     const { width, height, pixelRatio } = this.size();
     this.scene.resize(width, height, pixelRatio);
     // The camera's aspect changed after this frame's labels may already have been placed with the
@@ -307,6 +332,12 @@ export class MapEngine {
     const scene = this.scene;
     // 1.
     this.frame = requestAnimationFrame(this.tick);
+    const flying = gsap.isTweening(this.cam);
+    const interval = this.paced ? drawInterval(attention.current(), now - this.lastInteraction, flying) : 0;
+    if (!drawsNow(now, this.lastDrawAt, interval)) return;
+    this.lastDrawAt = now;
+    const fullRate = interval === 0 && this.interval === 0;
+    this.interval = interval;
     this.clock += CLOCK_STEP;
     const { panX, panY, distance } = this.cam;
     // 2.
@@ -354,7 +385,8 @@ export class MapEngine {
       this.placePins();
     }
 
-    if (this.stats.lastFrameAt) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
+    // Frames apart by pacing say nothing about what a frame costs.
+    if (this.stats.lastFrameAt && fullRate) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
     this.stats.lastFrameAt = now;
     this.stats.frames++;
   };
@@ -457,10 +489,12 @@ export class MapEngine {
 
   private readonly onWheel = (event: WheelEvent) => {
     event.preventDefault();
+    this.touch();
     this.cam.distance = wheelDistance(this.cam.distance, event.deltaY);
   };
 
   private readonly onMouseDown = (event: MouseEvent) => {
+    this.touch();
     this.held = true;
     this.lastX = event.clientX;
     this.lastY = event.clientY;
@@ -481,6 +515,7 @@ export class MapEngine {
   };
 
   private readonly onMouseMove = (event: MouseEvent) => {
+    this.touch();
     if (this.held && event.buttons === 1) {
       const dx = event.clientX - this.lastX;
       const dy = event.clientY - this.lastY;
@@ -502,6 +537,7 @@ export class MapEngine {
   };
 
   private readonly onClick = (event: MouseEvent) => {
+    this.touch();
     if (this.moved) {
       this.moved = false;
       return;
@@ -548,10 +584,16 @@ export class MapEngine {
       setView: (panX, panY, distance) => {
         gsap.killTweensOf(this.cam);
         Object.assign(this.cam, { panX, panY, distance });
+        this.touch();
       },
       setLayers: (layers) => {
         this.layers = layers;
         this.scene?.setLayers(layers);
+        this.touch();
+      },
+      setPaced: (paced) => {
+        this.paced = paced;
+        this.touch();
       },
       stats: () => ({
         frames: this.stats.frames,
@@ -559,6 +601,7 @@ export class MapEngine {
         masks: this.masks.size,
         longestFrameMs: this.stats.longestFrameMs,
         longestPlaceMs: this.stats.longestPlaceMs,
+        drawIntervalMs: this.interval,
         contextLost: this.contextLost,
         heights: this.heightField !== null,
         layerFiles: [...(this.scene?.layerFiles ?? [])].sort(),
@@ -574,6 +617,7 @@ export class MapEngine {
     if (this.destroyed) return;
     this.destroyed = true;
     cancelAnimationFrame(this.frame);
+    this.unsubscribeAttention();
     gsap.killTweensOf(this.cam);
     this.abort.abort();
     this.cancelMasks?.();

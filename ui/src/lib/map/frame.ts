@@ -56,3 +56,34 @@ export function glowUpdate(current: number, highlighted: boolean, clock: number)
 export function labelOpacity(distance: number): number {
   return clamp((distance - MIN_DISTANCE) / 600, 0, 1);
 }
+
+/**
+ * Pacing. The loop runs on every animation frame but draws (and takes a step of the frame clock)
+ * only as often as somebody can use it: every frame while the map is touched or a flight runs, a
+ * few times a second once it was left alone for a while, about once a second while another window
+ * has the focus; a hidden window gets no frames at all. A skipped frame changes nothing, so the
+ * drawn frames are the same ones, only further apart.
+ */
+export const PACE = {
+  /** The map counts as left alone after this long without input or flight. */
+  restAfterMs: 3000,
+  restingFps: 12,
+  unfocusedFps: 1,
+} as const;
+
+/** Shortest time between two drawn frames in milliseconds (0: every animation frame). */
+export function drawInterval(attention: 'active' | 'idle' | 'unfocused' | 'hidden', sinceInteractionMs: number, flying: boolean): number {
+  if (attention === 'hidden') return Infinity;
+  // Drags and hovers reach the map even while another window has the focus.
+  if (flying || sinceInteractionMs < PACE.restAfterMs) return 0;
+  return 1000 / (attention === 'unfocused' ? PACE.unfocusedFps : PACE.restingFps);
+}
+
+/**
+ * Whether this animation frame is drawn. Frames come at the display's rate, so a frame that is due
+ * up to half a display frame early is taken rather than left for the next one.
+ */
+export function drawsNow(now: number, lastDrawAt: number, interval: number): boolean {
+  if (interval === 0) return true;
+  return now - lastDrawAt >= interval - 8;
+}
