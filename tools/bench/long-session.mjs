@@ -70,7 +70,7 @@ async function bareStates(display, game) {
   child.stderr.on('data', (d) => (err += d));
   try {
     await waitFor('the static page', () => /load finished/.test(err), 30000);
-    const id = await windowOf(display, ['--pid', child.pid], 'the bare web view');
+    const id = await windowOf(display, ['--name', '^bare web view$'], 'the bare web view');
     focus(display, id);
     await sleep(3000);
     const focused = await cpuShare(child.pid, SECONDS);
@@ -103,7 +103,7 @@ async function inProgram(display, game, token) {
     await s.navigate(`app://localhost/?app_token=${encodeURIComponent(token)}`);
     await s.waitUntil('the signed-in home page', `return location.pathname === '/' && !!document.querySelector('.names__user')`, 60000);
     const pid = newestPid(resolve(program));
-    const id = await windowOf(display, ['--pid', pid], 'the program');
+    const id = await windowOf(display, ['--name', '^Korvane Zuriduradi$'], 'the program');
     const states = [];
     /** One idle window: CPU of the tree and, on the map, the frames it drew. */
     const measure = async (name, bare) => {
