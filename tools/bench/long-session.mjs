@@ -116,8 +116,8 @@ async function inProgram(display, game, token) {
     };
 
     focus(display, id);
-    await sleep(8000);
-    await measure('home page, focused, idle', 'focused');
+    await sleep(10000);
+    await measure('home page, focused, idle (nothing touched for 10 s)', 'focused');
     focus(display, game.id);
     await sleep(1000);
     await measure('home page, another window focused', 'unfocused');
@@ -128,7 +128,12 @@ async function inProgram(display, game, token) {
     focus(display, id);
     await go('/conquest');
     await s.waitUntil('the map', MAP_READY, 180000);
-    await sleep(3000 + MAP_IDLE_MS);
+    // The reference in this run: the loop drawing every frame, as it did before it paced itself.
+    await run(`${DIAG} d.setPaced(false); return true;`);
+    await sleep(3000);
+    await measure('3D map, focused, drawing every frame (unpaced reference)', 'focused');
+    await run(`${DIAG} d.setPaced(true); return true;`);
+    await sleep(MAP_IDLE_MS);
     await measure(`3D map, focused, idle (nothing touched for ${MAP_IDLE_MS / 1000} s)`, 'focused');
     focus(display, game.id);
     await sleep(1000);
@@ -187,9 +192,11 @@ try {
   console.log('|---|---|---|---|');
   for (const st of app.states) console.log(`| ${st.name} | ${pct(st.cpu)} | ${pct(bare[st.bare])} | ${st.fps === null ? '–' : st.fps.toFixed(1)} |`);
   const map = (name) => app.states.find((st) => st.name.startsWith(name));
-  const focusedMap = map('3D map, focused');
+  const unpaced = map('3D map, focused, drawing');
+  const focusedMap = map('3D map, focused, idle');
   const unfocusedMap = map('3D map, another');
-  console.log(`| 3D map unfocused against focused | ${(unfocusedMap.cpu / focusedMap.cpu).toFixed(3)} | | |`);
+  console.log(`| 3D map focused idle against drawing every frame | ${(focusedMap.cpu / unpaced.cpu).toFixed(3)} | | |`);
+  console.log(`| 3D map unfocused against focused idle | ${(unfocusedMap.cpu / focusedMap.cpu).toFixed(3)} | | |`);
   console.log();
   console.log(`| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 |`);
   console.log('|---|---|---|');

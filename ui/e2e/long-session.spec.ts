@@ -66,3 +66,33 @@ test('rounds through every route leave no DOM nodes, listeners or heap behind', 
     expect(r.heapMiB).toBeLessThanOrEqual(first.heapMiB * 1.1 + 0.5);
   }
 });
+
+test('endless decorations stop after a quiet spell and run on with the next input', async ({ page }) => {
+  await signIn(page);
+  const endless = () =>
+    page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity).length);
+  // The home page's live dots and the social panel's pulsing room dot.
+  await expect.poll(endless).toBeGreaterThan(0);
+  await expect.poll(endless, { timeout: 20_000 }).toBe(0);
+  await expect(page.locator('html')).toHaveClass(/resting/);
+  // A row that fades in while resting still arrives: animations that run a set number of times
+  // play to their end.
+  const arrived = await page.evaluate(
+    () =>
+      new Promise<boolean>((resolve) => {
+        const style = document.createElement('style');
+        style.textContent = '@keyframes row-arrives { from { opacity: 0; } }';
+        const row = document.createElement('div');
+        row.style.animation = 'row-arrives 0.2s both';
+        row.textContent = 'neu';
+        row.addEventListener('animationend', () => resolve(true));
+        setTimeout(() => resolve(false), 5000);
+        document.head.append(style);
+        document.body.append(row);
+      })
+  );
+  expect(arrived).toBe(true);
+  await page.mouse.move(200, 200);
+  await expect.poll(endless).toBeGreaterThan(0);
+  await expect(page.locator('html')).not.toHaveClass(/resting/);
+});

@@ -34,6 +34,7 @@ import {
   labelOpacity,
   mistStep,
   mistTarget,
+  stepsFor,
   tiltPassUniforms,
 } from './frame';
 import { loadImageChannel } from './channel-loader';
@@ -51,6 +52,11 @@ gsap.ticker.lagSmoothing(0);
 
 /** Where the camera flies when a region is chosen, and how. */
 export const FLIGHT = { distance: 550, seconds: 1.4, ease: 'power2.inOut' } as const;
+/**
+ * A paced loop that has longer than this until its next drawn frame sleeps on a timer instead of
+ * waking for every display frame in between; it wakes at once when the map is touched.
+ */
+const SLEEP_OVER_MS = 100;
 /** Time a frame may spend placing arrived landmark models. */
 const LANDMARK_BUDGET_MS = 8;
 
@@ -167,6 +173,14 @@ export class MapEngine {
   private lastDrawAt = -Infinity;
   private interval = 0;
   private paced = true;
+  /** The timer a paced loop sleeps on between two drawn frames far apart. */
+  private sleeping: ReturnType<typeof setTimeout> | null = null;
+  /** Whether the loop slept since its last step, and the display's frame time as seen so far. */
+  private slept = false;
+  private displayFrameMs = 1000 / 60;
+  private lastStepAt = NaN;
+  /** Landmark spin steps taken since the last drawn frame. */
+  private spinSteps = 0;
   private readonly unsubscribeAttention: () => void;
 
   constructor(
@@ -178,7 +192,7 @@ export class MapEngine {
     this.labelColours = REGIONS.map(() => null);
     this.labelState = REGIONS.map(() => ({ transform: '', opacity: '' }));
     // Keeps the window's attention up to date for the loop's pacing.
-    this.unsubscribeAttention = attention.subscribe(() => {});
+    this.unsubscribeAttention = attention.subscribe(() => this.wake());
 
     // 1. Pins and the height map copy.
     void this.loadPins();
@@ -241,6 +255,15 @@ export class MapEngine {
   /** Something changed what the map shows: draw at full rate for a while. */
   private touch(): void {
     this.lastInteraction = performance.now();
+    this.wake();
+  }
+
+  /** Ends the loop's sleep between paced frames: the next animation frame decides again. */
+  private wake(): void {
+    if (this.sleeping === null) return;
+    clearTimeout(this.sleeping);
+    this.sleeping = null;
+    if (!this.destroyed && !this.contextLost) this.frame = requestAnimationFrame(this.tick);
   }
 
   /** Flies back to the overview (the "← Übersicht" button). */
@@ -296,6 +319,7 @@ export class MapEngine {
     // Without this the browser never offers the context back.
     event.preventDefault();
     this.contextLost = true;
+    this.wake();
     cancelAnimationFrame(this.frame);
     this.frame = 0;
   };
@@ -332,14 +356,38 @@ export class MapEngine {
     const scene = this.scene;
     // 1.
     this.frame = requestAnimationFrame(this.tick);
+    const gap = now - this.lastStepAt;
+    const steps = stepsFor(gap, this.slept, this.displayFrameMs);
+    if (!this.slept && gap > 4) this.displayFrameMs = Math.min(this.displayFrameMs, gap);
+    this.slept = false;
+    this.lastStepAt = now;
+    this.clock += CLOCK_STEP * steps;
+    const { panX, panY, distance } = this.cam;
+    // 4. to 7. (what moves on its own; the rest follows the camera when the frame is drawn)
+    this.spinSteps += steps;
+    this.fogOffset -= FOG_DRIFT * steps;
+    this.cloudOffset -= CLOUD_DRIFT * steps;
+    const mist = mistTarget(panX, panY, distance);
+    for (let i = 0; i < steps; i++) this.mistOpacity = mistStep(this.mistOpacity, mist);
+
     const flying = gsap.isTweening(this.cam);
     const interval = this.paced ? drawInterval(attention.current(), now - this.lastInteraction, flying) : 0;
-    if (!drawsNow(now, this.lastDrawAt, interval)) return;
+    if (!drawsNow(now, this.lastDrawAt, interval)) {
+      const left = interval - (now - this.lastDrawAt);
+      if (Number.isFinite(left) && left > SLEEP_OVER_MS) {
+        cancelAnimationFrame(this.frame);
+        this.frame = 0;
+        this.slept = true;
+        this.sleeping = setTimeout(() => {
+          this.sleeping = null;
+          this.frame = requestAnimationFrame(this.tick);
+        }, left - SLEEP_OVER_MS / 2);
+      }
+      return;
+    }
     this.lastDrawAt = now;
     const fullRate = interval === 0 && this.interval === 0;
     this.interval = interval;
-    this.clock += CLOCK_STEP;
-    const { panX, panY, distance } = this.cam;
     // 2.
     const tilt = tiltFor(distance);
     this.angle = groupAngle(tilt);
@@ -351,16 +399,13 @@ export class MapEngine {
     const placing = performance.now();
     scene.placeLandmarks((x, y) => terrainHeight(this.heightField, x, y), LANDMARK_BUDGET_MS);
     this.stats.longestPlaceMs = Math.max(this.stats.longestPlaceMs, performance.now() - placing);
-    // 4. to 8.
-    this.fogOffset -= FOG_DRIFT;
-    this.cloudOffset -= CLOUD_DRIFT;
-    this.mistOpacity = mistStep(this.mistOpacity, mistTarget(panX, panY, distance));
     const pass = tiltPassUniforms(tilt);
     scene.update({
       panX,
       panY,
       distance,
       angle: this.angle,
+      spinSteps: this.spinSteps,
       fogOffset: this.fogOffset,
       cloudOffset: this.cloudOffset,
       cloudOpacity: cloudOpacity(tilt),
@@ -369,7 +414,8 @@ export class MapEngine {
       tiltV: pass.v,
       tiltZ: pass.zNorm,
     });
-    // 9.
+    this.spinSteps = 0;
+    // 8. and 9.
     for (const region of REGIONS) {
       const lit = region.slug === this.hovered || region.slug === this.selected || this.highlighted.has(region.slug);
       const glow = glowUpdate(scene.overlayGlow(region.slug), lit, this.clock);
@@ -617,6 +663,8 @@ export class MapEngine {
     if (this.destroyed) return;
     this.destroyed = true;
     cancelAnimationFrame(this.frame);
+    if (this.sleeping !== null) clearTimeout(this.sleeping);
+    this.sleeping = null;
     this.unsubscribeAttention();
     gsap.killTweensOf(this.cam);
     this.abort.abort();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cloudOpacity, drawInterval, drawsNow, glowUpdate, labelOpacity, mistStep, mistTarget, PACE, pulse, tiltPassUniforms } from './frame';
+import { cloudOpacity, drawInterval, drawsNow, glowUpdate, labelOpacity, mistStep, mistTarget, PACE, pulse, stepsFor, tiltPassUniforms } from './frame';
 import { tiltFor } from './geometry';
 
 describe('per-frame rules', () => {
@@ -60,10 +60,10 @@ describe('pacing', () => {
     // attention, ms since the map was touched, flight running → ms between drawn frames
     ['active', 0, false, 0],
     ['active', rest - 1, false, 0],
-    ['active', rest, false, 1000 / PACE.restingFps],
-    ['idle', rest * 10, false, 1000 / PACE.restingFps],
+    ['active', rest, false, PACE.restingMs],
+    ['idle', rest * 10, false, PACE.restingMs],
     ['idle', rest * 10, true, 0],
-    ['unfocused', rest * 10, false, 1000 / PACE.unfocusedFps],
+    ['unfocused', rest * 10, false, PACE.unfocusedMs],
     // A hover or drag reaches the map behind the game's window too, and a flight never slows down.
     ['unfocused', 100, false, 0],
     ['unfocused', rest * 10, true, 0],
@@ -73,8 +73,8 @@ describe('pacing', () => {
   });
 
   it('draws a due frame at 60 Hz pacing without losing one a display frame early', () => {
-    const every = 1000 / PACE.restingFps;
-    // Animation frames 16.7 ms apart: the drawn ones come every fifth, as close to the rate as 60 Hz allows.
+    const every = 1000 / 12;
+    // Animation frames 16.7 ms apart at 12 frames a second: every fifth is drawn.
     let last = -Infinity;
     const drawn: number[] = [];
     for (let i = 0; i < 61; i++) {
@@ -87,5 +87,13 @@ describe('pacing', () => {
     expect(drawn).toEqual([0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60]);
     expect(drawsNow(5, 0, 0)).toBe(true);
     expect(drawsNow(1e9, 0, Infinity)).toBe(false);
+  });
+
+  it('catches up the clock steps of a sleep and no others', () => {
+    expect(stepsFor(1500, true, 1000 / 60)).toBe(90);
+    expect(stepsFor(5, true, 1000 / 60)).toBe(1);
+    // A slow frame is one step (the animation slows down instead of jumping), as is the first.
+    expect(stepsFor(250, false, 1000 / 60)).toBe(1);
+    expect(stepsFor(NaN, true, 1000 / 60)).toBe(1);
   });
 });
