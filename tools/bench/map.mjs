@@ -63,7 +63,9 @@ const FRAME_TIMES = (seconds) => `
   const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
   return { median: gaps[Math.floor(gaps.length / 2)], frames: gaps.length };`;
 
-const SET = (layers, view) => `${DIAG} d.setLayers('${layers}'); d.setView(${view.join(', ')}); return true;`;
+// Unpaced: the loop draws every frame however long the map was left alone, so that the intervals
+// say what a frame costs.
+const SET = (layers, view) => `${DIAG} d.setPaced(false); d.setLayers('${layers}'); d.setView(${view.join(', ')}); return true;`;
 
 const VIEWS = {
   'overview (1200)': [0, 0, 1200],

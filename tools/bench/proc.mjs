@@ -37,6 +37,37 @@ export function memoryKiB(pid) {
   return { rss, pss, processes: pids.length };
 }
 
+/** CPU time (utime + stime, in clock ticks) of every process of the tree, by pid. */
+export function cpuTicks(pid) {
+  const ticks = new Map();
+  for (const p of tree(pid)) {
+    try {
+      // The command name in parentheses may hold blanks; the fields after it are fixed.
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks.set(p, Number(fields[11]) + Number(fields[12]));
+    } catch {}
+  }
+  return ticks;
+}
+
+const TICKS_PER_SECOND = 100;
+
+/**
+ * Share of one core that the tree used over `seconds` (1 = one core busy); processes started in
+ * between count from zero.
+ */
+export async function cpuShare(pid, seconds) {
+  const before = cpuTicks(pid);
+  const t0 = performance.now();
+  await sleep(seconds * 1000);
+  const after = cpuTicks(pid);
+  const elapsed = (performance.now() - t0) / 1000;
+  let used = 0;
+  for (const [p, t] of after) used += t - (before.get(p) ?? 0);
+  return used / TICKS_PER_SECOND / elapsed;
+}
+
 /**
  * Memory once the page has settled: at least `minMs` after the call, then read every 500 ms until
  * three reads in a row stay within 2 MiB of each other (a page still loading or decoding grows),

@@ -319,6 +319,36 @@ test('labels stay on their regions when the map changes size while the view stan
   }
 });
 
+test('the loop draws fewer frames once the map is left alone and every frame again when it is touched', async ({ page }) => {
+  await openMap(page);
+  const interval = async () => ((await stats(page)) as Stats & { drawIntervalMs: number }).drawIntervalMs;
+  await expect.poll(interval, { timeout: 30_000 }).toBe(100);
+  // Drawn frames against animation frames over two seconds.
+  const { drawn, animationFrames } = await page.evaluate(async () => {
+    const d = (document.querySelector('.map3d') as unknown as { mapDiagnostics: { stats(): Stats } }).mapDiagnostics;
+    const before = d.stats().frames;
+    let animationFrames = 0;
+    const end = performance.now() + 2000;
+    await new Promise<void>((resolve) => {
+      const step = () => {
+        animationFrames++;
+        if (performance.now() < end) requestAnimationFrame(step);
+        else resolve();
+      };
+      requestAnimationFrame(step);
+    });
+    return { drawn: d.stats().frames - before, animationFrames };
+  });
+  expect(drawn).toBeGreaterThan(0);
+  expect(drawn).toBeLessThanOrEqual(22);
+  expect(animationFrames).toBeGreaterThan(drawn);
+  // The camera where it was, and the next touch draws at full rate at once.
+  expect(await view(page)).toMatchObject({ panX: 0, panY: 0, distance: 1200 });
+  const box = (await map(page).locator('canvas.c3d').boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await expect.poll(interval).toBe(0);
+});
+
 test('a lost WebGL context is restored where the camera was', async ({ page }) => {
   await openMap(page);
   await setView(page, 300, -200, 700);

@@ -3,6 +3,7 @@
 // context. This module (with three.js and GSAP behind it) is loaded only when a map is shown.
 
 import { gsap } from 'gsap';
+import { attention } from '$lib/core/attention';
 import { REGIONS, maskUrl, type Region } from '$lib/core/regions';
 import { readControl } from './control';
 import {
@@ -25,12 +26,15 @@ import {
   CLOCK_STEP,
   CLOUD_DRIFT,
   cloudOpacity,
+  drawInterval,
+  drawsNow,
   FOG_DRIFT,
   glowUpdate,
   LANDMARK_DISTANCE,
   labelOpacity,
   mistStep,
   mistTarget,
+  stepsFor,
   tiltPassUniforms,
 } from './frame';
 import { loadImageChannel } from './channel-loader';
@@ -48,6 +52,11 @@ gsap.ticker.lagSmoothing(0);
 
 /** Where the camera flies when a region is chosen, and how. */
 export const FLIGHT = { distance: 550, seconds: 1.4, ease: 'power2.inOut' } as const;
+/**
+ * A paced loop that has longer than this until its next drawn frame sleeps on a timer instead of
+ * waking for every display frame in between; it wakes at once when the map is touched.
+ */
+const SLEEP_OVER_MS = 100;
 /** Time a frame may spend placing arrived landmark models. */
 const LANDMARK_BUDGET_MS = 8;
 
@@ -80,15 +89,19 @@ export type MapDiagnostics = {
   view(): { panX: number; panY: number; distance: number; zoomedIn: boolean; tilt: number };
   setView(panX: number, panY: number, distance: number): void;
   setLayers(layers: LayerSet): void;
-  /** Frames drawn, models placed, masks read, the longest frame interval and the longest time one
-   * frame spent placing arrived landmark models (both since the last reset), and the files the
-   * scene's textures were made from (a block-compressed copy or its image). */
+  /** Whether the loop paces itself (the benchmarks measure what every frame costs without it). */
+  setPaced(paced: boolean): void;
+  /** Frames drawn, models placed, masks read, the longest interval between two frames drawn at full
+   * rate and the longest time one frame spent placing arrived landmark models (both since the last
+   * reset), the current shortest time between drawn frames (0: every animation frame), and the
+   * files the scene's textures were made from (a block-compressed copy or its image). */
   stats(): {
     frames: number;
     landmarks: number;
     masks: number;
     longestFrameMs: number;
     longestPlaceMs: number;
+    drawIntervalMs: number;
     contextLost: boolean;
     /** Whether the height map's copy has arrived (the terrain and overlays stand on it). */
     heights: boolean;
@@ -155,6 +168,20 @@ export class MapEngine {
   private layers: LayerSet = 'all';
   private readonly resizeObserver: ResizeObserver | null;
   private stats = { frames: 0, longestFrameMs: 0, longestPlaceMs: 0, lastFrameAt: 0 };
+  /** When the map was last touched (input, a change from the page, a resize); flights count too. */
+  private lastInteraction = performance.now();
+  private lastDrawAt = -Infinity;
+  private interval = 0;
+  private paced = true;
+  /** The timer a paced loop sleeps on between two drawn frames far apart. */
+  private sleeping: ReturnType<typeof setTimeout> | null = null;
+  /** Whether the loop slept since its last step, and the display's frame time as seen so far. */
+  private slept = false;
+  private displayFrameMs = 1000 / 60;
+  private lastStepAt = NaN;
+  /** Landmark spin steps taken since the last drawn frame. */
+  private spinSteps = 0;
+  private readonly unsubscribeAttention: () => void;
 
   constructor(
     private readonly el: MapElements,
@@ -164,6 +191,8 @@ export class MapEngine {
     this.sounds = new SoundBoard(sources.mapServiceOrigin);
     this.labelColours = REGIONS.map(() => null);
     this.labelState = REGIONS.map(() => ({ transform: '', opacity: '' }));
+    // Keeps the window's attention up to date for the loop's pacing.
+    this.unsubscribeAttention = attention.subscribe(() => this.wake());
 
     // 1. Pins and the height map copy.
     void this.loadPins();
@@ -209,15 +238,32 @@ export class MapEngine {
 
   setSelected(slug: string | null): void {
     this.selected = slug;
+    this.touch();
   }
 
   setHighlighted(slugs: readonly string[]): void {
     this.highlighted = new Set(slugs);
+    this.touch();
   }
 
   setMapData(mapData: unknown): void {
     this.control = readControl(mapData);
     this.placementStale = true;
+    this.touch();
+  }
+
+  /** Something changed what the map shows: draw at full rate for a while. */
+  private touch(): void {
+    this.lastInteraction = performance.now();
+    this.wake();
+  }
+
+  /** Ends the loop's sleep between paced frames: the next animation frame decides again. */
+  private wake(): void {
+    if (this.sleeping === null) return;
+    clearTimeout(this.sleeping);
+    this.sleeping = null;
+    if (!this.destroyed && !this.contextLost) this.frame = requestAnimationFrame(this.tick);
   }
 
   /** Flies back to the overview (the "← Übersicht" button). */
@@ -273,6 +319,7 @@ export class MapEngine {
     // Without this the browser never offers the context back.
     event.preventDefault();
     this.contextLost = true;
+    this.wake();
     cancelAnimationFrame(this.frame);
     this.frame = 0;
   };
@@ -280,6 +327,7 @@ export class MapEngine {
   private readonly onContextRestored = () => {
     if (this.destroyed) return;
     this.contextLost = false;
+    this.touch();
     this.scene?.dispose();
     this.buildScene();
     this.startMasks();
@@ -288,6 +336,7 @@ export class MapEngine {
 
   private readonly onResize = () => {
     if (!this.scene || this.destroyed) return;
+    this.touch();
     const { width, height, pixelRatio } = this.size();
     this.scene.resize(width, height, pixelRatio);
     // The camera's aspect changed after this frame's labels may already have been placed with the
@@ -307,8 +356,38 @@ export class MapEngine {
     const scene = this.scene;
     // 1.
     this.frame = requestAnimationFrame(this.tick);
-    this.clock += CLOCK_STEP;
+    const gap = now - this.lastStepAt;
+    const steps = stepsFor(gap, this.slept, this.displayFrameMs);
+    if (!this.slept && gap > 4) this.displayFrameMs = Math.min(this.displayFrameMs, gap);
+    this.slept = false;
+    this.lastStepAt = now;
+    this.clock += CLOCK_STEP * steps;
     const { panX, panY, distance } = this.cam;
+    // 4. to 7. (what moves on its own; the rest follows the camera when the frame is drawn)
+    this.spinSteps += steps;
+    this.fogOffset -= FOG_DRIFT * steps;
+    this.cloudOffset -= CLOUD_DRIFT * steps;
+    const mist = mistTarget(panX, panY, distance);
+    for (let i = 0; i < steps; i++) this.mistOpacity = mistStep(this.mistOpacity, mist);
+
+    const flying = gsap.isTweening(this.cam);
+    const interval = this.paced ? drawInterval(attention.current(), now - this.lastInteraction, flying) : 0;
+    if (!drawsNow(now, this.lastDrawAt, interval)) {
+      const left = interval - (now - this.lastDrawAt);
+      if (Number.isFinite(left) && left > SLEEP_OVER_MS) {
+        cancelAnimationFrame(this.frame);
+        this.frame = 0;
+        this.slept = true;
+        this.sleeping = setTimeout(() => {
+          this.sleeping = null;
+          this.frame = requestAnimationFrame(this.tick);
+        }, left - SLEEP_OVER_MS / 2);
+      }
+      return;
+    }
+    this.lastDrawAt = now;
+    const fullRate = interval === 0 && this.interval === 0;
+    this.interval = interval;
     // 2.
     const tilt = tiltFor(distance);
     this.angle = groupAngle(tilt);
@@ -320,16 +399,13 @@ export class MapEngine {
     const placing = performance.now();
     scene.placeLandmarks((x, y) => terrainHeight(this.heightField, x, y), LANDMARK_BUDGET_MS);
     this.stats.longestPlaceMs = Math.max(this.stats.longestPlaceMs, performance.now() - placing);
-    // 4. to 8.
-    this.fogOffset -= FOG_DRIFT;
-    this.cloudOffset -= CLOUD_DRIFT;
-    this.mistOpacity = mistStep(this.mistOpacity, mistTarget(panX, panY, distance));
     const pass = tiltPassUniforms(tilt);
     scene.update({
       panX,
       panY,
       distance,
       angle: this.angle,
+      spinSteps: this.spinSteps,
       fogOffset: this.fogOffset,
       cloudOffset: this.cloudOffset,
       cloudOpacity: cloudOpacity(tilt),
@@ -338,7 +414,8 @@ export class MapEngine {
       tiltV: pass.v,
       tiltZ: pass.zNorm,
     });
-    // 9.
+    this.spinSteps = 0;
+    // 8. and 9.
     for (const region of REGIONS) {
       const lit = region.slug === this.hovered || region.slug === this.selected || this.highlighted.has(region.slug);
       const glow = glowUpdate(scene.overlayGlow(region.slug), lit, this.clock);
@@ -354,7 +431,8 @@ export class MapEngine {
       this.placePins();
     }
 
-    if (this.stats.lastFrameAt) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
+    // Frames apart by pacing say nothing about what a frame costs.
+    if (this.stats.lastFrameAt && fullRate) this.stats.longestFrameMs = Math.max(this.stats.longestFrameMs, now - this.stats.lastFrameAt);
     this.stats.lastFrameAt = now;
     this.stats.frames++;
   };
@@ -457,10 +535,12 @@ export class MapEngine {
 
   private readonly onWheel = (event: WheelEvent) => {
     event.preventDefault();
+    this.touch();
     this.cam.distance = wheelDistance(this.cam.distance, event.deltaY);
   };
 
   private readonly onMouseDown = (event: MouseEvent) => {
+    this.touch();
     this.held = true;
     this.lastX = event.clientX;
     this.lastY = event.clientY;
@@ -481,6 +561,7 @@ export class MapEngine {
   };
 
   private readonly onMouseMove = (event: MouseEvent) => {
+    this.touch();
     if (this.held && event.buttons === 1) {
       const dx = event.clientX - this.lastX;
       const dy = event.clientY - this.lastY;
@@ -502,6 +583,7 @@ export class MapEngine {
   };
 
   private readonly onClick = (event: MouseEvent) => {
+    this.touch();
     if (this.moved) {
       this.moved = false;
       return;
@@ -548,10 +630,16 @@ export class MapEngine {
       setView: (panX, panY, distance) => {
         gsap.killTweensOf(this.cam);
         Object.assign(this.cam, { panX, panY, distance });
+        this.touch();
       },
       setLayers: (layers) => {
         this.layers = layers;
         this.scene?.setLayers(layers);
+        this.touch();
+      },
+      setPaced: (paced) => {
+        this.paced = paced;
+        this.touch();
       },
       stats: () => ({
         frames: this.stats.frames,
@@ -559,6 +647,7 @@ export class MapEngine {
         masks: this.masks.size,
         longestFrameMs: this.stats.longestFrameMs,
         longestPlaceMs: this.stats.longestPlaceMs,
+        drawIntervalMs: this.interval,
         contextLost: this.contextLost,
         heights: this.heightField !== null,
         layerFiles: [...(this.scene?.layerFiles ?? [])].sort(),
@@ -574,6 +663,9 @@ export class MapEngine {
     if (this.destroyed) return;
     this.destroyed = true;
     cancelAnimationFrame(this.frame);
+    if (this.sleeping !== null) clearTimeout(this.sleeping);
+    this.sleeping = null;
+    this.unsubscribeAttention();
     gsap.killTweensOf(this.cam);
     this.abort.abort();
     this.cancelMasks?.();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cloudOpacity, glowUpdate, labelOpacity, mistStep, mistTarget, pulse, tiltPassUniforms } from './frame';
+import { cloudOpacity, drawInterval, drawsNow, glowUpdate, labelOpacity, mistStep, mistTarget, PACE, pulse, stepsFor, tiltPassUniforms } from './frame';
 import { tiltFor } from './geometry';
 
 describe('per-frame rules', () => {
@@ -51,5 +51,49 @@ describe('per-frame rules', () => {
     expect(labelOpacity(800)).toBe(1);
     expect(labelOpacity(500)).toBeCloseTo(0.5);
     expect(labelOpacity(200)).toBe(0);
+  });
+});
+
+describe('pacing', () => {
+  const rest = PACE.restAfterMs;
+  it.each([
+    // attention, ms since the map was touched, flight running → ms between drawn frames
+    ['active', 0, false, 0],
+    ['active', rest - 1, false, 0],
+    ['active', rest, false, PACE.restingMs],
+    ['idle', rest * 10, false, PACE.restingMs],
+    ['idle', rest * 10, true, 0],
+    ['unfocused', rest * 10, false, PACE.unfocusedMs],
+    // A hover or drag reaches the map behind the game's window too, and a flight never slows down.
+    ['unfocused', 100, false, 0],
+    ['unfocused', rest * 10, true, 0],
+    ['hidden', 0, true, Infinity],
+  ] as const)('%s, touched %i ms ago, flying %s: every %d ms', (attention, since, flying, interval) => {
+    expect(drawInterval(attention, since, flying)).toBe(interval);
+  });
+
+  it('draws a due frame at 60 Hz pacing without losing one a display frame early', () => {
+    const every = 1000 / 12;
+    // Animation frames 16.7 ms apart at 12 frames a second: every fifth is drawn.
+    let last = -Infinity;
+    const drawn: number[] = [];
+    for (let i = 0; i < 61; i++) {
+      const now = i * (1000 / 60);
+      if (drawsNow(now, last, every)) {
+        drawn.push(i);
+        last = now;
+      }
+    }
+    expect(drawn).toEqual([0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60]);
+    expect(drawsNow(5, 0, 0)).toBe(true);
+    expect(drawsNow(1e9, 0, Infinity)).toBe(false);
+  });
+
+  it('catches up the clock steps of a sleep and no others', () => {
+    expect(stepsFor(1500, true, 1000 / 60)).toBe(90);
+    expect(stepsFor(5, true, 1000 / 60)).toBe(1);
+    // A slow frame is one step (the animation slows down instead of jumping), as is the first.
+    expect(stepsFor(250, false, 1000 / 60)).toBe(1);
+    expect(stepsFor(NaN, true, 1000 / 60)).toBe(1);
   });
 });

@@ -56,3 +56,44 @@ export function glowUpdate(current: number, highlighted: boolean, clock: number)
 export function labelOpacity(distance: number): number {
   return clamp((distance - MIN_DISTANCE) / 600, 0, 1);
 }
+
+/**
+ * Pacing. The loop takes its step on every animation frame but draws only as often as somebody can
+ * use it: every frame while the map is touched or a flight runs, ten times a second once it was
+ * left alone for a while, every one and a half seconds while another window has the focus; a hidden
+ * window gets no frames at all. Only the drawing is skipped: the clock, the drift and the fades go
+ * on, so a drawn frame shows what the map would show at that moment had every frame been drawn.
+ */
+export const PACE = {
+  /** The map counts as left alone after this long without input or flight. */
+  restAfterMs: 3000,
+  restingMs: 100,
+  unfocusedMs: 1500,
+} as const;
+
+/** Shortest time between two drawn frames in milliseconds (0: every animation frame). */
+export function drawInterval(attention: 'active' | 'idle' | 'unfocused' | 'hidden', sinceInteractionMs: number, flying: boolean): number {
+  if (attention === 'hidden') return Infinity;
+  // Drags and hovers reach the map even while another window has the focus.
+  if (flying || sinceInteractionMs < PACE.restAfterMs) return 0;
+  return attention === 'unfocused' ? PACE.unfocusedMs : PACE.restingMs;
+}
+
+/**
+ * Whether this animation frame is drawn. Frames come at the display's rate, so a frame that is due
+ * up to half a display frame early is taken rather than left for the next one.
+ */
+export function drawsNow(now: number, lastDrawAt: number, interval: number): boolean {
+  if (interval === 0) return true;
+  return now - lastDrawAt >= interval - 8;
+}
+
+/**
+ * Steps of the frame clock for an animation frame `gapMs` after the previous step. A loop that
+ * slept between two drawn frames far apart takes the steps of the display frames it slept through;
+ * otherwise every animation frame is one step, however long it took.
+ */
+export function stepsFor(gapMs: number, slept: boolean, displayFrameMs: number): number {
+  if (!slept || !Number.isFinite(gapMs)) return 1;
+  return Math.max(1, Math.round(gapMs / displayFrameMs));
+}

@@ -520,6 +520,8 @@ export class MapScene {
     panY: number;
     distance: number;
     angle: number;
+    /** Spin steps of the landmarks since the last update. */
+    spinSteps: number;
     fogOffset: number;
     cloudOffset: number;
     cloudOpacity: number;
@@ -532,7 +534,7 @@ export class MapScene {
     this.group.rotation.x = s.angle;
     const offset = groupOffset(s.angle, s.panY);
     this.group.position.set(0, offset.y, offset.z);
-    for (const l of this.landmarks) if (l.spin) l.mesh.rotation.y += l.spin;
+    for (const l of this.landmarks) if (l.spin) l.mesh.rotation.y += l.spin * s.spinSteps;
     this.fogMaterial.uniforms.mapOffset.value.set(s.fogOffset, s.fogOffset);
     const clouds = this.cloudMaterial.map;
     if (clouds) clouds.offset.x = s.cloudOffset;

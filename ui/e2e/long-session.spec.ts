@@ -1,0 +1,98 @@
+// Long sessions: rounds through every route (the 3D map and a region page among them) with the
+// router's own navigation, as a member clicks through the client for hours. After each round the
+// garbage is collected through the DevTools protocol and what is still alive is counted: DOM
+// nodes (detached ones included), event listeners and the JS heap must come back to the figures of
+// the first counted round. A round before the counted ones loads every page's code and fills the
+// caches that are meant to stay (images, fonts, modules).
+import { expect, test, type CDPSession, type Page } from '@playwright/test';
+import { signIn } from './helpers';
+
+// Software rendering of the map on a shared machine is slow.
+test.describe.configure({ timeout: 600_000 });
+
+const ROUTES = ['/zuriduradi', '/leaderboard', '/conquest', '/conquest/ionia', '/quests', '/turniere', '/season', '/teams', '/mystery', '/profil', '/'];
+const ROUNDS = 4;
+
+type Counts = { nodes: number; listeners: number; heapMiB: number; documents: number };
+
+/** Follows a link inside the page, so the router navigates without a reload. */
+async function go(page: Page, path: string) {
+  await page.evaluate((to) => {
+    const link = document.createElement('a');
+    link.href = to;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }, path);
+  await page.waitForURL((url) => url.pathname === path);
+  if (path === '/conquest') {
+    await expect
+      .poll(() => page.evaluate(() => (document.querySelector('.map3d') as unknown as { mapDiagnostics?: { stats(): { masks: number; frames: number } } } | null)?.mapDiagnostics?.stats().masks ?? 0), { timeout: 120_000 })
+      .toBe(14);
+  }
+  // Each page's first loads answer within this on the test server.
+  await page.waitForTimeout(700);
+}
+
+async function counts(cdp: CDPSession): Promise<Counts> {
+  // Several passes: a collection can make more garbage collectable (finalisers, weak maps).
+  for (let i = 0; i < 4; i++) await cdp.send('HeapProfiler.collectGarbage');
+  const dom = (await cdp.send('Memory.getDOMCounters')) as { documents: number; nodes: number; jsEventListeners: number };
+  const heap = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
+  return { nodes: dom.nodes, listeners: dom.jsEventListeners, documents: dom.documents, heapMiB: heap.usedSize / 2 ** 20 };
+}
+
+test('rounds through every route leave no DOM nodes, listeners or heap behind', async ({ page }) => {
+  await signIn(page);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.enable');
+  const rounds: Counts[] = [];
+  for (let round = 0; round <= ROUNDS; round++) {
+    for (const path of ROUTES) await go(page, path);
+    // The home page's own loads and the social panel's first answers.
+    await expect(page.locator('.titlebar .names__user')).toBeVisible();
+    await page.waitForTimeout(1500);
+    if (round > 0) rounds.push(await counts(cdp));
+  }
+  console.log(rounds.map((r, i) => `round ${i + 1}: ${r.nodes} nodes, ${r.listeners} listeners, ${r.documents} documents, ${r.heapMiB.toFixed(2)} MiB heap`).join('\n'));
+  const [first, ...later] = rounds;
+  for (const r of later) {
+    expect(r.documents).toBe(first.documents);
+    // A few nodes come and go with the text of times ("5m") and the live feed.
+    expect(r.nodes).toBeLessThanOrEqual(first.nodes * 1.02 + 20);
+    expect(r.listeners).toBeLessThanOrEqual(first.listeners + 10);
+    // The engine's own caches (compiled code, computed styles, the inspector's network buffer) still
+    // grow by a few hundred KiB a round; one map left behind holds more than a MiB of vertices.
+    expect(r.heapMiB).toBeLessThanOrEqual(first.heapMiB * 1.1 + 0.5);
+  }
+});
+
+test('endless decorations stop after a quiet spell and run on with the next input', async ({ page }) => {
+  await signIn(page);
+  const endless = () =>
+    page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity).length);
+  // The home page's live dots and the social panel's pulsing room dot.
+  await expect.poll(endless).toBeGreaterThan(0);
+  await expect.poll(endless, { timeout: 20_000 }).toBe(0);
+  await expect(page.locator('html')).toHaveClass(/resting/);
+  // A row that fades in while resting still arrives: animations that run a set number of times
+  // play to their end.
+  const arrived = await page.evaluate(
+    () =>
+      new Promise<boolean>((resolve) => {
+        const style = document.createElement('style');
+        style.textContent = '@keyframes row-arrives { from { opacity: 0; } }';
+        const row = document.createElement('div');
+        row.style.animation = 'row-arrives 0.2s both';
+        row.textContent = 'neu';
+        row.addEventListener('animationend', () => resolve(true));
+        setTimeout(() => resolve(false), 5000);
+        document.head.append(style);
+        document.body.append(row);
+      })
+  );
+  expect(arrived).toBe(true);
+  await page.mouse.move(200, 200);
+  await expect.poll(endless).toBeGreaterThan(0);
+  await expect(page.locator('html')).not.toHaveClass(/resting/);
+});
