@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { getMeta, openDatabase } from '../src/db/index.ts';
 import { rankFromLp } from '../src/teams/rules.ts';
+import { weekStart } from '../src/lib/time.ts';
 import { anchorWorld, resetWorld } from '../src/world/anchor.ts';
 import { DEMO_PLAYER_ID, ROLE_CAPTAIN, ROLE_INVITED, ROLE_MEMBER, ROLE_NO_FACTION, seedWorld } from '../src/world/seed.ts';
 import { startTestServer, type TestServer } from './helpers.ts';
@@ -63,12 +64,15 @@ describe('a world seeded ten days ago, started now', () => {
     assert.ok((await t.api('GET', '/conquest/perk-vote', { token: talmo })).body.vote, 'an open perk vote');
     const records = (await t.api('GET', '/teams/records', { token: talmo })).body;
     assert.ok(records.new_teams.length >= 2, 'teams founded in the last week');
-    assert.ok(records.weekly.length > 0, 'games this week');
+    // The last seeded games and gains are minutes old: only in the first minutes of a Monday is the
+    // week still empty.
+    const weekBegun = Date.now() - weekStart() > 45 * 60_000;
+    if (weekBegun) assert.ok(records.weekly.length > 0, 'games this week');
     const live = (await t.api('GET', '/live-games')).body.games;
     assert.ok(Object.keys(live).length >= 2, 'players in a game');
     const arc = (await t.api('GET', '/seasons/arc', { token: talmo })).body;
     assert.equal(arc.season.daysLeft, 50);
-    assert.ok(arc.standings.some((s: any) => s.weekly_points > 0), 'weekly gains');
+    if (weekBegun) assert.ok(arc.standings.some((s: any) => s.weekly_points > 0), 'weekly gains');
     assert.ok(Date.now() - Date.parse(arc.recentActivity[0].created_at) < 15 * 60_000, 'a fresh gain at the top of the feed');
     const quests = (await t.api('GET', '/quests', { token: talmo })).body;
     assert.equal(quests.find((q: any) => q.type === 'daily' && q.completed)?.progress, 3, "today's seeded quest progress");

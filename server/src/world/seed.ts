@@ -369,7 +369,7 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
   const free = players.filter((p) => p.id !== DEMO_PLAYER_ID && !ROLE_ACCOUNTS.has(p.id) && p.riot);
   const nonRiot = players.filter((p) => !p.riot && !ROLE_ACCOUNTS.has(p.id));
   let pick = 0;
-  for (const d of defs) {
+  for (const [index, d] of defs.entries()) {
     const created = now - d.age * DAY;
     const roster: string[] = [];
     if (d.captain) roster.push(d.captain);
@@ -394,7 +394,9 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
     let wins = 0;
     let losses = 0;
     for (let g = 0; g < d.games; g++) {
-      const at = created + ((g + 1) / (d.games + 1)) * (now - created - 2 * HOUR);
+      // Each team's last game ended minutes ago, so the weekly records show this week's games at
+      // any hour of the week, Monday morning included (the anchor keeps them that recent).
+      const at = g === d.games - 1 ? now - (3 + 4 * index) * MINUTE : created + ((g + 1) / (d.games + 1)) * (now - created - 2 * HOUR);
       // A steered team wins more while it is behind its path to the target.
       const p = d.target === undefined ? d.skill : lp < (d.target * (g + 1)) / d.games ? 0.88 : 0.42;
       const win = rng.chance(p);
