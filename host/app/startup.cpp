@@ -102,7 +102,8 @@ int run_application(int argc, char** argv, RunMode mode) {
     std::vector<std::string> args(argv, argv + argc);
     try {
         auto backend = platform::create_backend({.application_id = std::string(ctx.identity.identifier),
-                                                 .desktop_entry = std::string(ctx.identity.identifier) + ".desktop"});
+                                                 .desktop_entry = std::string(ctx.identity.identifier) + ".desktop",
+                                                 .dbus_path = std::string(ctx.identity.dbus_path)});
         assets::AppProtocol protocol(*ctx.assets, kProtocolCacheBytes);
 
         bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());

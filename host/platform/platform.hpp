@@ -235,7 +235,32 @@ struct BackendOptions {
     // named after it, so that the desktop shows the program's icon for the window.
     std::string application_id;
     std::string desktop_entry;  // file name of the installed desktop entry (for the launcher badge)
+    std::string dbus_path;      // the application's object path on the session bus
 };
+
+// Runs `task` on the main thread's event loop, later and never inline on the calling thread (a
+// worker that calls it while the main thread idles must not run the task itself). Safe from any
+// thread; tasks posted from one thread run in the order they were posted.
+void run_on_main_thread(std::function<void()> task);
+
+// A few background threads for work that must not block the main thread (network transfers).
+// Destroying the pool waits for the tasks that are running and drops those not yet started.
+class BackgroundWorkers {
+public:
+    explicit BackgroundWorkers(int threads);
+    ~BackgroundWorkers();
+    BackgroundWorkers(const BackgroundWorkers&) = delete;
+    BackgroundWorkers& operator=(const BackgroundWorkers&) = delete;
+    // Throws PlatformError when the work cannot be queued.
+    void run(std::function<void()> task);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Whether `text` is an absolute URI (a scheme, then what that scheme's syntax allows).
+bool is_valid_uri(std::string_view text);
 
 // The backend of this build.
 std::unique_ptr<Backend> create_backend(const BackendOptions& options);
