@@ -62,9 +62,11 @@ struct WebViewOptions {
     std::string scheme;     // the app protocol's scheme, answered by `serve`
     SchemeHandler serve;
     std::string start_url;  // what the view loads first, and again after its content process died
-    // The main frame never shows a document of another origin: web addresses go to the system's
-    // browser, anything else is dropped.
+    // The main frame never shows a document of another origin; a sub-frame may also show these
+    // (the community server, the image and data services). A web, mail or phone address that the
+    // user clicked goes to the system's handler; anything else is refused before it is requested.
     std::string app_origin;  // pages of this origin get the bridge
+    std::vector<std::string> frame_origins;
     BridgeOptions bridge;
     std::function<void(Window& window, const DragEvent& event)> on_drag;
 };

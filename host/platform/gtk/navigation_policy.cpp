@@ -9,38 +9,31 @@ namespace korvane::platform::gtk {
 
 namespace {
 
-// Whether any frame may be asked to load `uri`: web pages (a frame may show one; what the main
-// frame gets is checked again when the answer arrives) and the empty documents frames start with.
-// Local files, data and every other scheme are loaded by no frame.
-bool frame_may_load(const char* uri) {
-    const char* scheme = g_uri_peek_scheme(uri);
-    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
-    const bool empty = uri && (g_str_equal(uri, "about:blank") || g_str_equal(uri, "about:srcdoc"));
-    return web || empty;
-}
-
-// Mail and phone addresses: nothing in the window loads them, but a click on one is meant for the
-// system's handler (they are in the link opener's scope).
-bool handed_to_system(const char* uri) {
-    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-    return scheme && (g_str_equal(scheme, "mailto") || g_str_equal(scheme, "tel"));
+const char* uri_of(WebKitURIRequest* request) {
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
 }
 
 }  // namespace
 
-// The main frame never leaves the app. Navigations are checked when they are asked for (every
-// frame: nothing but web pages and empty documents), when the answer arrives (the main frame:
-// only the app's own documents) and when a document is committed (a last line that goes back to
-// the app). Popups never open a web view.
-NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, std::string app_origin,
-                                   std::string start_url)
-    : owner_(owner), launcher_(launcher), app_origin_(std::move(app_origin)), start_url_(std::move(start_url)) {
+// Navigations are decided when they are asked for, before a request leaves; the main frame's
+// answer is checked again when it arrives, and a committed document that is not the app's sends
+// the window back to the app (a last line that should never be reached). Popups never open a web
+// view.
+NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, NavigationRules rules,
+                                   std::string app_origin, std::string start_url)
+    : owner_(owner), launcher_(launcher), rules_(std::move(rules)), app_origin_(std::move(app_origin)),
+      start_url_(std::move(start_url)) {
     WebKitWebView* view = owner_.view();
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer p) {
                          auto* self = static_cast<NavigationPolicy*>(p);
-                         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-                         self->send_outside(request ? webkit_uri_request_get_uri(request) : nullptr, "popup");
+                         const std::string uri = uri_of(webkit_navigation_action_get_request(action));
+                         if (self->rules_.decide(uri, true, webkit_navigation_action_is_user_gesture(action)) ==
+                             NavigationDecision::OpenInBrowser)
+                             self->open_outside(uri, "popup");
+                         else
+                             log::debug("popup to " + uri + " refused");
                          return static_cast<GtkWidget*>(nullptr);
                      }),
                      this);
@@ -61,52 +54,62 @@ NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, s
                      this);
 }
 
-// Where the main frame was about to go instead of the app: addresses of the link opener's scope
-// (web, mail, phone) open with the system's handler, everything else is dropped.
-void NavigationPolicy::send_outside(const char* uri, const char* what) const {
-    const std::string address = uri ? uri : "";
-    const char* scheme = g_uri_peek_scheme(address.c_str());
-    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
-    if (!web && !handed_to_system(address.c_str())) {
-        log::debug(std::string(what) + " to " + address + " dropped: the window only shows the app");
-        return;
-    }
-    log::debug(std::string(what) + " to " + address + " handed to the system's handler");
-    launcher_.open_uri(address, [address](std::string error) {
-        if (!error.empty()) log::error("opening " + address + " failed: " + error);
+void NavigationPolicy::open_outside(const std::string& uri, const char* what) const {
+    log::debug(std::string(what) + " to " + uri + " handed to the system's handler");
+    launcher_.open_uri(uri, [uri](std::string error) {
+        if (!error.empty()) log::error("opening " + uri + " failed: " + error);
     });
 }
 
 gboolean NavigationPolicy::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                             gpointer p) {
     auto* self = static_cast<NavigationPolicy*>(p);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (is_app_document(uri, self->app_origin_)) return FALSE;
-        webkit_policy_decision_ignore(decision);
-        self->send_outside(uri, "navigation");
-        return TRUE;
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: return self->decide_navigation(decision, false);
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: return self->decide_navigation(decision, true);
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return self->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     }
-    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        self->send_outside(uri, "popup");
-        return TRUE;
-    }
-    if (is_app_document(uri, self->app_origin_) || frame_may_load(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
-    // A clicked mail or phone link; a script that merely moves there opens nothing.
-    if (handed_to_system(uri) && action && webkit_navigation_action_is_user_gesture(action)) {
-        self->send_outside(uri, "link");
-        return TRUE;
-    }
-    log::debug(std::string("navigation to ") + (uri ? uri : "(nothing)") + " dropped: the window only shows the app");
     return TRUE;
+}
+
+bool NavigationPolicy::decide_navigation(WebKitPolicyDecision* decision, bool new_window) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = uri_of(action ? webkit_navigation_action_get_request(action) : nullptr);
+    const bool gesture = action && webkit_navigation_action_is_user_gesture(action);
+    const NavigationDecision as_main = rules_.decide(uri, true, gesture);
+    // The engine does not say here which frame navigates. What a sub-frame may show (the server
+    // and the configured services, which the page reaches with fetch anyway, and empty
+    // documents) goes ahead, and the main frame's answer is held to the app when it arrives;
+    // everything else is decided now, before its request leaves.
+    if (!new_window &&
+        (as_main == NavigationDecision::Allow || rules_.decide(uri, false, gesture) == NavigationDecision::Allow)) {
+        webkit_policy_decision_use(decision);
+        return true;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (as_main == NavigationDecision::OpenInBrowser) open_outside(uri, new_window ? "popup" : "link");
+    else log::debug((new_window ? "popup to " : "navigation to ") + uri + " refused: the window only shows the app");
+    return true;
+}
+
+bool NavigationPolicy::decide_response(WebKitResponsePolicyDecision* response) {
+    const std::string uri = uri_of(webkit_response_policy_decision_get_request(response));
+    // What the view cannot show would become a download; the web view never writes a file.
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+        log::debug("download of " + uri + " refused");
+        return true;
+    }
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        rules_.decide(uri, true, false) != NavigationDecision::Allow) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+        log::debug("answer from " + uri + " refused: the window only shows the app");
+        return true;
+    }
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(response));
+    return true;
 }
 
 }  // namespace korvane::platform::gtk

@@ -1,10 +1,13 @@
 #pragma once
-// Keeps the window on the app: every navigation, popup and failed load of the view is decided
-// here, and what is meant for the system's handlers goes to the launcher.
+// Keeps the window on the app: every navigation, popup and response of the view is decided here
+// by the navigation rules, before its request leaves; what the user clicked and the rules hand to
+// the system goes to the launcher; nothing becomes a download.
 
 #include <webkit2/webkit2.h>
 
 #include <string>
+
+#include "platform/navigation_rules.hpp"
 
 namespace korvane::platform::gtk {
 
@@ -13,15 +16,19 @@ class Launcher;
 
 class NavigationPolicy {
 public:
-    NavigationPolicy(WebWindow& owner, const Launcher& launcher, std::string app_origin, std::string start_url);
+    NavigationPolicy(WebWindow& owner, const Launcher& launcher, NavigationRules rules, std::string app_origin,
+                     std::string start_url);
 
 private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
-    void send_outside(const char* uri, const char* what) const;
+    bool decide_navigation(WebKitPolicyDecision* decision, bool new_window);
+    bool decide_response(WebKitResponsePolicyDecision* decision);
+    void open_outside(const std::string& uri, const char* what) const;
 
     WebWindow& owner_;
     const Launcher& launcher_;
+    NavigationRules rules_;
     std::string app_origin_;
     std::string start_url_;
 };

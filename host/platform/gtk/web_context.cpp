@@ -69,6 +69,21 @@ WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
     g_object_unref(data);
 
     webkit_web_context_register_uri_scheme(context_, web.scheme.c_str(), on_scheme_request, &serve_, nullptr);
+    // Nothing the page does is ever written to the user's folders: a download is cancelled as it
+    // starts, before it has a destination (the navigation policy already refuses what would
+    // become one; this catches the download attribute and anything else).
+    g_signal_connect(context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         WebKitURIRequest* request = webkit_download_get_request(download);
+                         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+                         log::debug(std::string("download of ") + (uri ? uri : "(nothing)") + " refused");
+                         g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) {
+                                              webkit_download_cancel(d);
+                                              return gboolean(TRUE);
+                                          }),
+                                          nullptr);
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
 #ifdef KORVANE_DEV_CA
     trust_dev_server_certificate(context_, KORVANE_DEV_CA);
 #endif

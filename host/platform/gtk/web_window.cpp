@@ -51,7 +51,9 @@ WebWindow::WebWindow(GtkBackend& backend, const config::WindowConfig& config, We
 
     // The order is the order of their signal handlers: the navigation policy sees a committed
     // document before the window counts it as a new page.
-    navigation_ = std::make_unique<NavigationPolicy>(*this, backend_.launcher(), web.app_origin, web.start_url);
+    navigation_ = std::make_unique<NavigationPolicy>(*this, backend_.launcher(),
+                                                     NavigationRules(web.app_origin, web.frame_origins), web.app_origin,
+                                                     web.start_url);
     drops_ = std::make_unique<DropTarget>(*this, web.on_drag);
     crash_guard_ = std::make_unique<CrashGuard>(*this, web.start_url);
     connect_view_signals();
