@@ -1,5 +1,8 @@
 #include "platform/gtk/application.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -54,9 +57,15 @@ bool Application::claim(const RunOptions& options) {
         g_clear_error(&error);
         return false;
     }
-    if (!g_application_get_is_remote(G_APPLICATION(app_)) && !g_application_get_dbus_connection(G_APPLICATION(app_)))
+    if (!g_application_get_is_remote(G_APPLICATION(app_)) && !g_application_get_dbus_connection(G_APPLICATION(app_))) {
+        bus_unreachable_ = true;
         return claim_without_bus(options);
+    }
     return false;
+}
+
+bool Application::is_remote() const {
+    return g_application_get_is_registered(G_APPLICATION(app_)) && g_application_get_is_remote(G_APPLICATION(app_));
 }
 
 bool Application::claim_without_bus(const RunOptions& options) {
@@ -95,7 +104,17 @@ int Application::run(const RunOptions& options, std::function<void()> on_ready) 
     for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
     if (argv.empty()) argv.push_back(const_cast<char*>("korvane-fraktionen-app"));
     argv.push_back(nullptr);
+    // Ending the session or Ctrl+C ends the program as closing its window does: the loop stops,
+    // the windows go and with them the engine's processes, and the status is 0.
+    const auto on_signal = +[](gpointer self) -> gboolean {
+        static_cast<Application*>(self)->quit(0);
+        return G_SOURCE_CONTINUE;
+    };
+    const guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    const guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
     const int status = g_application_run(G_APPLICATION(app_), static_cast<int>(argv.size() - 1), argv.data());
+    g_source_remove(term);
+    g_source_remove(interrupt);
     return status != 0 ? status : exit_status_;
 }
 

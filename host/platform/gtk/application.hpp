@@ -27,8 +27,13 @@ public:
     GtkApplication* get() const { return app_; }
 
     // Claims the single running copy when the options ask for one. True when another copy took
-    // this start over: this process then ends with status 0 and shows nothing.
+    // this start over (through the socket of the user's own): this process then ends with status 0
+    // and shows nothing.
     bool claim(const RunOptions& options);
+    // After the claim: another copy runs on the session bus, and `run` hands this start to it.
+    bool is_remote() const;
+    // After the claim: a session-bus address is set but no bus answers there.
+    bool bus_unreachable() const { return bus_unreachable_; }
 
     // Runs the event loop. `on_ready` runs once, for this process's own start; later starts that
     // were handed over reach the options' forwarded-launch handler. Returns the exit status.
@@ -46,6 +51,7 @@ private:
     std::function<void()> on_ready_;
     LaunchHandler on_forwarded_launch_;
     int exit_status_ = 0;
+    bool bus_unreachable_ = false;
 };
 
 }  // namespace korvane::platform::gtk

@@ -39,12 +39,18 @@ WebKitWebView* GtkBackend::main_view() const {
 
 int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_ready) {
     application_.open(options);
-    // The page's content process starts now and boots while the single-instance check waits on
-    // the session bus; by the time the window is created the page is on its way.
-    if (options.early_window)
+    // The single running copy is claimed before any engine process starts: a second start must
+    // never open the running copy's cookies and local storage.
+    if (application_.claim(options)) return 0;
+    if (application_.bus_unreachable()) {
+        // The sandbox would hand the web process a proxy of that bus and cannot make one.
+        g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    // The page's content process starts now and boots while the components start up; by the time
+    // the window is created the page is on its way.
+    if (options.early_window && !application_.is_remote())
         early_window_ = std::make_unique<WebWindow>(*this, options.early_window->config,
                                                     ensure_context(options.early_window->web), options.early_window->web);
-    if (application_.claim(options)) return 0;
     return application_.run(options, on_ready);
 }
 

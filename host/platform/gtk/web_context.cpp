@@ -61,6 +61,13 @@ WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", web.data_dir.c_str(), "base-cache-directory", web.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
+    // Everything from the network (images, fonts, JSON, WebGL) reaches the engine's parsers in the
+    // web process: it runs in the engine's sandbox (bubblewrap, with a filtering D-Bus proxy),
+    // where it sees the system's libraries, fonts and the display but none of the user's files,
+    // least of all the program's own executable, which updates itself. The page comes from the
+    // app protocol, which this process answers, so the sandbox needs no folder of ours. Must
+    // happen before the first view starts a web process.
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
     use_single_page_cache_model(context_);
     // Cookies reach the disk only with an explicit persistent store.
     const std::string cookies = web.data_dir + "/cookies.sqlite";
