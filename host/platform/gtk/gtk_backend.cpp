@@ -42,10 +42,8 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
     // The single running copy is claimed before any engine process starts: a second start must
     // never open the running copy's cookies and local storage.
     if (application_.claim(options)) return 0;
-    if (application_.bus_unreachable()) {
-        // The sandbox would hand the web process a proxy of that bus and cannot make one.
-        g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
+    // No bus answers at the address: the web process's sandbox must not try to proxy it.
+    if (application_.bus_unreachable()) g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // The page's content process starts now and boots while the components start up; by the time
     // the window is created the page is on its way.
     if (options.early_window && !application_.is_remote())

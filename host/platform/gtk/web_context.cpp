@@ -1,7 +1,9 @@
 #include "platform/gtk/web_context.hpp"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -55,6 +57,54 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
     g_object_unref(stream);
 }
 
+// Whether the sandbox can reach a bus at `address`: it hands the web process a filtered proxy of
+// each bus and aborts the whole program when it cannot mount the folder that holds a bus's socket.
+// A socket whose folder is gone (a stale address), or that lies in the root folder, is unusable.
+bool proxy_can_reach(const std::string& address) {
+    const std::string prefix = "unix:path=";
+    if (address.rfind(prefix, 0) != 0) return true;
+    std::string path = address.substr(prefix.size());
+    path = path.substr(0, path.find(','));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    struct stat st {};
+    return ::stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The accessibility bus the engine will look for: the environment's, else the one the X display
+// announces on its root window (where a bus launcher of an earlier session may have left it).
+std::string accessibility_bus_address() {
+    if (const char* env = g_getenv("AT_SPI_BUS_ADDRESS"); env && *env) return env;
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root) return {};
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    std::string address;
+    if (gdk_property_get(root, gdk_atom_intern_static_string("AT_SPI_BUS"), GDK_NONE, 0, 4096, FALSE, &type, &format,
+                         &length, &data) &&
+        data && format == 8)
+        address.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    g_free(data);
+    return address;
+}
+
+// Leaves the engine only bus addresses its sandbox can proxy. Without a session bus the program
+// still runs (the single running copy then goes through a socket of its own); without the
+// accessibility bus only assistive technology misses the page, which it would anyway.
+void keep_only_reachable_buses(const std::string& placeholder_folder) {
+    if (const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS"); session && !proxy_can_reach(session)) {
+        log::debug(std::string("session bus ") + session + " is out of the sandbox's reach; not using it");
+        g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    const std::string a11y = accessibility_bus_address();
+    if (!a11y.empty() && !proxy_can_reach(a11y)) {
+        // An empty variable counts as unset: name a socket that does not exist, in a folder that does.
+        log::debug("accessibility bus " + a11y + " is out of the sandbox's reach; not using it");
+        g_setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + placeholder_folder + "/no-accessibility-bus").c_str(), TRUE);
+    }
+}
+
 }  // namespace
 
 WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
@@ -67,6 +117,7 @@ WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
     // least of all the program's own executable, which updates itself. The page comes from the
     // app protocol, which this process answers, so the sandbox needs no folder of ours. Must
     // happen before the first view starts a web process.
+    keep_only_reachable_buses(web.cache_dir);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
     use_single_page_cache_model(context_);
     // Cookies reach the disk only with an explicit persistent store.
