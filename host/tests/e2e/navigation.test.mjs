@@ -172,7 +172,9 @@ test('frames, refreshes and scripts never load another origin, and nothing is do
       window.open(arguments[0] + '/scripted-popup');
       return true`, otherOrigin);
     // Downloads: a clicked link with the download attribute, and a document the view cannot show.
-    await place(s, `<a id="download" href="data:application/octet-stream,secret" download="notes.bin">Notizen</a>`, 200, 200);
+    await place(s, `<a id="download" download="notes.bin">Notizen</a>`, 200, 200);
+    await s.run(`document.querySelector('#download').href = URL.createObjectURL(new Blob(['secret'], { type: 'application/octet-stream' }));
+      return true`);
     await click(s, '#download');
     await s.run(`const frame = document.createElement('iframe');
       frame.src = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' })); document.body.appendChild(frame);
