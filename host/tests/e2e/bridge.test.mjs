@@ -11,25 +11,31 @@ import { startDisplay, startDriver, userEnv, xWindow, waitFor, sleep, screenshot
 import { BRIDGE } from './bridge-page.mjs';
 
 let display, driver, user, server, otherOrigin, openedUrls;
+const requests = [];
+
+// A document of another origin (a sandboxed frame has an opaque one) that tries every way into the
+// bridge and reports. Frames of other servers are refused before they load; this one needs none.
+const INTRUDER = `<script>
+  const report = {};
+  let ready = false;
+  document.addEventListener('korvane:ready', () => (ready = true));
+  document.dispatchEvent(new CustomEvent('korvane:hello'));
+  report.ready = ready;
+  report.handlers = typeof window.webkit?.messageHandlers?.korvaneBridge;
+  try { parent.document.dispatchEvent(new CustomEvent('korvane:hello')); report.parent = 'reachable'; }
+  catch (e) { report.parent = e.name; }
+  let replied = false;
+  document.addEventListener('korvane:reply', () => (replied = true));
+  document.dispatchEvent(new CustomEvent('korvane:call', { detail: JSON.stringify({ id: 1, cmd: 'plugin:window|minimize', args: { label: 'main' } }) }));
+  setTimeout(() => { report.replied = replied; parent.postMessage(report, '*'); }, 500);
+</script>`;
 
 before(async () => {
-  // A page of another origin (loopback) that tries every way into the bridge and reports.
+  // Every request that reaches the other origin (loopback): the window never sends one.
   server = createServer((req, res) => {
+    requests.push(req.url);
     res.setHeader('content-type', 'text/html');
-    res.end(`<!doctype html><title>other</title><script>
-      const report = {};
-      let ready = false;
-      document.addEventListener('korvane:ready', () => (ready = true));
-      document.dispatchEvent(new CustomEvent('korvane:hello'));
-      report.ready = ready;
-      report.handlers = typeof window.webkit?.messageHandlers?.korvaneBridge;
-      try { parent.document.dispatchEvent(new CustomEvent('korvane:hello')); report.parent = 'reachable'; }
-      catch (e) { report.parent = e.name; }
-      let replied = false;
-      document.addEventListener('korvane:reply', () => (replied = true));
-      document.dispatchEvent(new CustomEvent('korvane:call', { detail: JSON.stringify({ id: 1, cmd: 'plugin:window|minimize', args: { label: 'main' } }) }));
-      setTimeout(() => { report.replied = replied; parent.postMessage(report, '*'); }, 500);
-    </script>`);
+    res.end('<!doctype html><title>other</title>');
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   otherOrigin = `http://127.0.0.1:${server.address().port}`;
@@ -100,19 +106,24 @@ test('a page of another origin can call nothing from an iframe, and the window i
       `return await new Promise((resolve) => {
         window.addEventListener('message', (e) => resolve(e.data), { once: true });
         const f = document.createElement('iframe');
-        f.src = arguments[0] + '/frame';
+        f.sandbox = 'allow-scripts';
+        f.srcdoc = arguments[0];
         document.body.appendChild(f);
       });`,
-      otherOrigin
+      INTRUDER
     );
     assert.deepEqual(report, { ready: false, handlers: 'undefined', parent: 'SecurityError', replied: false });
     // The window is still as it was: the iframe's minimize never happened.
     assert.equal(await s.run(`${BRIDGE} return inv('plugin:window|is_minimized', { label: 'main' })`), false);
 
-    // Even the driver cannot take the main frame there: the address goes to the browser instead.
+    // Even the driver cannot take the main frame there, and no click asked for the browser.
     const before = openedUrls().length;
+    const requested = requests.length;
+    // The refused navigation never loads, so the driver would wait its whole page-load timeout.
+    await s.call('POST', s.path('/timeouts'), { pageLoad: 2000 });
     await s.navigate(`${otherOrigin}/top`).catch(() => {});
-    await waitFor('the browser', () => openedUrls().slice(before).includes(`${otherOrigin}/top`));
+    assert.deepEqual(openedUrls().slice(before), []);
+    assert.deepEqual(requests.slice(requested), []);
     assert.equal(await s.url(), 'app://localhost/login');
     assert.equal(await s.run(`${BRIDGE} return hello()`), 'main');
   } finally {
