@@ -133,7 +133,10 @@ int run_application(int argc, char** argv, RunMode mode) {
             const bridge::Caller caller{&window, window.label(), std::string(origin)};
             dispatcher.dispatch_page_call(caller, message, std::move(reply));
         };
-        web.bridge.on_page_gone = [&](platform::Window& window) { events.forget_window(&window); };
+        web.bridge.on_page_gone = [&](platform::Window& window) {
+            events.forget_window(&window);
+            for (auto& gone : services.on_page_gone) gone(window);
+        };
         web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };
 
         platform::RunOptions run;

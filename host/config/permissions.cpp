@@ -14,7 +14,7 @@ namespace korvane::config {
 
 namespace {
 
-constexpr std::array<std::string_view, 111> kAllowed{
+constexpr std::array<std::string_view, 113> kAllowed{
     // app (8)
     "plugin:app|bundle_type",
     "plugin:app|identifier",
@@ -60,6 +60,9 @@ constexpr std::array<std::string_view, 111> kAllowed{
     "plugin:menu|set_icon",
     "plugin:menu|set_text",
     "plugin:menu|text",
+    // notification (2)
+    "plugin:notification|show",
+    "plugin:notification|withdraw",
     // opener (2)
     "plugin:opener|open_url",
     "plugin:opener|reveal_item_in_dir",

@@ -50,8 +50,8 @@ protected:
 TEST(PermissionSet, HoldsTheHundredAndElevenCommandsOnceEachForMainOnAppOrigin) {
     const auto& set = config::kPermissions;
     std::set<std::string_view> unique(set.commands.begin(), set.commands.end());
-    EXPECT_EQ(unique.size(), 111u);
-    EXPECT_EQ(set.commands.size(), 111u);
+    EXPECT_EQ(unique.size(), 113u);
+    EXPECT_EQ(set.commands.size(), 113u);
     for (auto name : set.commands) EXPECT_TRUE(name.starts_with("plugin:")) << name;
     EXPECT_TRUE(set.allows("plugin:window|minimize", "main", kApp));
     EXPECT_FALSE(set.allows("plugin:window|minimize", "discord-auth", kApp));

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/gtk/desktop_notifications.hpp"
 #include "platform/gtk/local_instance.hpp"
 #include "platform/gtk/web_view_settings.hpp"
 
@@ -1114,6 +1115,7 @@ GtkBackend::~GtkBackend() {
     early_window_.reset();
     windows_.clear();
     local_instance_.reset();
+    notifications_.reset();
     if (context_) g_object_unref(context_);
     if (app_) g_object_unref(app_);
 }
@@ -1224,6 +1226,16 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
     app_ = gtk_application_new(options_.application_id.c_str(), flags);
     if (!app_) throw PlatformError("the application object could not be created");
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    // The notifications need the registered application (its bus connection and its actions).
+    g_signal_connect(app_, "startup", G_CALLBACK(+[](GApplication* app, gpointer self_ptr) {
+                         auto* self = static_cast<GtkBackend*>(self_ptr);
+                         self->notifications_ = std::make_unique<DesktopNotifications>(app);
+                         self->notifications_->on_activated(self->on_notification_activated_);
+                     }), this);
+    g_signal_connect(app_, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self_ptr) {
+                         auto* self = static_cast<GtkBackend*>(self_ptr);
+                         if (self->notifications_) self->notifications_->withdraw_all();
+                     }), this);
     // The page's content process starts now and boots while the single-instance check waits on
     // the session bus; by the time the window is created the page is on its way.
     if (options.early_window)
@@ -1472,6 +1484,20 @@ void GtkBackend::reveal_file(const std::string& path, std::function<void(std::st
 std::string GtkBackend::engine_version() const {
     return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
            "." + std::to_string(webkit_get_micro_version());
+}
+
+void GtkBackend::show_notification(const DesktopNotification& notification) {
+    if (!notifications_) throw PlatformError("no desktop notification service: the application is not registered");
+    notifications_->show(notification);
+}
+
+void GtkBackend::withdraw_notification(const std::string& id) {
+    if (notifications_) notifications_->withdraw(id);
+}
+
+void GtkBackend::on_notification_activated(std::function<void(const std::string& id)> activated) {
+    on_notification_activated_ = std::move(activated);
+    if (notifications_) notifications_->on_activated(on_notification_activated_);
 }
 
 void GtkBackend::quit(int status) {

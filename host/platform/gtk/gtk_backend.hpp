@@ -13,6 +13,7 @@
 
 namespace korvane::platform::gtk {
 
+class DesktopNotifications;
 class GtkWindowImpl;
 class LocalInstance;
 
@@ -34,6 +35,9 @@ public:
     void reveal_file(const std::string& path, std::function<void(std::string error)> done) override;
     std::string engine_version() const override;
     void quit(int status = 0) override;
+    void show_notification(const DesktopNotification& notification) override;
+    void withdraw_notification(const std::string& id) override;
+    void on_notification_activated(std::function<void(const std::string& id)> activated) override;
 
     GtkApplication* application() const { return app_; }
     WebKitWebContext* web_context() const { return context_; }
@@ -60,6 +64,8 @@ private:
     std::function<void()> on_ready_;
     LaunchHandler on_forwarded_launch_;
     std::unique_ptr<LocalInstance> local_instance_;
+    std::unique_ptr<DesktopNotifications> notifications_;  // from the application's start-up on
+    std::function<void(const std::string&)> on_notification_activated_;
     int exit_status_ = 0;
 };
 
