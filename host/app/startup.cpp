@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -75,6 +76,18 @@ void emit_drag_event(bridge::EventHub& events, const platform::DragEvent& drag) 
     }
 }
 
+// The origins a sub-frame may show besides the app: settings of the build, separated by spaces.
+std::vector<std::string> frame_origins() {
+    std::vector<std::string> out;
+    std::string_view all = KORVANE_FRAME_ORIGINS;
+    while (!all.empty()) {
+        const size_t end = std::min(all.find(' '), all.size());
+        if (end > 0) out.emplace_back(all.substr(0, end));
+        all.remove_prefix(std::min(end + 1, all.size()));
+    }
+    return out;
+}
+
 }  // namespace
 
 int run_application(int argc, char** argv, RunMode mode) {
@@ -102,7 +115,8 @@ int run_application(int argc, char** argv, RunMode mode) {
     std::vector<std::string> args(argv, argv + argc);
     try {
         auto backend = platform::create_backend({.application_id = std::string(ctx.identity.identifier),
-                                                 .desktop_entry = std::string(ctx.identity.identifier) + ".desktop"});
+                                                 .desktop_entry = std::string(ctx.identity.identifier) + ".desktop",
+                                                 .dbus_path = std::string(ctx.identity.dbus_path)});
         assets::AppProtocol protocol(*ctx.assets, kProtocolCacheBytes);
 
         bridge::Dispatcher dispatcher(*ctx.permissions, bridge::new_invoke_key());
@@ -125,6 +139,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         // bar, which the web UI's router does not know.
         web.start_url = std::string(config::kAppOrigin) + "/";
         web.app_origin = std::string(config::kAppOrigin);
+        web.frame_origins = frame_origins();
         web.bridge.script = [&](std::string_view label) {
             return bridge::page_script(dispatcher.invoke_key(), label, services.intercept_links);
         };

@@ -1,6 +1,6 @@
 #include "assets/app_protocol.hpp"
 
-#include "app/log.hpp"
+#include "support/log.hpp"
 #include "assets/resolver.hpp"
 
 namespace korvane::assets {

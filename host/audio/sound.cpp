@@ -6,17 +6,19 @@
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "app/log.hpp"
+#include "support/log.hpp"
 
 extern "C" {
 extern const unsigned char korvane_notification_clip[];
@@ -25,28 +27,15 @@ extern const unsigned char korvane_notification_clip_end[];
 
 namespace korvane::audio {
 
-// GLib's asynchronous queue is the channel: unbounded, and its own locking is the only locking.
+// An unbounded queue of volumes; its lock is the only lock the audio thread shares.
 struct ChannelState {
-    GAsyncQueue* queue = g_async_queue_new();
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<float> volumes;
     std::atomic<bool> receiver_alive{true};
-    ~ChannelState() { g_async_queue_unref(queue); }
 };
 
 namespace {
-
-// A volume travels as its bit pattern in a pointer-sized word; bit 32 keeps it non-null.
-gpointer pack(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return reinterpret_cast<gpointer>(static_cast<uintptr_t>(bits) | (uintptr_t{1} << 32));
-}
-
-float unpack(gpointer p) {
-    const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) & 0xffffffffu);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 constexpr int kRate = 48000;
 
@@ -185,23 +174,36 @@ void audio_main(AudioReceiver receiver, AudioLibraries libs, std::chrono::millis
 
 bool AudioSender::send(float volume) const {
     if (!state_ || !state_->receiver_alive.load(std::memory_order_acquire)) return false;
-    g_async_queue_push(state_->queue, pack(volume));
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->volumes.push_back(volume);
+    }
+    state_->ready.notify_one();
     return true;
 }
 
-float AudioReceiver::receive() const { return unpack(g_async_queue_pop(state_->queue)); }
+float AudioReceiver::receive() const {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait(lock, [&] { return !state_->volumes.empty(); });
+    const float v = state_->volumes.front();
+    state_->volumes.pop_front();
+    return v;
+}
 
 std::optional<float> AudioReceiver::receive_for(int64_t timeout_us) const {
-    gpointer p = g_async_queue_timeout_pop(state_->queue, timeout_us);
-    if (!p) return std::nullopt;
-    return unpack(p);
+    std::unique_lock lock(state_->mutex);
+    if (!state_->ready.wait_for(lock, std::chrono::microseconds(timeout_us), [&] { return !state_->volumes.empty(); }))
+        return std::nullopt;
+    const float v = state_->volumes.front();
+    state_->volumes.pop_front();
+    return v;
 }
 
 void AudioReceiver::close() const {
     state_->receiver_alive.store(false, std::memory_order_release);
     // Whatever was queued before the thread ended is dropped as well.
-    while (g_async_queue_try_pop(state_->queue)) {
-    }
+    std::lock_guard lock(state_->mutex);
+    state_->volumes.clear();
 }
 
 Channel make_channel() {

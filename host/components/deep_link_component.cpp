@@ -3,8 +3,6 @@
 // "deep-link-received" events. A link that arrives while no page listens (the program is still
 // starting, or the page is being reloaded) is held and delivered, in order, once one does.
 
-#include <glib.h>
-
 #include <deque>
 
 #include "components/support.hpp"
@@ -50,7 +48,7 @@ public:
     void install(Services& s) override {
         events_ = &s.events;
         // A cold start with a single argument that is a URL records it as the current link.
-        if (s.argv.size() == 2 && g_uri_is_valid(s.argv[1].c_str(), G_URI_FLAGS_NONE, nullptr)) current_ = s.argv[1];
+        if (s.argv.size() == 2 && platform::is_valid_uri(s.argv[1])) current_ = s.argv[1];
         add_sync(s, "plugin:deep-link|get_current", {}, [this](Call&) {
             return current_ ? json::array({*current_}) : json(nullptr);
         });

@@ -2,19 +2,17 @@
 // progress on the page's channel, verifies it and installs it. The page then asks process control
 // for a restart.
 //
-// The network work runs on a small GLib thread pool. Everything a worker produces (channel
+// The network work runs on a small pool of background threads. Everything a worker produces (channel
 // messages, the final answer) goes through one ordered queue per call that is drained on the main
 // context, so the page sees Started, every Progress, Finished and then the settled promise, in
 // that order, and no bridge or resource state is touched off the main thread.
-
-#include <glib.h>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 
 #include "app/context.hpp"
-#include "app/log.hpp"
+#include "support/log.hpp"
 #include "components/support.hpp"
 #include "components/updater_component.hpp"
 #include "updater/updater.hpp"
@@ -41,20 +39,7 @@ public:
             if (scheduled_) return;
             scheduled_ = true;
         }
-        // Always an idle source on the main context: g_main_context_invoke would run the function
-        // right here on the worker whenever the main context happens to be free.
-        GSource* source = g_idle_source_new();
-        g_source_set_priority(source, G_PRIORITY_DEFAULT);
-        g_source_set_callback(
-            source,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::shared_ptr<MainQueue>*>(data))->drain();
-                return G_SOURCE_REMOVE;
-            },
-            new std::shared_ptr<MainQueue>(shared_from_this()),
-            [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
-        g_source_attach(source, nullptr);
-        g_source_unref(source);
+        platform::run_on_main_thread([self = shared_from_this()] { self->drain(); });
     }
 
 private:
@@ -118,25 +103,14 @@ public:
         // outlives the program's state.
         cancel_->store(true);
         alive_.reset();
-        if (pool_) g_thread_pool_free(pool_, TRUE, TRUE);
+        pool_.reset();
     }
 
     std::string_view name() const override { return "updater"; }
 
     void install(Services& s) override {
         config_ = setup_.config ? setup_.config(s.context) : updater::build_config(s.context.identity.version);
-        GError* error = nullptr;
-        pool_ = g_thread_pool_new(
-            [](gpointer data, gpointer) {
-                std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
-                (*work)();
-            },
-            nullptr, 2, FALSE, &error);
-        if (!pool_) {
-            std::string reason = error ? error->message : "unknown error";
-            g_clear_error(&error);
-            throw std::runtime_error("the update client's worker threads cannot start: " + reason);
-        }
+        pool_ = std::make_unique<platform::BackgroundWorkers>(2);
 
         s.commands.add("plugin:updater|check", {"headers", "timeout"}, [this, &s](Call& c) { check(s, c); });
         s.commands.add("plugin:updater|download_and_install", {"rid", "onEvent", "headers", "timeout"},
@@ -144,15 +118,7 @@ public:
     }
 
 private:
-    void run_on_worker(std::function<void()> work) {
-        GError* error = nullptr;
-        g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), &error);
-        if (error) {
-            std::string reason = error->message;
-            g_clear_error(&error);
-            throw std::runtime_error("the update client cannot start its work: " + reason);
-        }
-    }
+    void run_on_worker(std::function<void()> work) { pool_->run(std::move(work)); }
 
     void check(Services& s, Call& c) {
         updater::CheckOptions options;
@@ -249,7 +215,7 @@ private:
 
     UpdaterSetup setup_;
     UpdaterConfig config_;
-    GThreadPool* pool_ = nullptr;
+    std::unique_ptr<platform::BackgroundWorkers> pool_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     bool installing_ = false;  // main thread only

@@ -16,6 +16,8 @@ struct Identity {
     std::string_view version;
     std::string_view identifier;
     std::string_view package_name;
+    // The application's object path on the session bus (its identifier as a path).
+    std::string_view dbus_path;
 };
 
 inline constexpr Identity kIdentity{
@@ -25,6 +27,7 @@ inline constexpr Identity kIdentity{
     // session and preferences.
     .identifier = "de.tessmoor.zuriduradi",
     .package_name = "korvane-fraktionen-app",
+    .dbus_path = "/de/tessmoor/zuriduradi",
 };
 
 // The program's URL scheme; links of this scheme reach the running copy as deep links.

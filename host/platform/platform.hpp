@@ -62,9 +62,11 @@ struct WebViewOptions {
     std::string scheme;     // the app protocol's scheme, answered by `serve`
     SchemeHandler serve;
     std::string start_url;  // what the view loads first, and again after its content process died
-    // The main frame never shows a document of another origin: web addresses go to the system's
-    // browser, anything else is dropped.
+    // The main frame never shows a document of another origin; a sub-frame may also show these
+    // (the community server, the image and data services). A web, mail or phone address that the
+    // user clicked goes to the system's handler; anything else is refused before it is requested.
     std::string app_origin;  // pages of this origin get the bridge
+    std::vector<std::string> frame_origins;
     BridgeOptions bridge;
     std::function<void(Window& window, const DragEvent& event)> on_drag;
 };
@@ -252,7 +254,32 @@ struct BackendOptions {
     // named after it, so that the desktop shows the program's icon for the window.
     std::string application_id;
     std::string desktop_entry;  // file name of the installed desktop entry (for the launcher badge)
+    std::string dbus_path;      // the application's object path on the session bus
 };
+
+// Runs `task` on the main thread's event loop, later and never inline on the calling thread (a
+// worker that calls it while the main thread idles must not run the task itself). Safe from any
+// thread; tasks posted from one thread run in the order they were posted.
+void run_on_main_thread(std::function<void()> task);
+
+// A few background threads for work that must not block the main thread (network transfers).
+// Destroying the pool waits for the tasks that are running and drops those not yet started.
+class BackgroundWorkers {
+public:
+    explicit BackgroundWorkers(int threads);
+    ~BackgroundWorkers();
+    BackgroundWorkers(const BackgroundWorkers&) = delete;
+    BackgroundWorkers& operator=(const BackgroundWorkers&) = delete;
+    // Throws PlatformError when the work cannot be queued.
+    void run(std::function<void()> task);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Whether `text` is an absolute URI (a scheme, then what that scheme's syntax allows).
+bool is_valid_uri(std::string_view text);
 
 // The backend of this build.
 std::unique_ptr<Backend> create_backend(const BackendOptions& options);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/log.hpp"
+#include "support/log.hpp"
 
 namespace korvane::platform::gtk {
 

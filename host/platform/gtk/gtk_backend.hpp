@@ -1,21 +1,25 @@
 #pragma once
-// The GTK 3 + WebKitGTK 4.1 backend. Toolkit types stay inside host/platform/gtk/.
+// The GTK 3 + WebKitGTK 4.1 backend. Toolkit types stay inside host/platform/gtk/. The backend
+// owns the application, the shared web context, the windows and the services every window uses
+// (images, the launcher); each concern lives in a file of its own.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "platform/gtk/application.hpp"
+#include "platform/gtk/images.hpp"
+#include "platform/gtk/launcher.hpp"
 #include "platform/platform.hpp"
 
 namespace korvane::platform::gtk {
 
 class DesktopNotifications;
-class GtkWindowImpl;
-class LocalInstance;
+class WebWindow;
+class WebContext;
 
 class GtkBackend final : public Backend {
 public:
@@ -39,10 +43,11 @@ public:
     void withdraw_notification(const std::string& id) override;
     void on_notification_activated(std::function<void(const std::string& id)> activated) override;
 
-    GtkApplication* application() const { return app_; }
-    WebKitWebContext* web_context() const { return context_; }
+    GtkApplication* application() const { return application_.get(); }
+    WebKitWebContext* web_context() const;
     WebKitWebView* main_view() const;
     const BackendOptions& options() const { return options_; }
+    const Launcher& launcher() const { return launcher_; }
 
     // Test builds only: called once when the shared web context exists and before the first view
     // is created. The automation support uses it; the program's own executable never sets it.
@@ -52,21 +57,16 @@ public:
 
 private:
     WebKitWebContext* ensure_context(const WebViewOptions& web);
-    bool claim_without_bus(const RunOptions& options, const std::string& activation_token);
-    static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
 
     BackendOptions options_;
-    GtkApplication* app_ = nullptr;
-    WebKitWebContext* context_ = nullptr;
-    SchemeHandler serve_;
-    std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
-    std::unique_ptr<GtkWindowImpl> early_window_;  // loading, not yet shown (RunOptions::early_window)
-    std::function<void()> on_ready_;
-    LaunchHandler on_forwarded_launch_;
-    std::unique_ptr<LocalInstance> local_instance_;
+    Application application_;
+    Images images_;
+    Launcher launcher_;
+    std::unique_ptr<WebContext> context_;
+    std::vector<std::unique_ptr<WebWindow>> windows_;
+    std::unique_ptr<WebWindow> early_window_;  // loading, not yet shown (RunOptions::early_window)
     std::unique_ptr<DesktopNotifications> notifications_;  // from the application's start-up on
     std::function<void(const std::string&)> on_notification_activated_;
-    int exit_status_ = 0;
 };
 
 }  // namespace korvane::platform::gtk

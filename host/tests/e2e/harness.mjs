@@ -240,18 +240,24 @@ export function newestPid(program = APP) {
   }
 }
 
-/** The web content processes the program's process `pid` runs. */
+/** The processes below `pid` (children, grandchildren …), each as { pid, comm }. */
+export function descendants(pid) {
+  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,comm=']).toString().trim().split('\n');
+  const procs = rows.map((r) => r.trim().split(/\s+/)).map(([p, pp, ...c]) => ({ pid: Number(p), ppid: Number(pp), comm: c.join(' ') }));
+  const out = [];
+  const walk = (parent) => {
+    for (const p of procs) if (p.ppid === parent) out.push(p), walk(p.pid);
+  };
+  walk(pid);
+  return out;
+}
+
+/** The web content processes the program's process `pid` runs (inside the sandbox they are
+ * grandchildren, below bubblewrap). */
 export function webProcesses(pid) {
-  try {
-    return execFileSync('pgrep', ['-P', String(pid), '-x', 'WebKitWebProces'])
-      .toString()
-      .trim()
-      .split('\n')
-      .filter(Boolean)
-      .map(Number);
-  } catch {
-    return [];
-  }
+  return descendants(pid)
+    .filter((p) => p.comm === 'WebKitWebProces')
+    .map((p) => p.pid);
 }
 
 /** Whether a process still runs. */

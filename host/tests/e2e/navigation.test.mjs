@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import {
@@ -25,9 +25,12 @@ import {
 import { BRIDGE } from './bridge-page.mjs';
 
 let display, driver, user, server, otherOrigin, opened;
+/** Every request that reached the other origin: a refused navigation never sends one. */
+const requests = [];
 
 before(async () => {
   server = createServer((req, res) => {
+    requests.push(req.url);
     res.setHeader('content-type', 'text/html');
     res.end(`<!doctype html><title>elsewhere</title><p>elsewhere ${req.url}</p>`);
   });
@@ -37,7 +40,9 @@ before(async () => {
   display = await startDisplay();
   user = userEnv();
   opened = recordingOpener(user.base);
-  driver = await startDriver({ display: display.display, env: user.env });
+  // A home of the test's own, so that a download would land where the test can see it.
+  mkdirSync(join(user.base, 'home'), { recursive: true });
+  driver = await startDriver({ display: display.display, env: { ...user.env, HOME: join(user.base, 'home') } });
 });
 
 after(() => {
@@ -96,9 +101,10 @@ const place = (s, html, x, y) =>
       padding: '12px', background: '#fff' });
     document.body.appendChild(box); return true;`, html, x, y);
 
-test('links and popups to other origins go to the system browser; the window stays on the app', async () => {
+test('clicked links and popups to other origins go to the system browser; the window stays on the app', async () => {
   const s = await driver.newSession();
   const before = opened().length;
+  const requestsBefore = requests.length;
   try {
     await s.waitUntil('the login page', onLogin, 30000);
     await s.run(`window.__marker = 'still here'; return true`);
@@ -122,11 +128,10 @@ test('links and popups to other origins go to the system browser; the window sta
       window.open(arguments[0] + '/popup'); window.open('file:///etc/hostname'); }); return true`, otherOrigin);
     await click(s, '#popup');
     await waitFor('the popup in the browser', () => opened().includes(`${otherOrigin}/popup`));
-    // The page itself moving away: refused, and a local file is not handed to anyone.
+    // The page itself moving away without a click: refused, and handed to no one.
     await s.run(`location.href = 'file:///etc/hostname'; return true`);
     await s.run(`setTimeout(() => { location.href = arguments[0] + '/scripted'; }, 0); return true`, otherOrigin);
-    await waitFor('the scripted navigation in the browser', () => opened().includes(`${otherOrigin}/scripted`));
-    await sleep(1000);
+    await sleep(1500);
 
     assert.equal(await s.url(), 'app://localhost/login');
     assert.equal(await s.run(`return window.__marker`), 'still here');
@@ -134,15 +139,52 @@ test('links and popups to other origins go to the system browser; the window sta
       `${otherOrigin}/blank-link`,
       `${otherOrigin}/plain-link`,
       `${otherOrigin}/popup`,
-      `${otherOrigin}/scripted`,
       'mailto:rat@korvane.example',
     ]);
     assert.deepEqual(windowIds(display.display, '^elsewhere$'), [], 'no popup window');
+    // The web view itself never asked the other origin for anything, not even for the clicked links.
+    assert.deepEqual(requests.slice(requestsBefore), []);
     // Inside the app everything still navigates.
     await s.run(`
       const link = document.createElement('a');
       link.href = '/login?from=link'; document.body.appendChild(link); link.click(); return true;`);
     await waitFor('in-app navigation', async () => (await s.url()) === 'app://localhost/login?from=link');
+  } finally {
+    await s.end();
+  }
+});
+
+test('frames, refreshes and scripts never load another origin, and nothing is downloaded', async () => {
+  const s = await driver.newSession();
+  const before = opened().length;
+  const requestsBefore = requests.length;
+  try {
+    await s.waitUntil('the login page', onLogin, 30000);
+    await s.run(`window.__marker = 'still here'; return true`);
+    // A frame of another origin, a meta refresh, a form posted there, a scripted popup.
+    await s.run(`
+      const frame = document.createElement('iframe');
+      frame.src = arguments[0] + '/framed'; document.body.appendChild(frame);
+      const meta = document.createElement('meta');
+      meta.httpEquiv = 'refresh'; meta.content = '0;url=' + arguments[0] + '/refreshed'; document.head.appendChild(meta);
+      const form = document.createElement('form');
+      form.method = 'post'; form.action = arguments[0] + '/posted'; document.body.appendChild(form); form.submit();
+      window.open(arguments[0] + '/scripted-popup');
+      return true`, otherOrigin);
+    // Downloads: a clicked link with the download attribute, and a document the view cannot show.
+    await place(s, `<a id="download" href="data:application/octet-stream,secret" download="notes.bin">Notizen</a>`, 200, 200);
+    await click(s, '#download');
+    await s.run(`const frame = document.createElement('iframe');
+      frame.src = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' })); document.body.appendChild(frame);
+      return true`);
+    await sleep(2500);
+
+    assert.equal(await s.url(), 'app://localhost/login');
+    assert.equal(await s.run(`return window.__marker`), 'still here');
+    assert.deepEqual(requests.slice(requestsBefore), [], 'no request reached the other origin');
+    assert.deepEqual(opened().slice(before), [], 'nothing was handed to the system');
+    const home = join(user.base, 'home');
+    assert.deepEqual(readdirSync(home, { recursive: true }).filter((f) => !f.startsWith('.')), [], 'nothing written to the home folder');
   } finally {
     await s.end();
   }

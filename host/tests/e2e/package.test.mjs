@@ -131,6 +131,8 @@ test('installed with dpkg: the files, the stripped program, the desktop entry an
   const control = sh('dpkg-query', ['-s', PACKAGE]);
   assert.match(control, /^Depends: .*libwebkit2gtk-4\.1-0 \(>= [^)]+\)/m);
   assert.match(control, /^Depends: .*libsodium23/m);
+  // The web engine's sandbox.
+  for (const tool of ['bubblewrap', 'xdg-dbus-proxy']) assert.match(control, new RegExp(`^Depends: (.*, )?${tool}(,|$)`, 'm'), tool);
   // Sound and downloads: libraries the program opens at run time, so it does not link them, and
   // the package depends on them all the same.
   const needed = sh('readelf', ['-d', PROGRAM]);

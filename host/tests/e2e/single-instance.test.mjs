@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, alive, windowIds } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
@@ -20,11 +20,43 @@ async function startBus() {
   return { address, stop: () => proc.kill('SIGTERM') };
 }
 
-/** Starts the program a second time and resolves with its exit status and timing. */
+/** The names of the processes below `pid`, read straight from /proc (fast enough to sample often). */
+function descendantNames(pid) {
+  const names = [];
+  const walk = (p) => {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      return;
+    }
+    for (const t of tasks) {
+      let kids = '';
+      try {
+        kids = readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim();
+      } catch {}
+      for (const k of kids.split(' ').filter(Boolean)) {
+        try {
+          names.push(readFileSync(`/proc/${k}/comm`, 'utf8').trim());
+        } catch {}
+        walk(k);
+      }
+    }
+  };
+  walk(pid);
+  return names;
+}
+
+/**
+ * Starts the program a second time and resolves with its exit status and timing, and every
+ * process it started on the way (sampled until it ends).
+ */
 function secondStart(env, args, { timeoutMs = 15000 } = {}) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
     const p = spawn(PROGRAM, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+    const spawned = new Set();
+    const sample = setInterval(() => descendantNames(p.pid).forEach((n) => spawned.add(n)), 2);
     let stderr = '';
     p.stderr.on('data', (d) => (stderr += d));
     const timer = setTimeout(() => {
@@ -33,7 +65,8 @@ function secondStart(env, args, { timeoutMs = 15000 } = {}) {
     }, timeoutMs);
     p.on('exit', (code) => {
       clearTimeout(timer);
-      resolve({ code, ms: Date.now() - started, stderr });
+      clearInterval(sample);
+      resolve({ code, ms: Date.now() - started, stderr, spawned: [...spawned] });
     });
   });
 }
@@ -89,6 +122,8 @@ async function checkForwarding({ env, s }) {
   // A start without arguments: no event, and still no second window.
   const third = await secondStart(env, []);
   assert.equal(third.code, 0, third.stderr);
+  // Neither start ran any engine process on the running copy's cookies and local storage.
+  for (const start of [second, third]) assert.deepEqual(start.spawned.filter((n) => n.startsWith('WebKit')), []);
   await sleep(500);
   assert.deepEqual(await s.run(`return window.__events['deep-link-received']`), links);
   assert.equal(windowCount(display.display), 1);

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { ROOT, startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay, sleep, windowIds } from './harness.mjs';
+import { ROOT, alive, descendants, startDisplay, startDriver, userEnv, xWindow, waitFor, screenshotDisplay, sleep, windowIds } from './harness.mjs';
 
 let display, driver, user;
 
@@ -168,3 +168,28 @@ test('without a compositor the window edges still resize it, never below the min
     await s.end();
   }
 });
+
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  test(`${signal} ends the program cleanly: status 0, and the engine's processes end with it`, async () => {
+    const env = { ...process.env, ...userEnv().env, DISPLAY: display.display, KORVANE_LOG: 'debug', SDL_AUDIODRIVER: 'none',
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus' };
+    const program = spawn(join(ROOT, 'build/host/korvane-fraktionen-app'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    program.stderr.on('data', (d) => (stderr += d));
+    const exited = new Promise((resolve) => program.on('exit', (code, sig) => resolve({ code, sig })));
+    try {
+      await waitFor('the app page', () => stderr.includes('load finished: app://localhost/'), 30000);
+      await waitFor('the window', () => windowIds(display.display, '^Korvane Zuriduradi$').length === 1);
+      const engine = descendants(program.pid);
+      assert.ok(engine.some((p) => p.comm === 'WebKitWebProces') && engine.some((p) => p.comm === 'WebKitNetworkPr'), JSON.stringify(engine));
+
+      program.kill(signal);
+      const end = await Promise.race([exited, sleep(10000).then(() => 'still running')]);
+      assert.deepEqual(end, { code: 0, sig: null }, stderr);
+      await waitFor('the engine processes to end', () => engine.every((p) => !alive(p.pid)), 10000);
+      assert.deepEqual(windowIds(display.display, '^Korvane Zuriduradi$'), []);
+    } finally {
+      if (program.exitCode === null && program.signalCode === null) program.kill('SIGKILL');
+    }
+  });
+}

@@ -1,4 +1,4 @@
-#include "app/log.hpp"
+#include "support/log.hpp"
 
 #include <cstdio>
 #include <cstdlib>

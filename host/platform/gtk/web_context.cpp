@@ -1,0 +1,103 @@
+#include "platform/gtk/web_context.hpp"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/gtk/dev_tls.hpp"
+#include "platform/gtk/web_view_settings.hpp"
+#include "support/log.hpp"
+
+namespace korvane::platform::gtk {
+
+namespace {
+
+// Hands the bytes of one app-protocol answer to WebKit without copying them. Bytes without an
+// owner live as long as the process; otherwise the GBytes keeps the owner alive until the web view
+// is done with them.
+GInputStream* stream_for(const SchemeResponse& answer, gsize* size) {
+    *size = answer.body.size();
+    GBytes* bytes;
+    if (!answer.owner) {
+        bytes = g_bytes_new_static(answer.body.data(), answer.body.size());
+    } else {
+        auto* holder = new std::shared_ptr<const std::string>(answer.owner);
+        bytes = g_bytes_new_with_free_func(
+            answer.body.data(), answer.body.size(),
+            [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, holder);
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
+    auto* serve = static_cast<SchemeHandler*>(user_data);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    SchemeResponse answer = (*serve)(method ? method : "GET", path ? path : "/");
+    if (log::debug_enabled())
+        log::debug("app protocol: " + std::to_string(answer.status) + " " + (path ? path : "/"));
+
+    gsize size = 0;
+    GInputStream* stream = stream_for(answer, &size);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    // fetch() only sees a content type that is also set as a header.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+}  // namespace
+
+WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", web.data_dir.c_str(), "base-cache-directory", web.cache_dir.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    // Everything from the network (images, fonts, JSON, WebGL) reaches the engine's parsers in the
+    // web process: it runs in the engine's sandbox (bubblewrap, with a filtering D-Bus proxy),
+    // where it sees the system's libraries, fonts and the display but none of the user's files,
+    // least of all the program's own executable, which updates itself. The page comes from the
+    // app protocol, which this process answers, so the sandbox needs no folder of ours. Must
+    // happen before the first view starts a web process.
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    use_single_page_cache_model(context_);
+    // Cookies reach the disk only with an explicit persistent store.
+    const std::string cookies = web.data_dir + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(context_, web.scheme.c_str(), on_scheme_request, &serve_, nullptr);
+    // Nothing the page does is ever written to the user's folders: a download is cancelled as it
+    // starts, before it has a destination (the navigation policy already refuses what would
+    // become one; this catches the download attribute and anything else).
+    g_signal_connect(context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         WebKitURIRequest* request = webkit_download_get_request(download);
+                         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+                         log::debug(std::string("download of ") + (uri ? uri : "(nothing)") + " refused");
+                         g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) {
+                                              webkit_download_cancel(d);
+                                              return gboolean(TRUE);
+                                          }),
+                                          nullptr);
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
+#ifdef KORVANE_DEV_CA
+    trust_dev_server_certificate(context_, KORVANE_DEV_CA);
+#endif
+}
+
+WebContext::~WebContext() {
+    if (context_) g_object_unref(context_);
+}
+
+}  // namespace korvane::platform::gtk
