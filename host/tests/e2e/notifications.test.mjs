@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { BRIDGE } from './bridge-page.mjs';
-import { ROOT, DEV_SERVER, startDisplay, startDriver, userEnv, waitFor, devServerHealthy, screenshotDisplay, xWindow, sleep } from './harness.mjs';
+import { ROOT, devApi, startDisplay, startDriver, userEnv, waitFor, devServerHealthy, screenshotDisplay, xWindow, sleep } from './harness.mjs';
 import { startNotificationService, startSessionBus } from './notification-service.mjs';
 
 // The hostile-input fixture is a development dependency of the web UI.
@@ -41,13 +41,7 @@ after(() => {
   display?.stop();
 });
 
-function api(method, path, token, body) {
-  const args = ['-sk', '--max-time', '10', '-X', method, `${DEV_SERVER}/api${path}`];
-  if (token) args.push('-H', `x-app-token: ${token}`);
-  if (body !== undefined) args.push('-H', 'content-type: application/json', '--data', JSON.stringify(body));
-  const out = execFileSync('curl', args).toString();
-  return out ? JSON.parse(out) : null;
-}
+const api = devApi;
 
 const xenv = () => ({ ...process.env, DISPLAY: display.display });
 
@@ -74,12 +68,16 @@ const focusProgram = () => execFileSync('xdotool', ['windowfocus', '--sync', xWi
 const click = (s, selector) =>
   s.run(`const el = document.querySelector(${JSON.stringify(selector)}); if (!el) throw new Error('no ' + ${JSON.stringify(selector)}); el.click(); return true`);
 
-/** Flips a switch of the settings dialog's notification section by its label. */
-async function flip(s, label) {
+/** Flips a switch of the settings dialog's notification section by its label; `shot` photographs the section. */
+async function flip(s, label, shot) {
   await click(s, '.titlebar button[title="Einstellungen"]');
   await s.waitUntil('the settings dialog', `return !!document.querySelector('[role="dialog"] nav')`, 15000);
   await s.run(`[...document.querySelectorAll('[role="dialog"] nav button')].find((b) => b.textContent.includes('Benachrichtigungen')).click(); return true`);
   await s.waitUntil(label, `return [...document.querySelectorAll('[role="dialog"] label.check')].some((l) => l.textContent.trim() === ${JSON.stringify(label)})`);
+  if (shot) {
+    await sleep(400); // the dialog's fade-in
+    await s.screenshot(shot);
+  }
   await s.run(`[...document.querySelectorAll('[role="dialog"] label.check')].find((l) => l.textContent.trim() === ${JSON.stringify(label)}).querySelector('input').click(); return true`);
   await s.run(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === 'Fertig').click(); return true`);
 }
@@ -92,18 +90,35 @@ async function shownWithin(ms, count = 1) {
   return shown;
 }
 
-test('direct messages and a friend request on the desktop: text, replacement, reading, click, gating, preview', async () => {
-  const me = api('POST', '/dev/users', null, { name: 'Empfaengerin', faction_slug: 'demacia' });
-  const other = api('POST', '/dev/users', null, { name: 'Absender <b>Boss</b>', faction_slug: 'noxus' });
-  const third = api('POST', '/dev/users', null, { name: 'Neve', faction_slug: 'ionia' });
+/**
+ * Two demo players who are friends, and the program signed in as the first on the given session bus.
+ */
+async function signedIn(meName, otherName, busAddress) {
+  const me = api('POST', '/dev/users', null, { name: meName, faction_slug: 'demacia' });
+  const other = api('POST', '/dev/users', null, { name: otherName, faction_slug: 'noxus' });
   api('POST', `/social/add/${me.discord_id}`, other.token);
   api('POST', `/social/accept/${other.discord_id}`, me.token);
-  const name = api('GET', '/social/friends', me.token).find((f) => f.discord_id === other.discord_id).discord_username;
-
   const user = userEnv();
-  const driver = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: bus.address, SDL_AUDIODRIVER: 'none' } });
-  const game = elsewhere();
+  const driver = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: busAddress, SDL_AUDIODRIVER: 'none' } });
   const s = await driver.newSession();
+  await s.waitUntil('login page', `return location.pathname === '/login'`, 30000);
+  return {
+    me,
+    other,
+    driver,
+    s,
+    async signIn() {
+      await s.navigate(`app://localhost/?app_token=${me.token}`);
+      await s.waitUntil('the social panel with the friend', `return !!document.querySelector('.panel [data-player="${other.discord_id}"]')`, 40000);
+    },
+  };
+}
+
+test('direct messages and a friend request on the desktop: text, replacement, reading, click, gating, preview', async () => {
+  const { me, other, driver, s, signIn } = await signedIn('Empfaengerin', 'Absender <b>Boss</b>', bus.address);
+  const third = api('POST', '/dev/users', null, { name: 'Neve', faction_slug: 'ionia' });
+  const name = api('GET', '/social/friends', me.token).find((f) => f.discord_id === other.discord_id).discord_username;
+  const game = elsewhere();
   let sent = 0;
   const dm = async (content) => {
     // The server lets a sender burst 5 messages, then one a second.
@@ -115,9 +130,7 @@ test('direct messages and a friend request on the desktop: text, replacement, re
   const openConversation = () => click(s, `.panel [data-player="${other.discord_id}"]`);
   const toFactionRoom = () => click(s, '.panel .room');
   try {
-    await s.waitUntil('login page', `return location.pathname === '/login'`, 30000);
-    await s.navigate(`app://localhost/?app_token=${me.token}`);
-    await s.waitUntil('the social panel with its friend', `return !!document.querySelector('.panel [data-player="${other.discord_id}"]')`, 40000);
+    await signIn();
     await game.focus();
     await waitFor('the window in the background', async () => !(await hasFocus()), 5000);
 
@@ -166,6 +179,7 @@ test('direct messages and a friend request on the desktop: text, replacement, re
     service.click();
     await s.waitUntil('the conversation opened by the click', `return document.querySelector('.chat-overlay .pane')?.getAttribute('aria-label') === ${JSON.stringify(name)}`, 10000);
     await waitFor('the window in front', () => hasFocus(), 5000);
+    await sleep(400); // the overlay's slide-in
     await s.screenshot('notification-click-opened-conversation');
     // A pointer click also closes it (the service's "do_action, close_current"); the action alone does not.
     service.takeDisplayed();
@@ -178,7 +192,7 @@ test('direct messages and a friend request on the desktop: text, replacement, re
     assert.equal(service.displayed(), 0);
 
     // 6. Nothing when switched off.
-    await flip(s, 'Desktop-Benachrichtigungen');
+    await flip(s, 'Desktop-Benachrichtigungen', 'notification-settings');
     assert.equal(await s.run(`return localStorage.getItem('korvane_desktop_notifications')`), 'false');
     await toFactionRoom();
     await game.focus();
@@ -217,18 +231,10 @@ test('direct messages and a friend request on the desktop: text, replacement, re
 });
 
 test('the hostile-text fixture through the real service: every string arrives as typed, nothing is loaded', async () => {
-  const me = api('POST', '/dev/users', null, { name: 'Leserin', faction_slug: 'demacia' });
-  const other = api('POST', '/dev/users', null, { name: 'Fuzzer', faction_slug: 'noxus' });
-  api('POST', `/social/add/${me.discord_id}`, other.token);
-  api('POST', `/social/accept/${other.discord_id}`, me.token);
-  const user = userEnv();
-  const driver = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: bus.address, SDL_AUDIODRIVER: 'none' } });
+  const { me, other, driver, s, signIn } = await signedIn('Leserin', 'Fuzzer', bus.address);
   const game = elsewhere();
-  const s = await driver.newSession();
   try {
-    await s.waitUntil('login page', `return location.pathname === '/login'`, 30000);
-    await s.navigate(`app://localhost/?app_token=${me.token}`);
-    await s.waitUntil('the social panel', `return !!document.querySelector('.panel [data-player="${other.discord_id}"]')`, 40000);
+    await signIn();
     await game.focus();
     await waitFor('the window in the background', async () => !(await s.run('return document.hasFocus()')), 5000);
     // The markup-shaped strings of the fixture, each as a single message through the server and the
@@ -256,19 +262,11 @@ test('the hostile-text fixture through the real service: every string arrives as
 
 test('without a notification service the window keeps its own signals and the page is not bothered', async () => {
   const lonelyBus = await startSessionBus();
-  const me = api('POST', '/dev/users', null, { name: 'Ohne Dienst', faction_slug: 'demacia' });
-  const other = api('POST', '/dev/users', null, { name: 'Schreiber', faction_slug: 'noxus' });
-  api('POST', `/social/add/${me.discord_id}`, other.token);
-  api('POST', `/social/accept/${other.discord_id}`, me.token);
-  const user = userEnv();
-  const driver = await startDriver({ display: display.display, env: { ...user.env, DBUS_SESSION_BUS_ADDRESS: lonelyBus.address, SDL_AUDIODRIVER: 'none' } });
-  const s = await driver.newSession();
+  const { me, other, driver, s, signIn } = await signedIn('Ohne Dienst', 'Schreiber', lonelyBus.address);
   try {
-    await s.waitUntil('login page', `return location.pathname === '/login'`, 30000);
     const answer = await s.run(`${BRIDGE} return await settle(inv('plugin:notification|show', { id: 'dm:1', title: 'x', body: 'y' }))`);
     assert.deepEqual(answer, { err: 'no desktop notification service in this session' });
-    await s.navigate(`app://localhost/?app_token=${me.token}`);
-    await s.waitUntil('the social panel', `return !!document.querySelector('.panel [data-player="${other.discord_id}"]')`, 40000);
+    await signIn();
     api('POST', `/dm/${me.discord_id}`, other.token, { content: 'Hallo' });
     await s.waitUntil('the count in the title', `return document.title === '(1) Korvane'`, 15000);
   } finally {
