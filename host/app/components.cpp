@@ -31,6 +31,8 @@ void register_components(ComponentRegistry& registry) {
     registry.add(components::make_deep_link_component());
     //   7. the handler of the program's own command "play_notification_sound"
     registry.add(components::make_own_commands());
+    //   8. desktop notifications, shown and withdrawn by the page, with one event for a click
+    registry.add(components::make_notification_component());
 }
 
 }  // namespace korvane::app

@@ -186,6 +186,7 @@ int run_application(int argc, char** argv, RunMode mode) {
         web.bridge.on_page_gone = [&](platform::Window& window) {
             events.forget_window(&window);
             resources.forget_window(&window);
+            for (auto& gone : services.on_page_gone) gone(window);
         };
         web.on_drag = [&](platform::Window&, const platform::DragEvent& drag) { emit_drag_event(events, drag); };
 

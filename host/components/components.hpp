@@ -25,5 +25,6 @@ std::unique_ptr<app::Component> make_updater_component();
 std::unique_ptr<app::Component> make_process_component();
 std::unique_ptr<app::Component> make_deep_link_component();
 std::unique_ptr<app::Component> make_own_commands();
+std::unique_ptr<app::Component> make_notification_component();
 
 }  // namespace korvane::components

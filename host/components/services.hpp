@@ -43,6 +43,8 @@ struct Services {
     std::function<void(const std::vector<std::string>& links)> receive_links;
     // Called after a page started listening to `event`.
     std::vector<std::function<void(const std::string& event)>> on_listen;
+    // Called when a window's page was replaced or the window closed.
+    std::vector<std::function<void(platform::Window& window)>> on_page_gone;
     bool restart_requested = false;
 };
 

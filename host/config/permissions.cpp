@@ -17,12 +17,14 @@ namespace {
 
 // The commands the web UI's own code calls (a test reads the web UI's source and keeps this list
 // exact), and the bridge script's link clicks.
-constexpr std::array<std::string_view, 21> kCalledByWebUi{
+constexpr std::array<std::string_view, 23> kCalledByWebUi{
     "plugin:app|version",
     "plugin:event|emit",
     "plugin:event|listen",
     "plugin:event|unlisten",
     "plugin:image|from_bytes",
+    "plugin:notification|show",
+    "plugin:notification|withdraw",
     "plugin:opener|open_url",
     "plugin:process|restart",
     "plugin:resources|close",

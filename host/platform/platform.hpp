@@ -104,6 +104,12 @@ struct Monitor {
 
 enum class Attention { Informational, Critical };
 
+struct DesktopNotification {
+    std::string id;
+    std::string title;
+    std::string body;
+};
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -223,6 +229,17 @@ public:
 
     // The web engine and its version, e.g. "WebKitGTK 2.50.6".
     virtual std::string engine_version() const = 0;
+
+    // Desktop notifications through the session's own notification service, with the program's
+    // icon. Title and body are plain text: the backend escapes whatever the service would read as
+    // markup. A notification with the id of one that is shown replaces it. Throws PlatformError
+    // when the session has no notification service.
+    virtual void show_notification(const DesktopNotification& notification) = 0;
+    // An id that is not shown is no error.
+    virtual void withdraw_notification(const std::string& id) = 0;
+    // `activated` runs on the main thread with the id of the notification the user clicked. Any
+    // program of the session can ask for an activation, so the id is the caller's to check.
+    virtual void on_notification_activated(std::function<void(const std::string& id)> activated) = 0;
 
     // Ends the event loop; run() then returns `status`.
     virtual void quit(int status = 0) = 0;

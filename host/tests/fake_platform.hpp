@@ -108,8 +108,19 @@ public:
     }
     std::string engine_version() const override { return "fake 1.0"; }
     void quit(int status) override { quit_status = status; }
+    void show_notification(const platform::DesktopNotification& n) override {
+        if (!notification_service) throw platform::PlatformError("no desktop notification service in this session");
+        notifications.push_back("show " + n.id + " " + n.title + " | " + n.body);
+    }
+    void withdraw_notification(const std::string& id) override { notifications.push_back("withdraw " + id); }
+    void on_notification_activated(std::function<void(const std::string&)> activated) override {
+        activate_notification = std::move(activated);
+    }
 
     std::vector<std::unique_ptr<FakeWindow>> owned;
+    bool notification_service = true;
+    std::vector<std::string> notifications;
+    std::function<void(const std::string&)> activate_notification;
     std::vector<std::string> opened;
     std::vector<std::string> loaded_paths;
     std::vector<std::string> revealed;

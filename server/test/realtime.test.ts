@@ -83,7 +83,10 @@ describe('realtime channel', () => {
 
     const first = next(sb, 'dm:new');
     await t.api('POST', `/dm/${b}`, { token: ta, body: { content: 'Hallo' } });
-    assert.deepEqual(await first, { from: a, unread: 1 });
+    const hello = await first;
+    assert.deepEqual({ from: hello.from, unread: hello.unread }, { from: a, unread: 1 });
+    assert.equal(hello.message.content, 'Hallo', 'the message travels along for the desktop notification');
+    assert.equal(hello.message.sender_id, a);
     const second = next(sb, 'dm:new');
     await t.api('POST', `/dm/${b}`, { token: ta, body: { content: 'Noch da?' } });
     assert.equal((await second).unread, 2);

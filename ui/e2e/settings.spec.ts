@@ -76,6 +76,8 @@ test('both openers share the preferences; each section passes the accessibility 
   await slider.fill('35');
   await expect(box.getByText('35%')).toBeVisible();
   await expect(box.getByText('🔉')).toBeVisible();
+  await expect(box.getByRole('checkbox', { name: 'Desktop-Benachrichtigungen' })).toBeChecked();
+  await expect(box.getByRole('checkbox', { name: 'Nachrichtenvorschau anzeigen' })).toBeChecked();
   await expectAccessible(page);
   await page.screenshot({ path: `${SHOTS}/benachrichtigungen.png` });
   await page.keyboard.press('Escape');

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/desktop_notifications.hpp"
 #include "platform/gtk/monitors.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_window.hpp"
@@ -22,6 +23,7 @@ GtkBackend::GtkBackend(BackendOptions options) : options_(std::move(options)), a
 GtkBackend::~GtkBackend() {
     early_window_.reset();
     windows_.clear();
+    notifications_.reset();
     context_.reset();
 }
 
@@ -39,6 +41,16 @@ WebKitWebView* GtkBackend::main_view() const {
 
 int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_ready) {
     application_.open(options);
+    // The notifications need the registered application: its bus connection and its actions.
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(+[](GApplication* app, gpointer self_ptr) {
+                         auto* self = static_cast<GtkBackend*>(self_ptr);
+                         self->notifications_ = std::make_unique<DesktopNotifications>(app);
+                         self->notifications_->on_activated(self->on_notification_activated_);
+                     }), this);
+    g_signal_connect(application_.get(), "shutdown", G_CALLBACK(+[](GApplication*, gpointer self_ptr) {
+                         auto* self = static_cast<GtkBackend*>(self_ptr);
+                         if (self->notifications_) self->notifications_->withdraw_all();
+                     }), this);
     // The single running copy is claimed before any engine process starts: a second start must
     // never open the running copy's cookies and local storage.
     if (application_.claim(options)) return 0;
@@ -105,6 +117,20 @@ void GtkBackend::reveal_file(const std::string& path, std::function<void(std::st
 std::string GtkBackend::engine_version() const {
     return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
            "." + std::to_string(webkit_get_micro_version());
+}
+
+void GtkBackend::show_notification(const DesktopNotification& notification) {
+    if (!notifications_) throw PlatformError("no desktop notification service: the application is not registered");
+    notifications_->show(notification);
+}
+
+void GtkBackend::withdraw_notification(const std::string& id) {
+    if (notifications_) notifications_->withdraw(id);
+}
+
+void GtkBackend::on_notification_activated(std::function<void(const std::string& id)> activated) {
+    on_notification_activated_ = std::move(activated);
+    if (notifications_) notifications_->on_activated(on_notification_activated_);
 }
 
 void GtkBackend::quit(int status) { application_.quit(status); }

@@ -17,6 +17,7 @@
 
 namespace korvane::platform::gtk {
 
+class DesktopNotifications;
 class WebWindow;
 class WebContext;
 
@@ -38,6 +39,9 @@ public:
     void reveal_file(const std::string& path, std::function<void(std::string error)> done) override;
     std::string engine_version() const override;
     void quit(int status = 0) override;
+    void show_notification(const DesktopNotification& notification) override;
+    void withdraw_notification(const std::string& id) override;
+    void on_notification_activated(std::function<void(const std::string& id)> activated) override;
 
     GtkApplication* application() const { return application_.get(); }
     WebKitWebContext* web_context() const;
@@ -61,6 +65,8 @@ private:
     std::unique_ptr<WebContext> context_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
     std::unique_ptr<WebWindow> early_window_;  // loading, not yet shown (RunOptions::early_window)
+    std::unique_ptr<DesktopNotifications> notifications_;  // from the application's start-up on
+    std::function<void(const std::string&)> on_notification_activated_;
 };
 
 }  // namespace korvane::platform::gtk

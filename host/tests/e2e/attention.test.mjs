@@ -10,7 +10,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, SHOTS, DEV_SERVER, startDisplay, startDriver, userEnv, waitFor, xWindow, devServerHealthy, sleep } from './harness.mjs';
+import { ROOT, SHOTS, devApi, startDisplay, startDriver, userEnv, waitFor, xWindow, devServerHealthy, sleep } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
 import { diskCapture, leftChannel, peak, segments } from './audio-capture.mjs';
 
@@ -34,13 +34,7 @@ after(() => {
   display?.stop();
 });
 
-function api(method, path, token, body) {
-  const args = ['-sk', '--max-time', '10', '-X', method, `${DEV_SERVER}/api${path}`];
-  if (token) args.push('-H', `x-app-token: ${token}`);
-  if (body !== undefined) args.push('-H', 'content-type: application/json', '--data', JSON.stringify(body));
-  const out = execFileSync('curl', args).toString();
-  return out ? JSON.parse(out) : null;
-}
+const api = devApi;
 
 const x = (args) => execFileSync(args[0], args.slice(1), { env: { ...process.env, DISPLAY: display.display } }).toString();
 

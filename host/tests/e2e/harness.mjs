@@ -206,6 +206,15 @@ export function devServerHealthy() {
   }
 }
 
+/** A JSON call to the development server's API, as another player (`token`) or anonymously. */
+export function devApi(method, path, token, body) {
+  const args = ['-sk', '--max-time', '10', '-X', method, `${DEV_SERVER}/api${path}`];
+  if (token) args.push('-H', `x-app-token: ${token}`);
+  if (body !== undefined) args.push('-H', 'content-type: application/json', '--data', JSON.stringify(body));
+  const out = execFileSync('curl', args).toString();
+  return out ? JSON.parse(out) : null;
+}
+
 /**
  * Makes a recorder the user's handler for web and mail addresses (and for the other MIME types
  * given): whatever the program hands to the system is written down instead of opened. `base` is a

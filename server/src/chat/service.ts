@@ -71,7 +71,7 @@ export function directMessage(r: { id: number; sender_id: string; content: strin
   };
 }
 
-/** Stores a direct message and tells the recipient with "dm:new" and the unread count. */
+/** Stores a direct message and tells the recipient with "dm:new", the unread count and the message. */
 export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: string) {
   const { db } = ctx;
   const { id, unread } = db.transaction(() => {
@@ -79,11 +79,14 @@ export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: 
     const n = db.prepare('SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').get(from.discord_id, to) as { n: number };
     return { id: Number(r.lastInsertRowid), unread: n.n };
   })();
-  ctx.hub.toUser(to, 'dm:new', { from: from.discord_id, unread });
   const row = db
     .prepare('SELECT d.*, u.discord_name, u.display_name, u.avatar FROM direct_messages d JOIN users u ON u.discord_id = d.sender_id WHERE d.id = ?')
     .get(id) as Parameters<typeof directMessage>[0];
-  return directMessage(row);
+  const message = directMessage(row);
+  // The message travels along so that the recipient's client can show its start in a desktop
+  // notification without reading the conversation (which would mark it read).
+  ctx.hub.toUser(to, 'dm:new', { from: from.discord_id, unread, message });
+  return message;
 }
 
 /** The member's own faction channel; anybody else is refused. */

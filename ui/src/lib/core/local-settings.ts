@@ -1,4 +1,5 @@
-// The user's preferences in local storage: word filter, sound, volume, and the window size preset.
+// The user's preferences in local storage: word filter, sound, volume, desktop notifications and
+// their message preview, and the window size preset.
 
 import { writable, type Readable } from 'svelte/store';
 
@@ -60,6 +61,8 @@ export function numberSetting(key: string, fallback: number): NumberStore {
 export const chatFilter = booleanSetting('korvane_chat_filter', true);
 export const soundEnabled = booleanSetting('korvane_sound', true);
 export const volume = numberSetting('korvane_volume', 1);
+export const desktopNotifications = booleanSetting('korvane_desktop_notifications', true);
+export const messagePreview = booleanSetting('korvane_message_preview', true);
 
 export const WINDOW_SIZE_KEY = 'app_window_size';
 export type WindowSizePreset = { label: string; w: number; h: number };

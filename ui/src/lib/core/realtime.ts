@@ -8,7 +8,13 @@ import { isOwnStatus, type OwnStatus, type PresenceEntry, type PresenceUpdate } 
 import { settings } from './settings';
 import { getToken } from './token';
 
-export type DmNotice = { from: string; unread: number };
+/**
+ * "dm:new". A server that sends the message along (`message`, a DirectMessage of the sender) lets
+ * the desktop notification show its start and the sender's name without reading the conversation.
+ */
+export type DmNotice = { from: string; unread: number; text?: string; senderName?: string };
+/** "friend:request": who asked, when the server says so. */
+export type FriendRequestNotice = { from: string | null };
 export type FactionNotice = { faction_slug: string };
 
 export type RealtimeHandlers = {
@@ -16,7 +22,7 @@ export type RealtimeHandlers = {
   presenceInit?: (entries: PresenceEntry[]) => void;
   presenceUpdate?: (update: PresenceUpdate) => void;
   statusAck?: (status: OwnStatus) => void;
-  friendRequest?: () => void;
+  friendRequest?: (notice: FriendRequestNotice) => void;
   friendAccepted?: () => void;
   dmNew?: (notice: DmNotice) => void;
   gameUpdate?: (update: GameUpdate) => void;
@@ -54,7 +60,18 @@ export function parseDmNotice(payload: unknown): DmNotice | null {
   if (!isObject(payload) || !isText(payload.from) || !payload.from) return null;
   const unread = payload.unread;
   if (typeof unread !== 'number' || !Number.isFinite(unread) || unread < 0) return null;
-  return { from: payload.from, unread: Math.floor(unread) };
+  const notice: DmNotice = { from: payload.from, unread: Math.floor(unread) };
+  const message = payload.message;
+  // Only a message of this sender counts; anything else is ignored, not shown.
+  if (isObject(message) && message.sender_id === payload.from) {
+    if (isText(message.content)) notice.text = message.content;
+    if (isText(message.sender_username) && message.sender_username) notice.senderName = message.sender_username;
+  }
+  return notice;
+}
+
+export function parseFriendRequest(payload: unknown): FriendRequestNotice {
+  return { from: isObject(payload) && isText(payload.discord_id) && payload.discord_id ? payload.discord_id : null };
 }
 
 export function parseGameUpdate(payload: unknown): GameUpdate | null {
@@ -124,7 +141,7 @@ export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFacto
   socket.on('presence:init', guarded(parsePresenceInit, handlers.presenceInit));
   socket.on('presence:update', guarded(parsePresenceUpdate, handlers.presenceUpdate));
   socket.on('status:ack', guarded((p) => (isOwnStatus(p) ? p : null), handlers.statusAck));
-  socket.on('friend:request', signal(handlers.friendRequest));
+  socket.on('friend:request', guarded(parseFriendRequest, handlers.friendRequest));
   socket.on('friend:accepted', signal(handlers.friendAccepted));
   socket.on('dm:new', guarded(parseDmNotice, handlers.dmNew));
   socket.on('game:update', guarded(parseGameUpdate, handlers.gameUpdate));

@@ -194,3 +194,19 @@ export function appVersion(): Promise<string> {
 export async function playNotificationSound(volume: number): Promise<void> {
   await invoke('play_notification_sound', { volume });
 }
+
+/** The host's event when the user clicks one of the program's desktop notifications; the payload is its id. */
+export const NOTIFICATION_CLICKED = 'notification-clicked';
+
+/**
+ * Shows a desktop notification through the desktop's own service; one with the same id replaces
+ * it. Title and body are plain text. Rejects when the session has no notification service.
+ */
+export async function showNotification(id: string, title: string, body: string): Promise<void> {
+  await invoke('plugin:notification|show', { id, title, body });
+}
+
+/** Takes a desktop notification of this program away again; an unknown id is no error. */
+export async function withdrawNotification(id: string): Promise<void> {
+  await invoke('plugin:notification|withdraw', { id });
+}

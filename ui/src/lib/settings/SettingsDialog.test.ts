@@ -12,7 +12,7 @@ vi.mock('$lib/host/bridge', () => ({
   currentWindow: { scaleFactor: () => Promise.reject(new Error('no desktop host')) },
 }));
 
-const { chatFilter, soundEnabled, volume } = await import('$lib/core/local-settings');
+const { chatFilter, desktopNotifications, messagePreview, soundEnabled, volume } = await import('$lib/core/local-settings');
 const { default: TwoDialogs } = await import('./fixtures/TwoDialogs.svelte');
 const { default: SettingsDialog } = await import('./SettingsDialog.svelte');
 
@@ -35,6 +35,8 @@ beforeEach(() => {
   soundEnabled.set(true);
   volume.set(1);
   chatFilter.set(true);
+  desktopNotifications.set(true);
+  messagePreview.set(true);
   localStorage.removeItem('app_window_size');
 });
 afterEach(() => vi.restoreAllMocks());
@@ -97,6 +99,26 @@ describe('sound and volume', () => {
     await fireEvent.click(within(dialog()).getByRole('checkbox', { name: 'Sound bei neuer Nachricht' }));
     expect(get(soundEnabled)).toBe(false);
     expect(slider).toBeDisabled();
+  });
+});
+
+describe('desktop notifications', () => {
+  it('both switches start on, are stored as local settings, and the preview follows the main switch', async () => {
+    render(SettingsDialog, { open: true, user });
+    await section('Benachrichtigungen');
+    const main = within(dialog()).getByRole('checkbox', { name: 'Desktop-Benachrichtigungen' });
+    const preview = within(dialog()).getByRole('checkbox', { name: 'Nachrichtenvorschau anzeigen' });
+    expect(main).toBeChecked();
+    expect(preview).toBeChecked();
+    await fireEvent.click(preview);
+    expect(get(messagePreview)).toBe(false);
+    expect(localStorage.getItem('korvane_message_preview')).toBe('false');
+    await fireEvent.click(main);
+    expect(get(desktopNotifications)).toBe(false);
+    expect(localStorage.getItem('korvane_desktop_notifications')).toBe('false');
+    expect(preview).toBeDisabled();
+    // The sound is a switch of its own.
+    expect(get(soundEnabled)).toBe(true);
   });
 });
 

@@ -1,10 +1,10 @@
 // What the social panel does with each realtime event: presence and games go to their stores,
 // friend and game events reload the panel's lists, and new messages and faction notices raise the
-// attention signals. The panel passes its own state in; everything here is plain calls.
+// attention signals, desktop notifications included. The panel passes its own state in; everything here is plain calls.
 
 import type { GameUpdate } from '$lib/core/live-games';
 import type { OwnStatus, PresenceEntry, PresenceUpdate } from '$lib/core/presence';
-import type { DmNotice, RealtimeHandlers } from '$lib/core/realtime';
+import type { DmNotice, FriendRequestNotice, RealtimeHandlers } from '$lib/core/realtime';
 
 export type PanelContext = {
   ownId(): string | null;
@@ -17,7 +17,8 @@ export type PanelContext = {
     ack(ownId: string, status: OwnStatus): void;
   };
   games: { init(): Promise<void> | void; handleUpdate(update: GameUpdate): void };
-  reloadRequests(): void;
+  /** Reloads the requests and announces the new one on the desktop. */
+  requestArrived(notice: FriendRequestNotice): void;
   reloadFriends(): void;
   reloadFaction(): void;
   /** Records the sender's unread count; returns the new total. */
@@ -27,6 +28,8 @@ export type PanelContext = {
     unreadTitle(count: number): void;
     factionTitle(): void;
     badge(count: number): void;
+    /** The desktop notification of a direct message. */
+    dmNotice(notice: DmNotice): void;
   };
 };
 
@@ -41,8 +44,8 @@ export function createPanelHandlers(ctx: PanelContext): RealtimeHandlers {
       const id = ctx.ownId();
       if (id) ctx.presence.ack(id, status);
     },
-    friendRequest: () => {
-      ctx.reloadRequests();
+    friendRequest: (notice) => {
+      ctx.requestArrived(notice);
       ctx.signals.sound(ctx.ownStatus());
     },
     friendAccepted: () => {
@@ -56,6 +59,7 @@ export function createPanelHandlers(ctx: PanelContext): RealtimeHandlers {
         ctx.signals.unreadTitle(total);
         ctx.signals.badge(total);
       }
+      ctx.signals.dmNotice(notice);
     },
     gameUpdate: (update) => ctx.games.handleUpdate(update),
     gameResult: () => ctx.reloadFaction(),

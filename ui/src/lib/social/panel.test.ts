@@ -19,10 +19,19 @@ vi.mock('$lib/core/realtime', () => ({
     return { setStatus, close: () => (log.push('close'), close()) };
   },
 }));
+const notices: string[] = [];
+let clicked: ((e: { payload: unknown }) => void) | null = null;
 vi.mock('$lib/host/bridge', () => ({
   hostAvailable: false,
   appVersion: () => Promise.reject(new Error('no host')),
   playNotificationSound: () => Promise.resolve(),
+  NOTIFICATION_CLICKED: 'notification-clicked',
+  showNotification: async (id: string, title: string, body: string) => void notices.push(`show ${id} ${title} | ${body}`),
+  withdrawNotification: async (id: string) => void notices.push(`withdraw ${id}`),
+  listen: async (event: string, handler: (e: { payload: unknown }) => void) => {
+    if (event === 'notification-clicked') clicked = handler;
+    return () => (clicked = null);
+  },
 }));
 vi.mock('$app/navigation', () => ({ goto: vi.fn() }));
 
@@ -93,6 +102,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('social panel', () => {
@@ -198,6 +208,37 @@ describe('social panel', () => {
     expect(document.title).toBe('Korvane');
     expect(get(taskbarBadgeCount)).toBe(0);
     delete answers['/auth/me'];
+  });
+
+  it('announces messages and requests on the desktop while the window is elsewhere; a click opens them, reading withdraws', async () => {
+    vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    notices.length = 0;
+    const { unmount } = render(SocialPanel, { user });
+    await settle();
+    handlers.dmNew!({ from: 'b', unread: 3, text: 'Kommst du?', senderName: 'Server-Name' });
+    handlers.dmNew!({ from: 'stranger', unread: 1, text: 'Hallo', senderName: 'Fremde' });
+    answers['/social/requests'] = [...(answers['/social/requests'] as object[]), { discord_id: 'r2', discord_username: 'Neve', discord_avatar: null }];
+    handlers.friendRequest!({ from: 'r2' });
+    await settle();
+    expect(notices).toEqual([
+      'show dm:b Bex | 3 neue Nachrichten',
+      'show dm:stranger Fremde | Hallo',
+      'show friend-request:r2 Neve | Neve möchte mit dir befreundet sein',
+    ]);
+
+    notices.length = 0;
+    clicked!({ payload: 'dm:stranger' });
+    await tick();
+    expect(get(chatStore)).toMatchObject({ overlayOpen: true, activeConv: 'dm:stranger' });
+    expect(get(chatStore).dmMeta.get('stranger')?.username).toBe('Fremde');
+    chatStore.openDM('b', 'Bex', null);
+    clicked!({ payload: 'friend-request:r2' });
+    clicked!({ payload: '<img src=x>' });
+    await tick();
+    expect(notices).toEqual(['withdraw dm:stranger', 'withdraw dm:b', 'withdraw friend-request:r2']);
+    unmount();
+    expect(clicked).toBeNull();
+    answers['/social/requests'] = (answers['/social/requests'] as { discord_id: string }[]).filter((r) => r.discord_id !== 'r2');
   });
 
   it('loads the quests once, on the first opening', async () => {

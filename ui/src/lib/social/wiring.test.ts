@@ -88,27 +88,27 @@ describe('panel event handlers', () => {
       },
       presence: { init: log('presence.init'), update: log('presence.update'), ack: log('presence.ack') },
       games: { init: log('games.init'), handleUpdate: log('games.update') },
-      reloadRequests: log('requests'),
+      requestArrived: log('requests'),
       reloadFriends: log('friends'),
       reloadFaction: log('faction'),
       recordDm: (n) => (calls.push(`dm:${n.from}`), n.unread + 2),
-      signals: { sound: log('sound'), unreadTitle: log('title'), factionTitle: log('factionTitle'), badge: log('badge') },
+      signals: { sound: log('sound'), unreadTitle: log('title'), factionTitle: log('factionTitle'), badge: log('badge'), dmNotice: (n) => void calls.push(`notice:${n.from}`) },
     };
     return { handlers: createPanelHandlers(ctx), calls };
   }
 
   it('friend and message events reload, sound and mark; the status acknowledgement updates the own entry', () => {
     const { handlers, calls } = context();
-    handlers.friendRequest!();
+    handlers.friendRequest!({ from: 'y' });
     handlers.friendAccepted!();
     handlers.dmNew!({ from: 'x', unread: 3 });
     handlers.statusAck!('invisible');
     handlers.gameResult!();
     handlers.connect!();
     expect(calls).toEqual([
-      'requests', 'sound:"online"',
+      'requests:{"from":"y"}', 'sound:"online"',
       'friends', 'sound:"online"',
-      'sound:"online"', 'dm:x', 'title:5', 'badge:5',
+      'sound:"online"', 'dm:x', 'title:5', 'badge:5', 'notice:x',
       'own:invisible', 'presence.ack:"me","invisible"',
       'faction',
       'games.init',
@@ -118,7 +118,7 @@ describe('panel event handlers', () => {
   it('while away a message still marks the title and the badge; the sound decides by the status it is given', () => {
     const { handlers, calls } = context('away');
     handlers.dmNew!({ from: 'x', unread: 1 });
-    expect(calls).toEqual(['sound:"away"', 'dm:x', 'title:3', 'badge:3']);
+    expect(calls).toEqual(['sound:"away"', 'dm:x', 'title:3', 'badge:3', 'notice:x']);
   });
 
   it('a faction notice counts only for the own faction', () => {
