@@ -9,6 +9,7 @@ import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
+import { worldSize } from './world/crowd.ts';
 import { anchorWorld, writeLock } from './world/anchor.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
@@ -53,7 +54,7 @@ const FOREIGN_ORIGIN = 'Diese Anfrage kommt nicht aus der App und wurde abgelehn
 
 export async function startServer(config: ServerConfig): Promise<RunningServer> {
   const db = openDatabase(config.dataDir);
-  seedWorld(db, config.seed);
+  seedWorld(db, config.seed, Date.now(), worldSize(config.world));
   const anchored = !!getMeta(db, 'world_anchor');
   const worldShiftMs = anchored ? anchorWorld(db) : null;
   const releaseLock = writeLock(config.dataDir);

@@ -2,6 +2,7 @@ import { loadConfig } from '../config.ts';
 import { openDatabase } from '../db/index.ts';
 import { issueToken } from '../lib/auth.ts';
 import { seedWorld, DEMO_PLAYER_ID } from '../world/seed.ts';
+import { worldSize } from '../world/crowd.ts';
 
 // Prints a fresh app token for a player (default: the demo player) of the server's database.
 const config = loadConfig();
@@ -11,7 +12,7 @@ if (!/^\d{1,24}$/.test(id)) {
   process.exit(2);
 }
 const db = openDatabase(config.dataDir);
-seedWorld(db, config.seed);
+seedWorld(db, config.seed, Date.now(), worldSize(config.world));
 if (!db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id)) {
   console.error(`Unbekannter Spieler: ${id}`);
   process.exit(1);

@@ -35,7 +35,7 @@ export const SEEDED_TABLES = [...SHIFTED.map((s) => s.table), 'war_chests', 'liv
 
 /** Marks every row the seed wrote and remembers the anchor (inside the seeding transaction). */
 export function recordSeedRows(db: DB, anchor: number): void {
-  for (const t of SEEDED_TABLES) db.prepare(`UPDATE ${t} SET seed = 1`).run();
+  for (const t of SEEDED_TABLES) db.prepare(`UPDATE ${t} SET seed = 1 WHERE seed = 0`).run();
   setMeta(db, 'world_anchor', iso(anchor));
 }
 
