@@ -7,6 +7,7 @@ import type { Ctx } from './context.ts';
 import { getMeta, openDatabase, type DB } from './db/index.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
+import { ServerMetrics } from './dev/metrics.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { worldSize } from './world/crowd.ts';
@@ -130,6 +131,10 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
 
   const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
   const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  if (config.testHooks) {
+    ctx.metrics = new ServerMetrics();
+    ctx.metrics.install(app);
+  }
 
   // Every endpoint family is its own encapsulated plugin: what one family adds (parsers, hooks) stays in it.
   const families: [RouteFamily, string][] = [
@@ -198,6 +203,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
       closed = true;
       clearInterval(timer);
       simulator?.stop();
+      ctx.metrics?.close();
       hub.io.disconnectSockets(true);
       await hub.close().catch(() => {});
       await app.close().catch(() => {});

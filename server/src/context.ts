@@ -1,6 +1,7 @@
 import type { ServerConfig } from './config.ts';
 import type { DB } from './db/index.ts';
 import type { Hub } from './realtime.ts';
+import type { ServerMetrics } from './dev/metrics.ts';
 
 /** What every endpoint family gets: settings, the database and the realtime hub. */
 export interface Ctx {
@@ -13,4 +14,6 @@ export interface Ctx {
   cdragonOrigin: string;
   /** Base URL of the Data Dragon stand-in (profile icons of the ownership proof). */
   ddragonOrigin: string;
+  /** The server's own measurements, only with the test hooks (benchmarks). */
+  metrics?: ServerMetrics;
 }
