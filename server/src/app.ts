@@ -11,7 +11,7 @@ import { ServerMetrics } from './dev/metrics.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { worldSize } from './world/crowd.ts';
-import { anchorWorld, writeLock } from './world/anchor.ts';
+import { anchorWorldAside, writeLock } from './world/anchor.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
 import { Simulator } from './simulator.ts';
@@ -57,7 +57,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   const db = openDatabase(config.dataDir);
   seedWorld(db, config.seed, Date.now(), worldSize(config.world));
   const anchored = !!getMeta(db, 'world_anchor');
-  const worldShiftMs = anchored ? anchorWorld(db) : null;
+  const worldShiftMs = anchored ? await anchorWorldAside(config.dataDir) : null;
   const releaseLock = writeLock(config.dataDir);
 
   let https: { key: Buffer; cert: Buffer } | null = null;

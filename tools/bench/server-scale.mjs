@@ -21,6 +21,9 @@ const CLIENTS = 50;
 const SOCKETS = Number(process.env.KORVANE_BENCH_SOCKETS || 1000);
 const STATUS_EVERY_MS = 2000;
 const SEED = 'korvane-1';
+// Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players"):
+// an older server whose answers take hours would otherwise hold every phase.
+const SKIP = (process.env.KORVANE_BENCH_SKIP || '').split(',').filter(Boolean).map((p) => `/api${p}`);
 
 const quantile = (xs, q) => {
   if (!xs.length) return NaN;
@@ -155,8 +158,12 @@ const resetMetrics = () => api.call('POST', '/api/dev/metrics/reset');
 try {
   // Players of the crowd with a faction: the load's signed-in members.
   const demo = (await api.call('POST', '/api/dev/sessions', null, { discord_ids: ['100000000000000001'] })).body.tokens[0];
-  const everyone = (await api.call('GET', '/api/users', demo)).body;
-  const members = everyone.filter((u) => u.faction_slug && BigInt(u.discord_id) >= 100000000000000081n);
+  // The crowd's members, from the seed's numbering (every 25th has no faction, the rest in turn).
+  const members = [];
+  for (let i = 0n; members.length < CLIENTS + SOCKETS; i++) {
+    const me = (await api.call('GET', `/api/users/${100000000000000081n + i}?history_limit=1`, demo)).body;
+    if (me.faction_slug) members.push({ discord_id: me.discord_id, faction_slug: me.faction_slug });
+  }
   const httpUsers = members.slice(0, CLIENTS);
   const socketUsers = members.slice(CLIENTS, CLIENTS + SOCKETS);
   const httpTokens = (await api.call('POST', '/api/dev/sessions', null, { discord_ids: httpUsers.map((u) => u.discord_id) })).body.tokens;
@@ -189,6 +196,7 @@ try {
   };
   const pages = [];
   for (let i = 0; i < httpUsers.length; i++) pages.push(await pagesOf(httpUsers[i], httpTokens[i]));
+  for (const p of pages) p.pages = p.pages.map((page) => page.filter((path) => !SKIP.includes(path))).filter((page) => page.length);
   const healthPages = [{ token: httpTokens[0], pages: [['/api/health']] }];
 
   const phase = async (name, jobPages) => {
@@ -207,7 +215,7 @@ try {
   for (let round = 0; round < 20 && (round < 3 || Date.now() < passEnd); round++) {
     for (const p of pages.slice(0, 10)) for (const page of p.pages) for (const path of page) await api.call('GET', path, p.token);
   }
-  for (let i = 0; i < 20; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
+  if (!SKIP.includes('/api/users')) for (let i = 0; i < 20; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
   const endpointTimes = (await metrics()).routes;
 
   // 2. The reference and the mix without sockets.
@@ -245,7 +253,7 @@ try {
 
   // ---- Report ----
   const out = [];
-  out.push(`Large world (5,000 players, about a million point events), simulator on, HTTP/2 + TLS on loopback, ${CLIENTS} clients, ${seconds} s per phase. Server start with the world's anchor: ${(server.startMs / 1000).toFixed(1)} s.`);
+  out.push(`Large world (5,000 players, about a million point events), simulator on, HTTP/2 + TLS on loopback, ${CLIENTS} clients, ${seconds} s per phase. Server start with the world's anchor: ${(server.startMs / 1000).toFixed(1)} s.${SKIP.length ? ` Left out: ${SKIP.join(', ')}.` : ''}`);
   out.push('');
   out.push('Server time of each request a page makes on mount (arrival to answer, one request at a time):');
   out.push('');
