@@ -14,6 +14,8 @@ export const KEEP_STATUS_MS = 10 * 60_000;
 /** "status:set" per connection: a few at once, then about three a second; the rest is ignored. */
 const STATUS_BURST = 4;
 const STATUS_EVERY_MS = 300;
+/** "Last seen" of connected players is written this often, all at once (a write per status change would not scale). */
+const SEEN_FLUSH_MS = 1000;
 
 interface Presence {
   sockets: Set<string>;
@@ -31,6 +33,9 @@ export class Hub {
   private kept = new Map<string, { status: Status; until: number }>();
   /** Demo players that the simulator shows as online or away (never a connected user). */
   private simulated = new Map<string, 'online' | 'away'>();
+  /** Players seen since the last write of "last seen". */
+  private seen = new Set<string>();
+  private seenTimer: NodeJS.Timeout;
 
   constructor(
     private db: DB,
@@ -56,6 +61,8 @@ export class Hub {
       next();
     });
     this.io.on('connection', (socket) => this.onConnect(socket));
+    this.seenTimer = setInterval(() => this.writeSeen(), SEEN_FLUSH_MS);
+    this.seenTimer.unref();
   }
 
   private onConnect(socket: Socket): void {
@@ -92,8 +99,10 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.sockets.delete(socket.id);
-      this.touch(id);
       if (cur.sockets.size === 0) {
+        // Going offline is what "last seen" shows: written at once.
+        this.seen.delete(id);
+        this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
         const now = Date.now();
@@ -105,7 +114,18 @@ export class Hub {
   }
 
   private touch(id: string): void {
-    this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+    this.seen.add(id);
+  }
+
+  private writeSeen(): void {
+    if (this.seen.size === 0) return;
+    const ids = [...this.seen];
+    this.seen.clear();
+    const at = new Date().toISOString();
+    const st = this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?');
+    this.db.transaction(() => {
+      for (const id of ids) st.run(at, id);
+    })();
   }
 
   /** Everyone visible online, as presence:init lists them. */
@@ -121,12 +141,28 @@ export class Hub {
    * Connected users are real and never simulated. Returns whether anything changed.
    */
   simulate(id: string, status: 'online' | 'away' | null): boolean {
+    if (!this.setSimulated(id, status)) return false;
+    this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    return true;
+  }
+
+  /**
+   * Shows many demo players at once (the simulator's first crowd): one "presence:init" with the
+   * new list to every connection instead of a "presence:update" per player to each of them.
+   */
+  simulateMany(entries: [string, 'online' | 'away'][]): number {
+    let changed = 0;
+    for (const [id, status] of entries) if (this.setSimulated(id, status)) changed++;
+    if (changed) this.io.emit('presence:init', this.snapshot());
+    return changed;
+  }
+
+  private setSimulated(id: string, status: 'online' | 'away' | null): boolean {
     if (this.presence.has(id)) return false;
     if ((this.simulated.get(id) ?? null) === status) return false;
     if (status) this.simulated.set(id, status);
     else this.simulated.delete(id);
     this.touch(id);
-    this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
     return true;
   }
 
@@ -180,6 +216,8 @@ export class Hub {
   }
 
   close(): Promise<void> {
+    clearInterval(this.seenTimer);
+    this.writeSeen();
     return new Promise((resolve) => {
       this.io.close(() => resolve());
     });
