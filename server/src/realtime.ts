@@ -3,6 +3,7 @@ import { Server, type Socket } from 'socket.io';
 import type { DB } from './db/index.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
+import { friendIds } from './social/service.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
 const STATUSES = new Set<Status>(['online', 'away', 'invisible']);
@@ -22,9 +23,15 @@ interface Presence {
   status: Status;
 }
 
+/** Room of a faction's members ("faction:" alone for the players without a faction). */
+const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
+
 /**
  * The realtime channel: authenticated Socket.IO connections, presence with a chosen status, and
- * pushes to single users or groups of users. Every socket joins the room "user:{discord_id}".
+ * pushes to single users or groups of users. Every socket joins the rooms "user:{discord_id}" and
+ * its faction's room. A player's presence reaches the players who show it: the own faction's
+ * members and the friends (to everybody, a thousand players changing status would mean a million
+ * messages; each change is encoded once and written once to each socket of its audience).
  */
 export class Hub {
   readonly io: Server;
@@ -33,6 +40,8 @@ export class Hub {
   private kept = new Map<string, { status: Status; until: number }>();
   /** Demo players that the simulator shows as online or away (never a connected user). */
   private simulated = new Map<string, 'online' | 'away'>();
+  /** Faction of every player online (connected or simulated): their presence goes to its room. */
+  private factionOf = new Map<string, string | null>();
   /** Players seen since the last write of "last seen". */
   private seen = new Set<string>();
   private seenTimer: NodeJS.Timeout;
@@ -67,7 +76,8 @@ export class Hub {
 
   private onConnect(socket: Socket): void {
     const id: string = socket.data.discordId;
-    socket.join(`user:${id}`);
+    const faction = this.lookUpFaction(id);
+    socket.join([`user:${id}`, factionRoom(faction)]);
     let p = this.presence.get(id);
     const cameOnline = !p;
     if (!p) {
@@ -79,7 +89,7 @@ export class Hub {
     const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
     this.touch(id);
-    socket.emit('presence:init', this.snapshot());
+    socket.emit('presence:init', this.snapshot(id));
     socket.emit('status:ack', p.status);
     if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
 
@@ -105,10 +115,12 @@ export class Hub {
         this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
+        const audience = this.audience(id);
+        this.factionOf.delete(id);
         const now = Date.now();
         for (const [k, v] of this.kept) if (v.until <= now) this.kept.delete(k);
         this.kept.set(id, { status: cur.status, until: now + KEEP_STATUS_MS });
-        if (wasVisible) this.io.except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
+        if (wasVisible) this.io.to(audience).except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
       }
     });
   }
@@ -128,12 +140,55 @@ export class Hub {
     })();
   }
 
-  /** Everyone visible online, as presence:init lists them. */
-  snapshot(): { discord_id: string; status: string }[] {
+  private lookUpFaction(id: string): string | null {
+    const row = this.db.prepare('SELECT faction_slug FROM users WHERE discord_id = ?').get(id) as { faction_slug: string | null } | undefined;
+    const faction = row?.faction_slug ?? null;
+    this.factionOf.set(id, faction);
+    return faction;
+  }
+
+  /** The rooms that hear of a player's presence: the faction's and each friend's. */
+  private audience(id: string): string[] {
+    return [factionRoom(this.factionOf.get(id) ?? null), ...friendIds(this.db, id).map((f) => `user:${f}`)];
+  }
+
+  /** Everyone visible online whom `forId` is shown (faction members and friends), as presence:init lists them. */
+  snapshot(forId: string): { discord_id: string; status: string }[] {
+    const faction = this.factionOf.get(forId) ?? null;
+    const friends = new Set(friendIds(this.db, forId));
+    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || friends.has(id));
     const out: { discord_id: string; status: string }[] = [];
-    for (const [discord_id, p] of this.presence) if (p.status !== 'invisible') out.push({ discord_id, status: p.status });
-    for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id)) out.push({ discord_id, status });
+    for (const [discord_id, p] of this.presence) if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
+    for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id) && shown(discord_id)) out.push({ discord_id, status });
     return out;
+  }
+
+  /** A player joined or switched faction: their sockets move rooms and get the new faction's presence. */
+  moveFaction(id: string): void {
+    const old = this.factionOf.get(id);
+    if (old === undefined) return;
+    const faction = this.lookUpFaction(id);
+    if (faction === old) return;
+    this.io.in(`user:${id}`).socketsLeave(factionRoom(old));
+    this.io.in(`user:${id}`).socketsJoin(factionRoom(faction));
+    if (this.presence.has(id)) {
+      this.io.to(`user:${id}`).emit('presence:init', this.snapshot(id));
+      this.broadcastPresence(id);
+    }
+  }
+
+  /** Two players just became friends: each hears of the other's presence from now on. */
+  introduce(a: string, b: string): void {
+    for (const [who, to] of [[a, b], [b, a]]) {
+      const status = this.visibleStatus(who);
+      if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
+    }
+  }
+
+  private visibleStatus(id: string): string | null {
+    const p = this.presence.get(id);
+    if (p) return p.status === 'invisible' ? null : p.status;
+    return this.simulated.get(id) ?? null;
   }
 
   /**
@@ -141,8 +196,12 @@ export class Hub {
    * Connected users are real and never simulated. Returns whether anything changed.
    */
   simulate(id: string, status: 'online' | 'away' | null): boolean {
-    if (!this.setSimulated(id, status)) return false;
-    this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    if (this.presence.has(id) || (this.simulated.get(id) ?? null) === status) return false;
+    if (!this.factionOf.has(id)) this.lookUpFaction(id);
+    const audience = this.audience(id);
+    this.setSimulated(id, status);
+    if (!status) this.factionOf.delete(id);
+    this.io.to(audience).emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
     return true;
   }
 
@@ -152,8 +211,11 @@ export class Hub {
    */
   simulateMany(entries: [string, 'online' | 'away'][]): number {
     let changed = 0;
-    for (const [id, status] of entries) if (this.setSimulated(id, status)) changed++;
-    if (changed) this.io.emit('presence:init', this.snapshot());
+    for (const [id, status] of entries) {
+      if (!this.factionOf.has(id) && !this.presence.has(id)) this.lookUpFaction(id);
+      if (this.setSimulated(id, status)) changed++;
+    }
+    if (changed) for (const id of this.presence.keys()) this.io.to(`user:${id}`).emit('presence:init', this.snapshot(id));
     return changed;
   }
 
@@ -183,7 +245,7 @@ export class Hub {
     const p = this.presence.get(id);
     const visible = p && p.status !== 'invisible';
     const payload = visible ? { discord_id: id, online: true, status: p!.status } : { discord_id: id, online: false, status: '' };
-    let target = this.io.except(`user:${id}`);
+    let target = this.io.to(this.audience(id)).except(`user:${id}`);
     if (exceptSocket) target = target.except(exceptSocket);
     target.emit('presence:update', payload);
   }

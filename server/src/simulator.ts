@@ -7,7 +7,7 @@ import { COSTS, TASKS } from './conquest/rules.ts';
 import { acceptTask, activateWarChest, attackKind, proposeInvasion, votePerk, voteProposal } from './conquest/service.ts';
 import { finishGame, startGame } from './games/service.ts';
 import { awardPoints, pointsMultiplier } from './points/service.ts';
-import { befriend, sendFriendRequest } from './social/service.ts';
+import { befriend, friendIds, sendFriendRequest } from './social/service.ts';
 import { DEFAULT_LOCKED, queueById, QUEUES, regionBySlug } from './world/data.ts';
 import { LOGIN_LIST_SIZE } from './world/seed.ts';
 
@@ -416,12 +416,11 @@ export class Simulator {
     const connected = hub.connectedUsers();
     const turn = connected.length <= SOCIAL_SLICE ? connected : Array.from({ length: SOCIAL_SLICE }, (_, i) => connected[(this.socialTurn + i) % connected.length]);
     this.socialTurn = connected.length ? (this.socialTurn + turn.length) % connected.length : 0;
-    const friendsOf = db.prepare('SELECT b_id AS id FROM friendships WHERE a_id = ? UNION ALL SELECT a_id FROM friendships WHERE b_id = ?');
     const requestsOf = db.prepare('SELECT to_id AS id FROM friend_requests WHERE from_id = ? UNION ALL SELECT from_id FROM friend_requests WHERE to_id = ?');
     for (const id of turn) {
       const user = db.prepare('SELECT * FROM users WHERE discord_id = ?').get(id) as UserRow | undefined;
       if (!user) continue;
-      const friends = new Set((friendsOf.all(id, id) as { id: string }[]).map((r) => r.id));
+      const friends = new Set(friendIds(db, id));
       if ((this.nextDm.get(id) ?? 0) <= now) {
         // An answer to the user's own message first, else now and then a new conversation.
         const asked = db

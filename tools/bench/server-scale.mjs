@@ -21,9 +21,11 @@ const CLIENTS = 50;
 const SOCKETS = Number(process.env.KORVANE_BENCH_SOCKETS || 1000);
 const STATUS_EVERY_MS = 2000;
 const SEED = 'korvane-1';
-// Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players"):
-// an older server whose answers take hours would otherwise hold every phase.
+// Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players";
+// one ending in "/" stands for all below it): an older server whose answers take hours would
+// otherwise hold every phase.
 const SKIP = (process.env.KORVANE_BENCH_SKIP || '').split(',').filter(Boolean).map((p) => `/api${p}`);
+const skipped = (path) => SKIP.some((s) => (s.endsWith('/') ? path.startsWith(s) : path === s));
 
 const quantile = (xs, q) => {
   if (!xs.length) return NaN;
@@ -150,7 +152,8 @@ mkdirSync(join(dataRoot, 'data'), { recursive: true, mode: 0o700 });
 copyFileSync(world, join(dataRoot, 'data', 'korvane.sqlite3'));
 const server = await startServer(dataRoot);
 const origin = `https://localhost:${server.port}`;
-const ca = readFileSync(join(dataRoot, 'tls', 'ca.pem'));
+// A string: it crosses to the load processes over IPC, where a Buffer would arrive as a plain object.
+const ca = readFileSync(join(dataRoot, 'tls', 'ca.pem'), 'utf8');
 const api = client(origin, ca);
 const metrics = async () => (await api.call('GET', '/api/dev/metrics')).body;
 const resetMetrics = () => api.call('POST', '/api/dev/metrics/reset');
@@ -196,7 +199,7 @@ try {
   };
   const pages = [];
   for (let i = 0; i < httpUsers.length; i++) pages.push(await pagesOf(httpUsers[i], httpTokens[i]));
-  for (const p of pages) p.pages = p.pages.map((page) => page.filter((path) => !SKIP.includes(path))).filter((page) => page.length);
+  for (const p of pages) p.pages = p.pages.map((page) => page.filter((path) => !skipped(path))).filter((page) => page.length);
   const healthPages = [{ token: httpTokens[0], pages: [['/api/health']] }];
 
   const phase = async (name, jobPages) => {
@@ -215,7 +218,7 @@ try {
   for (let round = 0; round < 20 && (round < 3 || Date.now() < passEnd); round++) {
     for (const p of pages.slice(0, 10)) for (const page of p.pages) for (const path of page) await api.call('GET', path, p.token);
   }
-  if (!SKIP.includes('/api/users')) for (let i = 0; i < 20; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
+  if (!skipped('/api/users')) for (let i = 0; i < 20; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
   const endpointTimes = (await metrics()).routes;
 
   // 2. The reference and the mix without sockets.

@@ -145,6 +145,7 @@ export function joinFaction(ctx: Ctx, me: UserRow, slug: string): void {
     db.prepare('UPDATE users SET faction_slug = ?, faction_joined_at = ? WHERE discord_id = ?').run(slug, new Date().toISOString(), me.discord_id);
     postSystemMessage(ctx, slug, `**${shownName(me)}** ist ${f.name} beigetreten. Willkommen!`);
   })();
+  ctx.hub.moveFaction(me.discord_id);
 }
 
 export function factionLeaderboard(db: DB) {

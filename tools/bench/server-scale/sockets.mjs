@@ -53,12 +53,14 @@ process.on('message', async (msg) => {
     if (msg.cmd === 'connect') await connectAll(msg);
     if (msg.cmd === 'start') startChanging(msg.everyMs);
     if (msg.cmd === 'stop') stopChanging();
+    // The answer carries the counts since the last reset.
+    const seen = { ...counts };
     if (msg.cmd === 'reset') for (const k of Object.keys(counts)) counts[k] = 0;
     if (msg.cmd === 'close') {
       stopChanging();
       for (const s of sockets) s.close();
     }
-    process.send({ ok: true, counts: { ...counts }, connected: sockets.filter((s) => s.connected).length }, () => msg.cmd === 'close' && process.exit(0));
+    process.send({ ok: true, counts: seen, connected: sockets.filter((s) => s.connected).length }, () => msg.cmd === 'close' && process.exit(0));
   } catch (e) {
     process.send({ ok: false, error: String(e) });
   }
