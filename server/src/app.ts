@@ -8,6 +8,7 @@ import { getMeta, openDatabase, type DB } from './db/index.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { ServerMetrics } from './dev/metrics.ts';
+import { SharedAnswers } from './lib/shared-answers.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { worldSize } from './world/crowd.ts';
@@ -130,7 +131,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
   const hub = new Hub(db, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const ctx: Ctx = { config, db, hub, answers: new SharedAnswers(db), origin: '', cdragonOrigin: '', ddragonOrigin: '' };
   if (config.testHooks) {
     ctx.metrics = new ServerMetrics();
     ctx.metrics.install(app);

@@ -35,6 +35,7 @@ const ONLINE_MIN = 0.22;
 const ONLINE_MAX = 0.42;
 /** Connected players the simulator writes to in one step (the others follow in the next steps). */
 const SOCIAL_SLICE = 25;
+const DEMO_REREAD_MS = 60_000;
 
 export interface SimulatorOptions {
   /** Pause between two steps. */
@@ -59,6 +60,7 @@ export class Simulator {
   private nextVote = new Map<string, number>();
   private loginAccounts: Set<string>;
   private socialTurn = 0;
+  private demo: { at: number; rows: UserRow[] } | null = null;
 
   constructor(
     private ctx: Ctx,
@@ -94,7 +96,7 @@ export class Simulator {
   step(now = Date.now()): void {
     const shielded = this.shielded(now);
     this.release(shielded);
-    const actors = this.actors(shielded);
+    const actors = this.actors(shielded, now);
     if (actors.length === 0) return;
     if (!this.started) this.populate(actors);
     const rng = this.rng;
@@ -116,8 +118,17 @@ export class Simulator {
     return ids;
   }
 
-  private actors(shielded: Set<string>): UserRow[] {
-    return (this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[]).filter((u) => !shielded.has(u.discord_id));
+  /**
+   * The demo players, read again once a minute: reading thousands of rows every step would hold
+   * the server for tens of milliseconds, and what the simulator decides by rarely changes.
+   */
+  private demoPlayers(now: number): UserRow[] {
+    if (!this.demo || now - this.demo.at > DEMO_REREAD_MS) this.demo = { at: now, rows: this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[] };
+    return this.demo.rows;
+  }
+
+  private actors(shielded: Set<string>, now = Date.now()): UserRow[] {
+    return this.demoPlayers(now).filter((u) => !shielded.has(u.discord_id));
   }
 
   private online(actors: UserRow[], withFaction = true): UserRow[] {

@@ -30,6 +30,17 @@ describe('season totals', () => {
   before(async () => (t = await startTestServer()));
   after(() => t.close());
 
+  it('answers shared by every member follow a write at once', async () => {
+    const token = t.token('100000000000000001');
+    const freljord = async () => ((await t.api('GET', '/factions', { token })).body as { slug: string; season_points: number }[]).find((f) => f.slug === 'freljord')!.season_points;
+    const top = async () => ((await t.api('GET', '/leaderboard/players', { token })).body as { total_points: number }[])[0].total_points;
+    const [before, best] = [await freljord(), await top()];
+    assert.equal(await freljord(), before, 'kept while nothing changes');
+    awardPoints(t.srv.ctx.db, '100000000000000001', 'manual', best + 1000, 'Bonus');
+    assert.ok((await freljord()) > before, 'standings see the gain');
+    assert.ok((await top()) > best, 'the leaderboard sees it');
+  });
+
   it('equal a full recount after every kind of point-event write', () => {
     const db = t.srv.ctx.db;
     const demo = '100000000000000001';
