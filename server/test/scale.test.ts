@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { DB } from '../src/db/index.ts';
 import { awardPoints } from '../src/points/service.ts';
+import { bumpQuest } from '../src/quests/service.ts';
 import { anchorWorld } from '../src/world/anchor.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
 
@@ -50,6 +51,16 @@ describe('season totals', () => {
       ['a loss', () => awardPoints(db, other, 'ranked_loss', -10, 'Niederlage')],
       ['a gain dated into another day', () => awardPoints(db, other, 'normal_win', 15, 'Sieg', new Date(Date.now() - 3 * 86400_000).toISOString())],
       ['a gain without faction', () => awardPoints(db, (db.prepare('SELECT discord_id FROM users WHERE faction_slug IS NULL LIMIT 1').get() as { discord_id: string }).discord_id, 'manual', 5, 'Bonus')],
+      [
+        "a quest's bonus for every other member of the faction",
+        () => {
+          const paid = () => (db.prepare("SELECT COUNT(*) AS n FROM points_events WHERE source = 'faction_quest_bonus'").get() as { n: number }).n;
+          const before = paid();
+          bumpQuest(t.srv.ctx, other, 'ranked_wins', 5);
+          const mates = (db.prepare("SELECT COUNT(*) AS n FROM users WHERE faction_slug = 'noxus'").get() as { n: number }).n - 1;
+          assert.equal(paid() - before, mates);
+        },
+      ],
       ['a correction booked', () => awardPoints(db, other, 'manual', -12, 'Korrektur')],
       [
         'a change of a booked event refused',

@@ -19,7 +19,8 @@ const here = join(root, 'tools/bench/server-scale');
 const seconds = Number(process.argv[2] || process.env.KORVANE_BENCH_SCALE_SECONDS || 10);
 const CLIENTS = 50;
 const SOCKETS = Number(process.env.KORVANE_BENCH_SOCKETS || 1000);
-const STATUS_EVERY_MS = 2000;
+// Each socket's pace of status changes (2 s: the stress of the original measurement).
+const STATUS_EVERY_MS = Number(process.env.KORVANE_BENCH_STATUS_EVERY_MS || 2000);
 const SEED = 'korvane-1';
 // Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players";
 // one ending in "/" stands for all below it): an older server whose answers take hours would

@@ -68,6 +68,22 @@ export function awardPoints(db: DB, discordId: string, source: string, amount: n
   return booked;
 }
 
+/**
+ * The same gain for every member of a faction but one (a quest's faction bonus), in one statement:
+ * a faction of hundreds would otherwise hold the server for as many single writes.
+ */
+export function awardFaction(db: DB, slug: string, exceptId: string, source: string, amount: number, description: string): number {
+  const sid = currentSeasonId(db);
+  if (!sid) return 0;
+  const booked = amount > 0 ? Math.round(amount * pointsMultiplier(db, slug)) : amount;
+  return db
+    .prepare(
+      `INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at)
+       SELECT discord_id, faction_slug, ?, ?, ?, ?, ? FROM users WHERE faction_slug = ? AND discord_id <> ?`,
+    )
+    .run(sid, source, booked, description, stamp(), slug, exceptId).changes;
+}
+
 /** Counts the day totals anew from the events (after the world's anchor moved their times). */
 export function recountFactionDays(db: DB): void {
   db.exec(`
