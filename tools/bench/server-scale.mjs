@@ -1,8 +1,9 @@
 // The development server at community scale: the large world (5,000 players, about a million
 // point events), over HTTP/2 + TLS on a port and data directory of its own, the simulator on.
 // Measures, in one run, `/api/health` alone (the reference: TLS, Fastify, no database), the time each
-// request of a page's mount spends in the server, a page mix of 50 clients without and with 1,000
-// realtime sockets changing status, and what one status change costs. Prints Markdown tables.
+// request of a page's mount spends in the server, a page mix of 50 clients (one request at a time
+// each) without and with 1,000 realtime sockets changing status, and what one status change costs.
+// Prints Markdown tables.
 //   node tools/bench/server-scale.mjs [seconds per phase]
 import { execFileSync, fork, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';

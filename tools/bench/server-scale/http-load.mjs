@@ -1,6 +1,7 @@
 // One process of the load: `clients` HTTP/2 connections, each loading pages as fast as they are
-// answered (a page's requests go out together, the next page when all are answered). Started by
-// server-scale.mjs with fork(); gets its job over IPC and answers with the latencies it saw.
+// answered, one request at a time (as the reference `/api/health` is loaded: the same number of
+// requests in flight). Started by server-scale.mjs with fork(); gets its job over IPC and answers
+// with the latencies it saw.
 import { connect } from 'node:http2';
 
 process.once('message', async (job) => {
@@ -37,7 +38,7 @@ process.once('message', async (job) => {
     let i = c;
     while (Date.now() < end) {
       const page = mine.pages[i++ % mine.pages.length];
-      await Promise.all(page.map((path) => request(session, path, mine.token)));
+      for (const path of page) await request(session, path, mine.token);
     }
     session.close();
   };
