@@ -11,9 +11,12 @@ import { claimDataDir } from './db/lock.ts';
 import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { trackConnections } from './connections.ts';
+import { ServerMetrics } from './dev/metrics.ts';
+import { SharedAnswers } from './lib/shared-answers.ts';
 import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
-import { anchorWorld } from './world/anchor.ts';
+import { worldSize } from './world/crowd.ts';
+import { anchorWorldAside } from './world/anchor.ts';
 import { StartupError } from './startup-error.ts';
 import { parseCookies, SESSION_COOKIE } from './lib/auth.ts';
 import { startStandIns, type StandIns } from './standins/index.ts';
@@ -65,7 +68,7 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
   let db: DB | null = null;
   try {
     db = openDatabase(config.dataDir);
-    const worldShiftMs = prepareWorld(db, config);
+    const worldShiftMs = await prepareWorld(db, config);
     return await serve(config, db, worldShiftMs, releaseLock);
   } catch (e) {
     db?.close();
@@ -75,10 +78,12 @@ export async function startServer(config: ServerConfig): Promise<RunningServer> 
 }
 
 /** Seeds a new database and moves the seeded world to now; returns the shift (null: a world without anchor). */
-function prepareWorld(db: DB, config: ServerConfig): number | null {
+async function prepareWorld(db: DB, config: ServerConfig): Promise<number | null> {
   try {
-    seedWorld(db, config.seed);
-    return getMeta(db, 'world_anchor') ? anchorWorld(db) : null;
+    seedWorld(db, config.seed, Date.now(), worldSize(config.world));
+    // A large world moves a million rows: the anchor works on a connection of its own in a worker,
+    // and nothing else writes until it is done.
+    return getMeta(db, 'world_anchor') ? await anchorWorldAside(config.dataDir) : null;
   } catch (e) {
     if (isStorageFailure(e)) throw new StartupError(unusable(join(config.dataDir, DATABASE_FILE), e.message));
     throw e;
@@ -165,7 +170,11 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
   const hub = new Hub(db, storage, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, storage, hub, origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const ctx: Ctx = { config, db, storage, hub, answers: new SharedAnswers(db), origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  if (config.testHooks) {
+    ctx.metrics = new ServerMetrics();
+    ctx.metrics.install(app);
+  }
 
   // Every endpoint family is its own encapsulated plugin: what one family adds (parsers, hooks) stays in it.
   const families: [RouteFamily, string][] = [
@@ -250,6 +259,7 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
       closing ??= (async () => {
         clearInterval(timer);
         simulator?.stop();
+        ctx.metrics?.close();
         hub.close();
         const drained = connections.drain(SHUTDOWN_GRACE_MS);
         await app.close().catch(() => {});

@@ -1,5 +1,6 @@
 import { homedir } from 'node:os';
 import { join } from 'node:path';
+import { worldSize, type WorldSizeName } from './world/crowd.ts';
 
 /** Runtime settings of the development server, read from KORVANE_* environment variables. */
 export interface ServerConfig {
@@ -17,6 +18,8 @@ export interface ServerConfig {
   /** Start the stand-ins for the outside services on the ports next to the server port. */
   standIns: boolean;
   seed: string;
+  /** Size of the world a fresh database is seeded with: the demo world, or a crowd around it. */
+  world: WorldSizeName;
   /** Write request logs to stdout. */
   log: boolean;
   /** Delay after which the game-account icon proof passes. */
@@ -64,6 +67,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): ServerConfig {
     appOrigins: [...new Set([...DEFAULT_APP_ORIGINS, ...extra])],
     standIns: flag(env.KORVANE_STANDINS, true),
     seed: env.KORVANE_SEED || 'korvane-1',
+    world: worldSize(env.KORVANE_WORLD).name,
     log: flag(env.KORVANE_LOG, false),
     proofDelayMs: proofDelayMs(env),
     testHooks: flag(env.KORVANE_TEST_HOOKS, false),

@@ -2,6 +2,8 @@ import type { ServerConfig } from './config.ts';
 import type { DB } from './db/index.ts';
 import type { StorageHealth } from './db/health.ts';
 import type { Hub } from './realtime.ts';
+import type { ServerMetrics } from './dev/metrics.ts';
+import type { SharedAnswers } from './lib/shared-answers.ts';
 
 /** What every endpoint family gets: settings, the database and the realtime hub. */
 export interface Ctx {
@@ -16,4 +18,8 @@ export interface Ctx {
   cdragonOrigin: string;
   /** Base URL of the Data Dragon stand-in (profile icons of the ownership proof). */
   ddragonOrigin: string;
+  /** Answers that are the same for every member, kept until the database changes. */
+  answers: SharedAnswers;
+  /** The server's own measurements, only with the test hooks (benchmarks). */
+  metrics?: ServerMetrics;
 }

@@ -4,6 +4,7 @@ import type { DB } from './db/index.ts';
 import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
+import { friendIds } from './social/service.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
 const STATUSES = new Set<Status>(['online', 'away', 'invisible']);
@@ -15,6 +16,8 @@ export const KEEP_STATUS_MS = 10 * 60_000;
 /** "status:set" per connection: a few at once, then about three a second; the rest is ignored. */
 const STATUS_BURST = 4;
 const STATUS_EVERY_MS = 300;
+/** "Last seen" of connected players is written this often, all at once (a write per status change would not scale). */
+const SEEN_FLUSH_MS = 1000;
 /**
  * Open connections per token: a client window holds one, and a reconnect may briefly overlap the
  * old one; a few windows of the development UI in a browser share the cookie's token.
@@ -31,9 +34,15 @@ interface Presence {
   status: Status;
 }
 
+/** Room of a faction's members ("faction:" alone for the players without a faction). */
+const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
+
 /**
  * The realtime channel: authenticated Socket.IO connections, presence with a chosen status, and
- * pushes to single users or groups of users. Every socket joins the room "user:{discord_id}".
+ * pushes to single users or groups of users. Every socket joins the rooms "user:{discord_id}" and
+ * its faction's room. A player's presence reaches the players who show it: the own faction's
+ * members and the friends (to everybody, a thousand players changing status would mean a million
+ * messages; each change is encoded once and written once to each socket of its audience).
  */
 export class Hub {
   readonly io: Server;
@@ -42,6 +51,11 @@ export class Hub {
   private kept = new Map<string, { status: Status; until: number }>();
   /** Demo players that the simulator shows as online or away (never a connected user). */
   private simulated = new Map<string, 'online' | 'away'>();
+  /** Faction of every player online (connected or simulated): their presence goes to its room. */
+  private factionOf = new Map<string, string | null>();
+  /** Players seen since the last write of "last seen". */
+  private seenSince = new Set<string>();
+  private seenTimer: NodeJS.Timeout;
 
   constructor(
     private db: DB,
@@ -79,11 +93,14 @@ export class Hub {
       next();
     });
     this.io.on('connection', (socket) => this.onConnect(socket));
+    this.seenTimer = setInterval(() => this.writeSeen(), SEEN_FLUSH_MS);
+    this.seenTimer.unref();
   }
 
   private onConnect(socket: Socket): void {
     const id: string = socket.data.discordId;
-    socket.join(`user:${id}`);
+    const faction = this.lookUpFaction(id);
+    socket.join([`user:${id}`, factionRoom(faction)]);
     let p = this.presence.get(id);
     const cameOnline = !p;
     if (!p) {
@@ -94,8 +111,8 @@ export class Hub {
     }
     const wasSimulated = this.simulated.delete(id);
     p.sockets.add(socket.id);
-    this.seen(id, 'Echtzeit „connect“');
-    socket.emit('presence:init', this.snapshot());
+    this.seen(id);
+    socket.emit('presence:init', this.snapshot(id));
     socket.emit('status:ack', p.status);
     if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
 
@@ -105,10 +122,12 @@ export class Hub {
       if (!limit.take('status')) return;
       const cur = this.presence.get(id);
       if (!cur) return;
-      // Going invisible is the last moment others saw the user; coming back is seen at once.
       const wasHidden = cur.status === 'invisible';
       cur.status = status as Status;
-      if (!wasHidden || status !== 'invisible') this.recordSeen(id, 'Echtzeit „status:set“');
+      // Going invisible is the last moment others saw the user, and coming back is seen: both are
+      // written at once (they are rare); other changes wait for the next batch.
+      if (wasHidden !== (status === 'invisible')) this.writeSeenNow(id, 'Echtzeit „status:set“');
+      else if (!wasHidden) this.seenSince.add(id);
       this.io.to(`user:${id}`).emit('status:ack', status);
       this.broadcastPresence(id);
     });
@@ -117,31 +136,29 @@ export class Hub {
       const cur = this.presence.get(id);
       if (!cur) return;
       cur.sockets.delete(socket.id);
-      this.seen(id, 'Echtzeit „disconnect“');
       if (cur.sockets.size === 0) {
+        // Going offline is what "last seen" shows: written at once (not for an invisible user, whom
+        // friends must not tell from one who is away).
+        if (cur.status !== 'invisible') this.writeSeenNow(id, 'Echtzeit „disconnect“');
+        else this.seenSince.delete(id);
         const wasVisible = cur.status !== 'invisible';
         this.presence.delete(id);
+        const audience = this.audience(id);
+        this.factionOf.delete(id);
         const now = Date.now();
         for (const [k, v] of this.kept) if (v.until <= now) this.kept.delete(k);
         this.kept.set(id, { status: cur.status, until: now + KEEP_STATUS_MS });
-        if (wasVisible) this.io.except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
+        if (wasVisible) this.io.to(audience).except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
       }
     });
   }
 
   /**
-   * Records that a user is active now (connection, status, heartbeat), unless the user is
+   * Records that a user is active now (connection, heartbeat, the simulator), unless the user is
    * invisible: friends read `last_seen` and must not tell an invisible user from one who is away.
    */
-  seen(id: string, what: string): void {
-    if (!this.isHidden(id)) this.recordSeen(id, what);
-  }
-
-  /** A database that cannot be written costs only this record. */
-  private recordSeen(id: string, what: string): void {
-    this.storage.guard(`${what}: zuletzt gesehen`, () => {
-      this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
-    });
+  seen(id: string): void {
+    if (!this.isHidden(id)) this.seenSince.add(id);
   }
 
   /** Invisible now, or between two connections with the kept status invisible. */
@@ -152,12 +169,76 @@ export class Hub {
     return !!k && k.status === 'invisible' && k.until > Date.now();
   }
 
-  /** Everyone visible online, as presence:init lists them. */
-  snapshot(): { discord_id: string; status: string }[] {
+  private writeSeenNow(id: string, what: string): void {
+    this.seenSince.delete(id);
+    this.storage.guard(`${what}: zuletzt gesehen`, () => {
+      this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?').run(new Date().toISOString(), id);
+    });
+  }
+
+  /** A database that cannot be written costs only these records. */
+  private writeSeen(): void {
+    if (this.seenSince.size === 0) return;
+    const ids = [...this.seenSince];
+    this.seenSince.clear();
+    const at = new Date().toISOString();
+    this.storage.guard('Echtzeit: zuletzt gesehen', () => {
+      const st = this.db.prepare('UPDATE users SET last_seen = ? WHERE discord_id = ?');
+      this.db.transaction(() => {
+        for (const id of ids) st.run(at, id);
+      })();
+    });
+  }
+
+  private lookUpFaction(id: string): string | null {
+    const row = this.db.prepare('SELECT faction_slug FROM users WHERE discord_id = ?').get(id) as { faction_slug: string | null } | undefined;
+    const faction = row?.faction_slug ?? null;
+    this.factionOf.set(id, faction);
+    return faction;
+  }
+
+  /** The rooms that hear of a player's presence: the faction's and each friend's. */
+  private audience(id: string): string[] {
+    return [factionRoom(this.factionOf.get(id) ?? null), ...friendIds(this.db, id).map((f) => `user:${f}`)];
+  }
+
+  /** Everyone visible online whom `forId` is shown (faction members and friends), as presence:init lists them. */
+  snapshot(forId: string): { discord_id: string; status: string }[] {
+    const faction = this.factionOf.get(forId) ?? null;
+    const friends = new Set(friendIds(this.db, forId));
+    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || friends.has(id));
     const out: { discord_id: string; status: string }[] = [];
-    for (const [discord_id, p] of this.presence) if (p.status !== 'invisible') out.push({ discord_id, status: p.status });
-    for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id)) out.push({ discord_id, status });
+    for (const [discord_id, p] of this.presence) if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
+    for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id) && shown(discord_id)) out.push({ discord_id, status });
     return out;
+  }
+
+  /** A player joined or switched faction: their sockets move rooms and get the new faction's presence. */
+  moveFaction(id: string): void {
+    const old = this.factionOf.get(id);
+    if (old === undefined) return;
+    const faction = this.lookUpFaction(id);
+    if (faction === old) return;
+    this.io.in(`user:${id}`).socketsLeave(factionRoom(old));
+    this.io.in(`user:${id}`).socketsJoin(factionRoom(faction));
+    if (this.presence.has(id)) {
+      this.io.to(`user:${id}`).emit('presence:init', this.snapshot(id));
+      this.broadcastPresence(id);
+    }
+  }
+
+  /** Two players just became friends: each hears of the other's presence from now on. */
+  introduce(a: string, b: string): void {
+    for (const [who, to] of [[a, b], [b, a]]) {
+      const status = this.visibleStatus(who);
+      if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
+    }
+  }
+
+  private visibleStatus(id: string): string | null {
+    const p = this.presence.get(id);
+    if (p) return p.status === 'invisible' ? null : p.status;
+    return this.simulated.get(id) ?? null;
   }
 
   /**
@@ -165,12 +246,35 @@ export class Hub {
    * Connected users are real and never simulated. Returns whether anything changed.
    */
   simulate(id: string, status: 'online' | 'away' | null): boolean {
+    if (this.presence.has(id) || (this.simulated.get(id) ?? null) === status) return false;
+    if (!this.factionOf.has(id)) this.lookUpFaction(id);
+    const audience = this.audience(id);
+    this.setSimulated(id, status);
+    if (!status) this.factionOf.delete(id);
+    this.io.to(audience).emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    return true;
+  }
+
+  /**
+   * Shows many demo players at once (the simulator's first crowd): one "presence:init" with the
+   * new list to every connection instead of a "presence:update" per player to each of them.
+   */
+  simulateMany(entries: [string, 'online' | 'away'][]): number {
+    let changed = 0;
+    for (const [id, status] of entries) {
+      if (!this.factionOf.has(id) && !this.presence.has(id)) this.lookUpFaction(id);
+      if (this.setSimulated(id, status)) changed++;
+    }
+    if (changed) for (const id of this.presence.keys()) this.io.to(`user:${id}`).emit('presence:init', this.snapshot(id));
+    return changed;
+  }
+
+  private setSimulated(id: string, status: 'online' | 'away' | null): boolean {
     if (this.presence.has(id)) return false;
     if ((this.simulated.get(id) ?? null) === status) return false;
     if (status) this.simulated.set(id, status);
     else this.simulated.delete(id);
-    this.seen(id, 'Simulator-Präsenz');
-    this.io.emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    this.seen(id);
     return true;
   }
 
@@ -191,7 +295,7 @@ export class Hub {
     const p = this.presence.get(id);
     const visible = p && p.status !== 'invisible';
     const payload = visible ? { discord_id: id, online: true, status: p!.status } : { discord_id: id, online: false, status: '' };
-    let target = this.io.except(`user:${id}`);
+    let target = this.io.to(this.audience(id)).except(`user:${id}`);
     if (exceptSocket) target = target.except(exceptSocket);
     target.emit('presence:update', payload);
   }
@@ -224,10 +328,13 @@ export class Hub {
   }
 
   /**
-   * Tells every client that the server goes and ends the realtime engine. The HTTP server itself is
-   * closed by its owner, which also ends the connections that a client keeps open.
+   * Writes the pending "last seen", tells every client that the server goes and ends the realtime
+   * engine. The HTTP server itself is closed by its owner, which also ends the connections that a
+   * client keeps open.
    */
   close(): void {
+    clearInterval(this.seenTimer);
+    this.writeSeen();
     this.io.disconnectSockets(true);
     this.io.engine.close();
   }

@@ -7,7 +7,7 @@ import { COSTS, TASKS } from './conquest/rules.ts';
 import { acceptTask, activateWarChest, attackKind, proposeInvasion, votePerk, voteProposal } from './conquest/service.ts';
 import { finishGame, startGame } from './games/service.ts';
 import { awardPoints, pointsMultiplier } from './points/service.ts';
-import { areFriends, befriend, sendFriendRequest } from './social/service.ts';
+import { befriend, friendIds, sendFriendRequest } from './social/service.ts';
 import { DEFAULT_LOCKED, queueById, QUEUES, regionBySlug } from './world/data.ts';
 import { LOGIN_LIST_SIZE } from './world/seed.ts';
 
@@ -33,6 +33,9 @@ const ANSWER_AFTER_STEPS = 4;
 /** Share of the demo players shown online: kept between these bounds. */
 const ONLINE_MIN = 0.22;
 const ONLINE_MAX = 0.42;
+/** Connected players the simulator writes to in one step (the others follow in the next steps). */
+const SOCIAL_SLICE = 25;
+const DEMO_REREAD_MS = 60_000;
 
 export interface SimulatorOptions {
   /** Pause between two steps. */
@@ -56,6 +59,8 @@ export class Simulator {
   private nextRequest = new Map<string, number>();
   private nextVote = new Map<string, number>();
   private loginAccounts: Set<string>;
+  private socialTurn = 0;
+  private demo: { at: number; rows: UserRow[] } | null = null;
 
   constructor(
     private ctx: Ctx,
@@ -87,7 +92,7 @@ export class Simulator {
   step(now = Date.now()): void {
     const shielded = this.shielded(now);
     this.release(shielded);
-    const actors = this.actors(shielded);
+    const actors = this.actors(shielded, now);
     if (actors.length === 0) return;
     if (!this.started) this.populate(actors);
     const rng = this.rng;
@@ -109,8 +114,17 @@ export class Simulator {
     return ids;
   }
 
-  private actors(shielded: Set<string>): UserRow[] {
-    return (this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[]).filter((u) => !shielded.has(u.discord_id));
+  /**
+   * The demo players, read again once a minute: reading thousands of rows every step would hold
+   * the server for tens of milliseconds, and what the simulator decides by rarely changes.
+   */
+  private demoPlayers(now: number): UserRow[] {
+    if (!this.demo || now - this.demo.at > DEMO_REREAD_MS) this.demo = { at: now, rows: this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[] };
+    return this.demo.rows;
+  }
+
+  private actors(shielded: Set<string>, now = Date.now()): UserRow[] {
+    return this.demoPlayers(now).filter((u) => !shielded.has(u.discord_id));
   }
 
   private online(actors: UserRow[], withFaction = true): UserRow[] {
@@ -133,21 +147,16 @@ export class Simulator {
 
   private populate(actors: UserRow[]): void {
     this.started = true;
-    const { hub } = this.ctx;
     const inGame = new Set((this.ctx.db.prepare('SELECT discord_id FROM live_games').all() as { discord_id: string }[]).map((r) => r.discord_id));
-    let online = 0;
-    let away = 0;
+    const shown: [string, 'online' | 'away'][] = [];
     for (const u of actors) {
       const r = this.rng.next();
-      if (inGame.has(u.discord_id) || r < 0.26) {
-        hub.simulate(u.discord_id, 'online');
-        online++;
-      } else if (r < 0.32) {
-        hub.simulate(u.discord_id, 'away');
-        away++;
-      }
+      if (inGame.has(u.discord_id) || r < 0.26) shown.push([u.discord_id, 'online']);
+      else if (r < 0.32) shown.push([u.discord_id, 'away']);
     }
-    this.log(`Präsenz: ${online} Demo-Spieler online, ${away} abwesend`);
+    this.ctx.hub.simulateMany(shown);
+    const away = shown.filter(([, s]) => s === 'away').length;
+    this.log(`Präsenz: ${shown.length - away} Demo-Spieler online, ${away} abwesend`);
   }
 
   private presence(actors: UserRow[]): void {
@@ -409,9 +418,16 @@ export class Simulator {
     const { db, hub } = this.ctx;
     const rng = this.rng;
     const actorIds = new Set(actors.map((a) => a.discord_id));
-    for (const id of hub.connectedUsers()) {
+    const byId = new Map(actors.map((a) => [a.discord_id, a]));
+    // A slice of the connected players per step, in turn: with thousands online a step stays short.
+    const connected = hub.connectedUsers();
+    const turn = connected.length <= SOCIAL_SLICE ? connected : Array.from({ length: SOCIAL_SLICE }, (_, i) => connected[(this.socialTurn + i) % connected.length]);
+    this.socialTurn = connected.length ? (this.socialTurn + turn.length) % connected.length : 0;
+    const requestsOf = db.prepare('SELECT to_id AS id FROM friend_requests WHERE from_id = ? UNION ALL SELECT from_id FROM friend_requests WHERE to_id = ?');
+    for (const id of turn) {
       const user = db.prepare('SELECT * FROM users WHERE discord_id = ?').get(id) as UserRow | undefined;
       if (!user) continue;
+      const friends = new Set(friendIds(db, id));
       if ((this.nextDm.get(id) ?? 0) <= now) {
         // An answer to the user's own message first, else now and then a new conversation.
         const asked = db
@@ -420,7 +436,7 @@ export class Simulator {
              ORDER BY d.id LIMIT 20`,
           )
           .all(id, new Date(now - ANSWER_AFTER_STEPS * this.tickMs).toISOString()) as { demo_id: string }[];
-        const answerer = asked.map((a) => actors.find((x) => x.discord_id === a.demo_id)).find(Boolean);
+        const answerer = asked.map((a) => byId.get(a.demo_id)).find(Boolean);
         if (answerer) {
           db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(new Date(now).toISOString(), id, answerer.discord_id);
           const line = rng.pick(REPLIES);
@@ -428,9 +444,9 @@ export class Simulator {
           this.nextDm.set(id, now + DM_GAP_MS);
           this.log(`Nachricht: ${shownName(answerer)} antwortet ${shownName(user)}: ${line}`);
         } else if (rng.chance(0.2)) {
-          const friends = actors.filter((a) => areFriends(this.ctx, a.discord_id, id));
+          const mine = actors.filter((a) => friends.has(a.discord_id));
           const mates = actors.filter((a) => user.faction_slug && a.faction_slug === user.faction_slug);
-          const pool = friends.length ? friends : mates.length ? mates : actors;
+          const pool = mine.length ? mine : mates.length ? mates : actors;
           const from = rng.pick(pool);
           const line = rng.pick(DMS);
           sendDirectMessage(this.ctx, from, id, line);
@@ -440,9 +456,8 @@ export class Simulator {
       }
       if ((this.nextRequest.get(id) ?? 0) <= now && rng.chance(0.15)) {
         const pending = (db.prepare('SELECT COUNT(*) AS n FROM friend_requests WHERE to_id = ?').get(id) as { n: number }).n;
-        const strangers = actors.filter(
-          (a) => !areFriends(this.ctx, a.discord_id, id) && !db.prepare('SELECT 1 FROM friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)').get(a.discord_id, id, id, a.discord_id),
-        );
+        const asked = new Set((requestsOf.all(id, id) as { id: string }[]).map((r) => r.id));
+        const strangers = actors.filter((a) => !friends.has(a.discord_id) && !asked.has(a.discord_id));
         if (pending < 3 && strangers.length) {
           const from = rng.pick(strangers);
           if (sendFriendRequest(this.ctx, from.discord_id, id) === 'requested') {

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Socket } from 'socket.io-client';
 import { finishGame, startGame } from '../src/games/service.ts';
+import { befriend } from '../src/social/service.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
 import { next, socketPool } from './sockets.ts';
 
@@ -15,7 +16,44 @@ after(async () => {
   await t.close();
 });
 
+async function until(ok: () => boolean, ms = 3000): Promise<void> {
+  const end = Date.now() + ms;
+  while (!ok()) {
+    if (Date.now() > end) throw new Error('condition not reached');
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
 const connected = (s: Socket) => (s.connected ? Promise.resolve() : new Promise<void>((r) => s.once('connect', () => r())));
+
+describe('presence audience', () => {
+  it('reaches the own faction and the friends, follows a faction switch and a new friendship', async () => {
+    const [a, b, c, d] = [makeUser(t, 'Ada', 'ionia'), makeUser(t, 'Bo', 'ionia'), makeUser(t, 'Cy', 'noxus'), makeUser(t, 'Dee', 'noxus')];
+    befriend(t.srv.ctx, a, d);
+    const sa = connect(t.token(a));
+    await next(sa, 'presence:init');
+    const heard: string[] = [];
+    sa.on('presence:update', (p: { discord_id: string }) => heard.push(p.discord_id));
+    for (const id of [b, c, d]) await connected(connect(t.token(id)));
+    // Updates arrive in order: once the friend's has come, the stranger's would have come before it.
+    await until(() => heard.includes(d));
+    assert.deepEqual(heard, [b, d], 'faction member and friend, not the stranger');
+    const again = connect(t.token(a));
+    const init = await next<{ discord_id: string }[]>(again, 'presence:init');
+    assert.deepEqual(init.map((p) => p.discord_id).sort(), [a, b, d].sort());
+
+    t.srv.ctx.db.prepare("UPDATE users SET faction_slug = 'ionia' WHERE discord_id = ?").run(c);
+    const arrives = next(sa, 'presence:update', (p) => p.discord_id === c && p.online);
+    t.srv.ctx.hub.moveFaction(c);
+    await arrives;
+
+    const e = makeUser(t, 'Eli', 'zaun');
+    await connected(connect(t.token(e)));
+    const introduced = next(sa, 'presence:update', (p) => p.discord_id === e && p.online);
+    befriend(t.srv.ctx, a, e);
+    await introduced;
+  });
+});
 
 describe('realtime channel', () => {
   it('rejects a handshake without a valid token', async () => {

@@ -3,6 +3,7 @@ import { after, before, describe, it } from 'node:test';
 import { io, type Socket } from 'socket.io-client';
 import { Simulator } from '../src/simulator.ts';
 import { ROLE_INVITED } from '../src/world/seed.ts';
+import { friendIds } from '../src/social/service.ts';
 import { DEMO_PLAYER_ID, makeUser, startTestServer, type TestServer } from './helpers.ts';
 
 let t: TestServer;
@@ -82,7 +83,12 @@ describe('simulator', () => {
       const init = await new Promise<{ discord_id: string; status: string }[]>((r) => reconnect.once('presence:init', r));
       reconnect.close();
       const demo = init.filter((p) => !ids.includes(p.discord_id));
-      assert.ok(demo.length >= 10, 'presence:init lists simulated players');
+      // The demo player is shown the simulated players of Freljord and the friends, nobody else.
+      const shown = t.srv.ctx.hub
+        .simulatedUsers()
+        .filter((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id) || friendIds(t.srv.ctx.db, DEMO_PLAYER_ID).includes(id));
+      assert.ok(shown.length >= 3, 'simulated faction members and friends are online');
+      assert.deepEqual(demo.map((p) => p.discord_id).sort(), shown.sort(), 'presence:init lists them');
       assert.ok(demo.some((p) => p.status === 'away') || lines.some((l) => l.includes('abwesend')), 'some are away');
 
       const acted = [...ids, quiet.discord_id];
@@ -121,8 +127,9 @@ describe('simulator', () => {
       assert.equal(answer.from, friend.discord_id, 'the asked player answers first');
       assert.equal(seen.find((e) => e.event === 'friend:accepted')!.payload.discord_id, other.discord_id);
 
-      // A simulated player whose account signs in is no longer shown by the simulator.
-      const online = t.srv.ctx.hub.simulatedUsers()[0];
+      // A simulated player whose account signs in is no longer shown by the simulator (one of the
+      // guest's faction, whose presence the guest is shown).
+      const online = t.srv.ctx.hub.simulatedUsers().find((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id))!;
       const gone = new Promise<void>((r) => s.on('presence:update', (p) => p.discord_id === online && !p.online && r()));
       t.token(online);
       await gone;

@@ -65,8 +65,11 @@ describe('a database that cannot be written while clients are connected', () => 
     assert.equal(health.status, 200, 'the server still answers');
     assert.equal(health.body.storage.ok, false);
     assert.match(health.body.storage.error, /readonly/);
-    for (const what of ['„connect“', '„status:set“', '„disconnect“', 'POST /api/chat/freljord']) {
-      assert.ok(logged.some((l) => l.startsWith('Speicherfehler') && l.includes(what)), `the failed write of ${what} is reported`);
+    // Connections and status changes record "last seen" in a batch once a second; a disconnect at once.
+    const reported = (what: string) => logged.some((l) => l.startsWith('Speicherfehler') && l.includes(what));
+    for (let waited = 0; !reported('Echtzeit: zuletzt gesehen') && waited < 3000; waited += 50) await pause(50);
+    for (const what of ['Echtzeit: zuletzt gesehen', '„disconnect“', 'POST /api/chat/freljord']) {
+      assert.ok(reported(what), `the failed write of ${what} is reported`);
     }
     const chat = (await t.api('GET', '/chat/freljord', { token: talmo })).body as { _id: string; content: string }[];
     assert.ok(chat.some((m) => m._id === kept._id), 'reads go on');

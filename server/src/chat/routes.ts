@@ -28,10 +28,14 @@ export default async function chatRoutes(app: FastifyInstance, ctx: Ctx) {
   const slugOf = (req: { params: unknown }) => (req.params as { slug: string }).slug;
   const idOf = (req: { params: unknown }) => (req.params as { id: string }).id;
 
-  app.get('/chat/:slug', { schema: { querystring: sinceQuery } }, async (req) => {
+  app.get('/chat/:slug', { schema: { querystring: sinceQuery } }, async (req, reply) => {
     const me = requireUser(db, req);
-    requireChannel(ctx, me, slugOf(req));
-    return channelMessages(ctx, slugOf(req), parseSince((req.query as { since?: string }).since));
+    const slug = slugOf(req);
+    requireChannel(ctx, me, slug);
+    const since = parseSince((req.query as { since?: string }).since);
+    // The channel as it opens is the same for every member; a poll's mark is each member's own.
+    if (since === null) return ctx.answers.send(reply, `chat:${slug}`, () => channelMessages(ctx, slug, null));
+    return channelMessages(ctx, slug, since);
   });
 
   app.post('/chat/:slug', { schema: { body: contentBody } }, async (req) => {

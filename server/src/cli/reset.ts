@@ -3,6 +3,7 @@ import { claimDataDir } from '../db/lock.ts';
 import { StartupError } from '../startup-error.ts';
 import { resetWorld } from '../world/anchor.ts';
 import { seedWorld, DEMO_PLAYER_ID, DEMO_PLAYER_NAME } from '../world/seed.ts';
+import { worldSize } from '../world/crowd.ts';
 
 // Rebuilds the demo world from its seed: the database is thrown away (accounts, sessions and
 // messages included). Holds the data directory while it works, so it is refused while a server
@@ -17,7 +18,7 @@ try {
   process.exit(1);
 }
 try {
-  resetWorld(config.dataDir, config.seed, seedWorld);
+  resetWorld(config.dataDir, config.seed, (db, seed, now) => seedWorld(db, seed, now, worldSize(config.world)));
 } finally {
   release();
 }

@@ -3,6 +3,7 @@ import { openDatabase } from '../db/index.ts';
 import { issueToken } from '../lib/auth.ts';
 import { StartupError } from '../startup-error.ts';
 import { seedWorld, DEMO_PLAYER_ID } from '../world/seed.ts';
+import { worldSize } from '../world/crowd.ts';
 
 // Prints a fresh app token for a player (default: the demo player) of the server's database.
 const config = loadConfig();
@@ -19,7 +20,7 @@ try {
   console.error(e.message);
   process.exit(1);
 }
-seedWorld(db, config.seed);
+seedWorld(db, config.seed, Date.now(), worldSize(config.world));
 if (!db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id)) {
   console.error(`Unbekannter Spieler: ${id}`);
   process.exit(1);

@@ -528,4 +528,78 @@ WHEN OLD.seed = 1 AND (OLD.date IS NOT NEW.date) AND NOT EXISTS (SELECT 1 FROM m
 BEGIN UPDATE tournaments SET seed = 0 WHERE rowid = NEW.rowid; END;
 `,
   },
+  {
+    version: 4,
+    name: 'season totals kept as points are written; indexes of the hot reads',
+    // Leaderboards and standings read these totals instead of summing the season's events. The
+    // triggers keep them in the transaction that writes or deletes the event, whoever does it; an
+    // event's time is only ever moved by the world's anchor, which recounts the day totals then.
+    sql: `
+CREATE TABLE player_season_points (
+  season_id INTEGER NOT NULL,
+  discord_id TEXT NOT NULL,
+  points INTEGER NOT NULL,
+  entries INTEGER NOT NULL,
+  PRIMARY KEY (season_id, discord_id)
+) WITHOUT ROWID;
+CREATE INDEX player_season_rank ON player_season_points(season_id, points DESC);
+CREATE INDEX player_season_points_user ON player_season_points(discord_id);
+
+CREATE TABLE faction_season_points (
+  season_id INTEGER NOT NULL,
+  faction_slug TEXT NOT NULL,
+  points INTEGER NOT NULL,
+  PRIMARY KEY (season_id, faction_slug)
+) WITHOUT ROWID;
+
+CREATE TABLE faction_day_points (
+  season_id INTEGER NOT NULL,
+  faction_slug TEXT NOT NULL,
+  day TEXT NOT NULL,
+  source TEXT NOT NULL,
+  entries INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  PRIMARY KEY (season_id, faction_slug, day, source)
+) WITHOUT ROWID;
+CREATE INDEX faction_day_points_day ON faction_day_points(season_id, day);
+
+INSERT INTO player_season_points (season_id, discord_id, points, entries)
+  SELECT season_id, discord_id, SUM(amount), COUNT(*) FROM points_events GROUP BY season_id, discord_id;
+INSERT INTO faction_season_points (season_id, faction_slug, points)
+  SELECT season_id, faction_slug, SUM(amount) FROM points_events WHERE faction_slug IS NOT NULL GROUP BY season_id, faction_slug;
+INSERT INTO faction_day_points (season_id, faction_slug, day, source, entries, total)
+  SELECT season_id, faction_slug, substr(created_at, 1, 10), source, COUNT(*), SUM(amount) FROM points_events
+  WHERE faction_slug IS NOT NULL GROUP BY season_id, faction_slug, substr(created_at, 1, 10), source;
+
+CREATE TRIGGER points_events_added AFTER INSERT ON points_events BEGIN
+  INSERT INTO player_season_points (season_id, discord_id, points, entries) VALUES (NEW.season_id, NEW.discord_id, NEW.amount, 1)
+    ON CONFLICT (season_id, discord_id) DO UPDATE SET points = points + excluded.points, entries = entries + 1;
+  INSERT INTO faction_season_points (season_id, faction_slug, points) SELECT NEW.season_id, NEW.faction_slug, NEW.amount WHERE NEW.faction_slug IS NOT NULL
+    ON CONFLICT (season_id, faction_slug) DO UPDATE SET points = points + excluded.points;
+  INSERT INTO faction_day_points (season_id, faction_slug, day, source, entries, total)
+    SELECT NEW.season_id, NEW.faction_slug, substr(NEW.created_at, 1, 10), NEW.source, 1, NEW.amount WHERE NEW.faction_slug IS NOT NULL
+    ON CONFLICT (season_id, faction_slug, day, source) DO UPDATE SET entries = entries + 1, total = total + excluded.total;
+END;
+
+CREATE TRIGGER points_events_removed AFTER DELETE ON points_events BEGIN
+  UPDATE player_season_points SET points = points - OLD.amount, entries = entries - 1 WHERE season_id = OLD.season_id AND discord_id = OLD.discord_id;
+  UPDATE faction_season_points SET points = points - OLD.amount WHERE season_id = OLD.season_id AND faction_slug = OLD.faction_slug;
+  UPDATE faction_day_points SET entries = entries - 1, total = total - OLD.amount
+    WHERE season_id = OLD.season_id AND faction_slug = OLD.faction_slug AND day = substr(OLD.created_at, 1, 10) AND source = OLD.source;
+END;
+
+-- The events are a ledger: a correction is booked as an event of its own, never by changing one.
+CREATE TRIGGER points_events_fixed BEFORE UPDATE OF discord_id, faction_slug, season_id, source, amount ON points_events BEGIN
+  SELECT RAISE(ABORT, 'points events are not changed; book a correction as a new event');
+END;
+
+CREATE INDEX points_season_time ON points_events(season_id, created_at);
+CREATE INDEX friendships_b ON friendships(b_id);
+CREATE INDEX friend_requests_to ON friend_requests(to_id, created_at);
+CREATE INDEX team_invites_user ON team_invites(discord_id);
+CREATE INDEX teams_ladder ON teams(lp_total DESC, wins DESC, created_at, id);
+CREATE INDEX sessions_idle ON sessions(last_used_at);
+CREATE INDEX sessions_revoked ON sessions(revoked_at) WHERE revoked_at IS NOT NULL;
+`,
+  },
 ];

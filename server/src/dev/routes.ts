@@ -4,7 +4,7 @@ import { ApiError } from '../lib/errors.ts';
 import { faction, postSystemMessage } from '../factions/service.ts';
 import { finishGame, startGame } from '../games/service.ts';
 import { getUser } from '../users/service.ts';
-import { createTestPlayer, openSockets } from './service.ts';
+import { createTestPlayer, issueTokens, openSockets } from './service.ts';
 
 const LOOPBACK = new Set(['127.0.0.1', '::1', '::ffff:127.0.0.1']);
 
@@ -91,4 +91,17 @@ export default async function devRoutes(app: FastifyInstance, ctx: Ctx) {
   );
 
   app.get('/dev/realtime', async () => openSockets(ctx));
+
+  // Sessions for many players at once: a load benchmark signs in a thousand of them.
+  app.post(
+    '/dev/sessions',
+    { schema: { body: { type: 'object', required: ['discord_ids'], properties: { discord_ids: { type: 'array', minItems: 1, maxItems: 5000, items: { type: 'string', maxLength: 32 } } } } } },
+    async (req) => ({ tokens: issueTokens(ctx, (req.body as { discord_ids: string[] }).discord_ids) }),
+  );
+
+  app.get('/dev/metrics', async () => ctx.metrics!.snapshot());
+  app.post('/dev/metrics/reset', async () => {
+    ctx.metrics!.reset();
+    return { ok: true };
+  });
 }

@@ -1,5 +1,6 @@
 import type { Ctx } from '../context.ts';
 import { issueToken } from '../lib/auth.ts';
+import { ApiError } from '../lib/errors.ts';
 import { createUser } from '../auth/service.ts';
 
 /** A player with any name (hostile ones included) and a token, for tests that render names. */
@@ -21,4 +22,15 @@ export function openSockets(ctx: Ctx) {
     sockets++;
   }
   return { sockets, users };
+}
+
+/** A token for each existing player, in the order asked; unknown players are refused. */
+export function issueTokens(ctx: Ctx, ids: string[]): string[] {
+  const known = ctx.db.prepare('SELECT 1 FROM users WHERE discord_id = ?');
+  return ctx.db.transaction(() =>
+    ids.map((id) => {
+      if (!known.get(id)) throw new ApiError(404, 'Diesen Spieler gibt es nicht.');
+      return issueToken(ctx.db, id);
+    }),
+  )();
 }

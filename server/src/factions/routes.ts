@@ -6,14 +6,15 @@ import { factionDetail, factionLeaderboard, factionList, joinFaction, playerLead
 export default async function factionRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
 
-  app.get('/factions', async (req) => {
+  app.get('/factions', async (req, reply) => {
     requireUser(db, req);
-    return factionList(db);
+    return ctx.answers.send(reply, 'factions', () => factionList(db));
   });
 
-  app.get('/factions/:slug', async (req) => {
+  app.get('/factions/:slug', async (req, reply) => {
     requireUser(db, req);
-    return factionDetail(ctx, (req.params as { slug: string }).slug);
+    const slug = (req.params as { slug: string }).slug;
+    return ctx.answers.send(reply, `faction:${slug}`, () => factionDetail(ctx, slug));
   });
 
   app.post('/factions/join/:slug', async (req) => {
@@ -23,13 +24,13 @@ export default async function factionRoutes(app: FastifyInstance, ctx: Ctx) {
     return { message: 'Erfolgreich beigetreten!', faction_slug: slug };
   });
 
-  app.get('/leaderboard/factions', async (req) => {
+  app.get('/leaderboard/factions', async (req, reply) => {
     requireUser(db, req);
-    return factionLeaderboard(db);
+    return ctx.answers.send(reply, 'leaderboard:factions', () => factionLeaderboard(db));
   });
 
-  app.get('/leaderboard/players', async (req) => {
+  app.get('/leaderboard/players', async (req, reply) => {
     requireUser(db, req);
-    return playerLeaderboard(db);
+    return ctx.answers.send(reply, 'leaderboard:players', () => playerLeaderboard(db));
   });
 }

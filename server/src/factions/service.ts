@@ -3,7 +3,7 @@ import type { DB } from '../db/index.ts';
 import { shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, conflict, forbidden, notFound } from '../lib/errors.ts';
 import { DAY, stamp, weekStart } from '../lib/time.ts';
-import { currentSeasonId } from '../points/service.ts';
+import { currentSeasonId, factionDays, factionTotals } from '../points/service.ts';
 import { isFull, SWITCH_COOLDOWN_MS } from './rules.ts';
 
 export interface FactionRow {
@@ -56,18 +56,7 @@ export function factionStandings(db: DB): FactionStanding[] {
   const members = new Map(
     (db.prepare('SELECT faction_slug AS s, COUNT(*) AS n FROM users WHERE faction_slug IS NOT NULL GROUP BY faction_slug').all() as { s: string; n: number }[]).map((r) => [r.s, r.n]),
   );
-  const pts = new Map(
-    (db.prepare('SELECT faction_slug AS s, SUM(amount) AS p FROM points_events WHERE season_id = ? AND faction_slug IS NOT NULL GROUP BY faction_slug').all(sid) as { s: string; p: number }[]).map(
-      (r) => [r.s, r.p],
-    ),
-  );
-  const week = new Map(
-    (
-      db
-        .prepare('SELECT faction_slug AS s, SUM(amount) AS p FROM points_events WHERE season_id = ? AND faction_slug IS NOT NULL AND created_at >= ? GROUP BY faction_slug')
-        .all(sid, new Date(weekStart()).toISOString()) as { s: string; p: number }[]
-    ).map((r) => [r.s, r.p]),
-  );
+  const totals = factionTotals(db, sid, new Date(weekStart()).toISOString().slice(0, 10));
   return factions(db)
     .map((f) => ({
       slug: f.slug,
@@ -76,8 +65,8 @@ export function factionStandings(db: DB): FactionStanding[] {
       emoji: f.emoji,
       locked: !!f.locked,
       member_count: members.get(f.slug) ?? 0,
-      season_points: pts.get(f.slug) ?? 0,
-      weekly_points: week.get(f.slug) ?? 0,
+      season_points: totals.season.get(f.slug) ?? 0,
+      weekly_points: totals.since.get(f.slug) ?? 0,
       sort: f.sort,
     }))
     .sort((a, b) => b.season_points - a.season_points || Number(a.locked) - Number(b.locked) || a.sort - b.sort);
@@ -103,20 +92,14 @@ export function factionDetail(ctx: Ctx, slug: string) {
   const members = db
     .prepare(
       `SELECT u.discord_id, u.discord_name, u.display_name, u.avatar, t.tag AS team_tag,
-              COALESCE((SELECT SUM(amount) FROM points_events p WHERE p.discord_id = u.discord_id AND p.season_id = ?), 0) AS sp
-       FROM users u LEFT JOIN team_members m ON m.discord_id = u.discord_id LEFT JOIN teams t ON t.id = m.team_id
+              COALESCE(p.points, 0) AS sp
+       FROM users u LEFT JOIN player_season_points p ON p.season_id = ? AND p.discord_id = u.discord_id
+       LEFT JOIN team_members m ON m.discord_id = u.discord_id LEFT JOIN teams t ON t.id = m.team_id
        WHERE u.faction_slug = ? ORDER BY sp DESC, lower(COALESCE(NULLIF(u.display_name, ''), u.discord_name))`,
     )
     .all(sid, slug) as { discord_id: string; discord_name: string; display_name: string; avatar: string | null; team_tag: string | null; sp: number }[];
-  const since = new Date(Date.now() - 13 * DAY);
-  since.setUTCHours(0, 0, 0, 0);
-  const feed = db
-    .prepare(
-      `SELECT substr(created_at, 1, 10) AS day, source, COUNT(*) AS entries, SUM(amount) AS total
-       FROM points_events WHERE faction_slug = ? AND season_id = ? AND created_at >= ?
-       GROUP BY day, source ORDER BY day DESC, total DESC`,
-    )
-    .all(slug, sid, since.toISOString()) as { day: string; source: string; entries: number; total: number }[];
+  // The last two weeks, today included, by day and source.
+  const feed = factionDays(db, sid, slug, new Date(Date.now() - 13 * DAY).toISOString().slice(0, 10));
   return {
     slug: f.slug,
     name: f.name,
@@ -162,6 +145,7 @@ export function joinFaction(ctx: Ctx, me: UserRow, slug: string): void {
     db.prepare('UPDATE users SET faction_slug = ?, faction_joined_at = ? WHERE discord_id = ?').run(slug, new Date().toISOString(), me.discord_id);
     postSystemMessage(ctx, slug, `**${shownName(me)}** ist ${f.name} beigetreten. Willkommen!`);
   })();
+  ctx.hub.moveFaction(me.discord_id);
 }
 
 export function factionLeaderboard(db: DB) {
@@ -175,28 +159,43 @@ export function factionLeaderboard(db: DB) {
   }));
 }
 
+const LEADERBOARD_SIZE = 100;
+
+interface LeaderRow {
+  discord_id: string;
+  discord_name: string;
+  display_name: string;
+  avatar: string | null;
+  faction_slug: string | null;
+  faction_name: string | null;
+  faction_color: string | null;
+  team_tag: string | null;
+  total: number;
+}
+
+const LEADER_COLUMNS = `u.discord_id, u.discord_name, u.display_name, u.avatar, u.faction_slug, f.name AS faction_name, f.color AS faction_color, t.tag AS team_tag`;
+const LEADER_JOINS = `LEFT JOIN factions f ON f.slug = u.faction_slug LEFT JOIN team_members m ON m.discord_id = u.discord_id LEFT JOIN teams t ON t.id = m.team_id`;
+const LEADER_ORDER = `ORDER BY total DESC, lower(COALESCE(NULLIF(u.display_name, ''), u.discord_name)) LIMIT ${LEADERBOARD_SIZE}`;
+
+/** The best players of the running season, read from the kept totals. */
 export function playerLeaderboard(db: DB) {
   const sid = currentSeasonId(db);
-  const rows = db
+  // The ranking index answers a season with a hundred players in the plus; a season with fewer
+  // also ranks everybody at zero and below, which means reading every player (a small world).
+  let rows = db
     .prepare(
-      `SELECT u.discord_id, u.discord_name, u.display_name, u.avatar, u.faction_slug, f.name AS faction_name, f.color AS faction_color, t.tag AS team_tag,
-              COALESCE(SUM(p.amount), 0) AS total
-       FROM users u LEFT JOIN points_events p ON p.discord_id = u.discord_id AND p.season_id = ?
-       LEFT JOIN factions f ON f.slug = u.faction_slug
-       LEFT JOIN team_members m ON m.discord_id = u.discord_id LEFT JOIN teams t ON t.id = m.team_id
-       GROUP BY u.discord_id ORDER BY total DESC, lower(COALESCE(NULLIF(u.display_name, ''), u.discord_name)) LIMIT 100`,
+      `SELECT ${LEADER_COLUMNS}, p.points AS total FROM player_season_points p JOIN users u ON u.discord_id = p.discord_id ${LEADER_JOINS}
+       WHERE p.season_id = ? AND p.points > 0 ${LEADER_ORDER}`,
     )
-    .all(sid) as {
-    discord_id: string;
-    discord_name: string;
-    display_name: string;
-    avatar: string | null;
-    faction_slug: string | null;
-    faction_name: string | null;
-    faction_color: string | null;
-    team_tag: string | null;
-    total: number;
-  }[];
+    .all(sid) as LeaderRow[];
+  if (rows.length < LEADERBOARD_SIZE) {
+    rows = db
+      .prepare(
+        `SELECT ${LEADER_COLUMNS}, COALESCE(p.points, 0) AS total FROM users u LEFT JOIN player_season_points p ON p.season_id = ? AND p.discord_id = u.discord_id ${LEADER_JOINS}
+         ${LEADER_ORDER}`,
+      )
+      .all(sid) as LeaderRow[];
+  }
   return rows.map((r) => ({
     discord_id: r.discord_id,
     discord_username: shownName(r),

@@ -1,7 +1,7 @@
 import type { Ctx } from '../context.ts';
 import type { UserRow } from '../lib/auth.ts';
 import { dayStart, weekStart } from '../lib/time.ts';
-import { awardPoints, currentSeasonId } from '../points/service.ts';
+import { awardFaction, awardPoints, currentSeasonId } from '../points/service.ts';
 import { getUser } from '../users/service.ts';
 
 interface QuestRow {
@@ -52,8 +52,7 @@ export function bumpQuest(ctx: Ctx, discordId: string, metric: string, amount: n
       awardPoints(db, discordId, 'quest_reward', q.reward_points, `Quest „${q.name}“ abgeschlossen`);
       const u = getUser(db, discordId);
       if (q.faction_bonus_points > 0 && u?.faction_slug) {
-        const mates = db.prepare('SELECT discord_id FROM users WHERE faction_slug = ? AND discord_id <> ?').all(u.faction_slug, discordId) as { discord_id: string }[];
-        for (const m of mates) awardPoints(db, m.discord_id, 'faction_quest_bonus', q.faction_bonus_points, `Fraktions-Bonus: „${q.name}“`);
+        awardFaction(db, u.faction_slug, discordId, 'faction_quest_bonus', q.faction_bonus_points, `Fraktions-Bonus: „${q.name}“`);
       }
     }
   }

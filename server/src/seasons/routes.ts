@@ -5,13 +5,13 @@ import { seasonArc, seasonHistory } from './service.ts';
 
 export default async function seasonRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
-  app.get('/seasons/arc', async (req) => {
+  app.get('/seasons/arc', async (req, reply) => {
     requireUser(db, req);
-    return seasonArc(ctx);
+    return ctx.answers.send(reply, 'seasons:arc', () => seasonArc(ctx));
   });
 
-  app.get('/seasons/history', async (req) => {
+  app.get('/seasons/history', async (req, reply) => {
     requireUser(db, req);
-    return seasonHistory(ctx);
+    return ctx.answers.send(reply, 'seasons:history', () => seasonHistory(ctx));
   });
 }

@@ -1,8 +1,14 @@
 import type { Ctx } from '../context.ts';
+import type { DB } from '../db/index.ts';
 import { shownName, type UserRow } from '../lib/auth.ts';
 import { ApiError, badRequest, conflict, notFound } from '../lib/errors.ts';
 import { getUser } from '../users/service.ts';
 import { pair } from './rules.ts';
+
+/** Everybody a player is friends with. */
+export function friendIds(db: DB, id: string): string[] {
+  return (db.prepare('SELECT b_id AS id FROM friendships WHERE a_id = ? UNION ALL SELECT a_id FROM friendships WHERE b_id = ?').all(id, id) as { id: string }[]).map((r) => r.id);
+}
 
 export function areFriends(ctx: Ctx, a: string, b: string): boolean {
   const [x, y] = pair(a, b);
@@ -14,6 +20,7 @@ export function befriend(ctx: Ctx, a: string, b: string): void {
   const [x, y] = pair(a, b);
   ctx.db.prepare('INSERT OR IGNORE INTO friendships (a_id, b_id, created_at) VALUES (?, ?, ?)').run(x, y, new Date().toISOString());
   ctx.db.prepare('DELETE FROM friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)').run(a, b, b, a);
+  ctx.hub.introduce(a, b);
 }
 
 /**

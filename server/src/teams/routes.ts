@@ -22,16 +22,16 @@ export default async function teamRoutes(app: FastifyInstance, ctx: Ctx) {
   const discordBody = { type: 'object', required: ['discord_id'], properties: { discord_id: { type: 'string', maxLength: 32 } } } as const;
   const teamId = (req: { params: unknown }) => (req.params as { id: string }).id;
 
-  app.get('/teams', async (req) => {
+  app.get('/teams', async (req, reply) => {
     requireUser(db, req);
-    return teamLadder(ctx);
+    return ctx.answers.send(reply, 'teams', () => teamLadder(ctx));
   });
 
   app.get('/teams/me', async (req) => myTeam(ctx, requireUser(db, req)));
 
-  app.get('/teams/records', async (req) => {
+  app.get('/teams/records', async (req, reply) => {
     requireUser(db, req);
-    return teamRecords(ctx);
+    return ctx.answers.send(reply, 'teams:records', () => teamRecords(ctx));
   });
 
   app.get('/teams/:id', async (req) => teamDetail(ctx, teamId(req), requireUser(db, req)));

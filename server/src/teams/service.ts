@@ -31,8 +31,7 @@ function ladder(ctx: Ctx): TeamRow[] {
   return ctx.db.prepare('SELECT * FROM teams ORDER BY lp_total DESC, wins DESC, created_at, id').all() as TeamRow[];
 }
 
-function summary(ctx: Ctx, t: TeamRow, position: number) {
-  const n = memberCount(ctx, t.id);
+function summary(ctx: Ctx, t: TeamRow, position: number, n = memberCount(ctx, t.id)) {
   return {
     id: String(t.id),
     position,
@@ -51,8 +50,15 @@ function summary(ctx: Ctx, t: TeamRow, position: number) {
   };
 }
 
+/** A team's place on the ladder: the teams ahead of it in the ladder order, plus one. */
 function positionOf(ctx: Ctx, id: number): number {
-  return ladder(ctx).findIndex((t) => t.id === id) + 1;
+  const ahead = ctx.db
+    .prepare(
+      `SELECT COUNT(*) AS n FROM teams o, teams t WHERE t.id = ? AND (o.lp_total > t.lp_total OR (o.lp_total = t.lp_total AND (o.wins > t.wins
+         OR (o.wins = t.wins AND (o.created_at < t.created_at OR (o.created_at = t.created_at AND o.id < t.id))))))`,
+    )
+    .get(id) as { n: number };
+  return ahead.n + 1;
 }
 
 function teamOf(ctx: Ctx, discordId: string): TeamRow | undefined {
@@ -166,7 +172,8 @@ export function teamRecords(ctx: Ctx) {
 
 /** The ladder, best first. */
 export function teamLadder(ctx: Ctx) {
-  return ladder(ctx).map((t, i) => summary(ctx, t, i + 1));
+  const counts = new Map((ctx.db.prepare('SELECT team_id, COUNT(*) AS n FROM team_members GROUP BY team_id').all() as { team_id: number; n: number }[]).map((r) => [r.team_id, r.n]));
+  return ladder(ctx).map((t, i) => summary(ctx, t, i + 1, counts.get(t.id) ?? 0));
 }
 
 /** The member's team and the invitations they hold. */

@@ -44,7 +44,7 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
 
   app.post('/users/me/heartbeat', async (req) => {
     // The hub leaves last_seen alone while the member is invisible.
-    ctx.hub.seen(requireUser(db, req).discord_id, 'Heartbeat');
+    ctx.hub.seen(requireUser(db, req).discord_id);
     return { ok: true };
   });
 

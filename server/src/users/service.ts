@@ -27,7 +27,7 @@ export function profileRecord(ctx: Ctx, u: UserRow, historyLimit = 30) {
        WHERE b.discord_id = ? ORDER BY b.season_id DESC, b.id`,
     )
     .all(u.discord_id) as { type: string; season: string; faction_name: string | null; faction_color: string | null }[];
-  const total = db.prepare('SELECT COUNT(*) AS n FROM points_events WHERE discord_id = ?').get(u.discord_id) as { n: number };
+  const total = db.prepare('SELECT COALESCE(SUM(entries), 0) AS n FROM player_season_points WHERE discord_id = ?').get(u.discord_id) as { n: number };
   const history = db
     .prepare('SELECT source, amount, description, created_at FROM points_events WHERE discord_id = ? ORDER BY created_at DESC, id DESC LIMIT ?')
     .all(u.discord_id, historyLimit) as { source: string; amount: number; description: string; created_at: string }[];
@@ -70,8 +70,8 @@ export function userDirectory(db: DB) {
   const rows = db
     .prepare(
       `SELECT u.*, f.name AS f_name, f.emoji AS f_emoji, f.color AS f_color,
-              COALESCE((SELECT SUM(amount) FROM points_events p WHERE p.discord_id = u.discord_id AND p.season_id = ?), 0) AS sp
-       FROM users u LEFT JOIN factions f ON f.slug = u.faction_slug
+              COALESCE(p.points, 0) AS sp
+       FROM users u LEFT JOIN player_season_points p ON p.season_id = ? AND p.discord_id = u.discord_id LEFT JOIN factions f ON f.slug = u.faction_slug
        ORDER BY sp DESC, lower(COALESCE(NULLIF(u.display_name, ''), u.discord_name))`,
     )
     .all(sid) as (UserRow & { f_name: string | null; f_emoji: string | null; f_color: string | null; sp: number })[];

@@ -2,7 +2,9 @@ import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import type { DB } from '../db/index.ts';
 import { getMeta, openDatabase, setMeta } from '../db/index.ts';
+import { Worker } from 'node:worker_threads';
 import { dayStart, iso, MINUTE, weekStart } from '../lib/time.ts';
+import { recountFactionDays } from '../points/service.ts';
 
 /**
  * The demo world lives relative to a moment, its anchor: the seed wrote every time of the running
@@ -36,15 +38,12 @@ export const SEEDED_TABLES = [...SHIFTED.map((s) => s.table), 'war_chests', 'liv
 
 /** Marks every row the seed wrote and remembers the anchor (inside the seeding transaction). */
 export function recordSeedRows(db: DB, anchor: number): void {
-  for (const t of SEEDED_TABLES) db.prepare(`UPDATE ${t} SET seed = 1`).run();
+  for (const t of SEEDED_TABLES) db.prepare(`UPDATE ${t} SET seed = 1 WHERE seed = 0`).run();
   setMeta(db, 'world_anchor', iso(anchor));
 }
 
-function shiftIso(value: unknown, ms: number): unknown {
-  if (typeof value !== 'string') return value;
-  const t = Date.parse(value);
-  return Number.isNaN(t) ? value : iso(t + ms);
-}
+/** SQL that moves an ISO time stamp by @mod ("+N seconds"); what is not a time stays as it is. */
+const shifted = (col: string) => `COALESCE(strftime('%Y-%m-%dT%H:%M:%fZ', ${col}, @mod), ${col})`;
 
 /**
  * Moves the seeded world to `now` (see above). Returns the shift in ms, 0 when nothing moved: a
@@ -56,20 +55,28 @@ export function anchorWorld(db: DB, now = Date.now()): number {
   const anchor = Date.parse(stored);
   const shift = now - MINUTE - anchor;
   if (!(shift > 0)) return 0;
-  db.function('korvane_shift', { deterministic: true }, (v: unknown, ms: unknown) => shiftIso(v, Number(ms)) as string | null);
+  const mod = `+${shift / 1000} seconds`;
   db.transaction(() => {
     // While this key exists, moving a seeded row's times keeps it seeded (see migration 3).
     setMeta(db, 'anchoring', '1');
     for (const { table, cols } of SHIFTED) {
-      const set = cols.map((c) => `${c} = korvane_shift(${c}, @ms)`).join(', ');
-      db.prepare(`UPDATE ${table} SET ${set} WHERE seed = 1`).run({ ms: shift });
+      // A large world moves a million rows: rebuilding the indexes of the moved times afterwards is
+      // several times faster than keeping them up to date row by row.
+      const indexes = db
+        .prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL")
+        .all(table)
+        .filter((i) => cols.some((c) => (i as { sql: string }).sql.includes(c))) as { name: string; sql: string }[];
+      for (const i of indexes) db.exec(`DROP INDEX ${i.name}`);
+      db.prepare(`UPDATE ${table} SET ${cols.map((c) => `${c} = ${shifted(c)}`).join(', ')} WHERE seed = 1`).run({ mod });
+      for (const i of indexes) db.exec(i.sql);
     }
     db.prepare('UPDATE live_games SET game_start = game_start + @ms, ends_at = ends_at + @ms WHERE seed = 1').run({ ms: shift });
     // Values that the running world has since replaced are real times and stay.
-    db.prepare('UPDATE war_chests SET last_dividend_at = korvane_shift(last_dividend_at, @ms) WHERE seed = 1 AND last_dividend_at <= @anchor').run({ ms: shift, anchor: stored });
+    db.prepare(`UPDATE war_chests SET last_dividend_at = ${shifted('last_dividend_at')} WHERE seed = 1 AND last_dividend_at <= @anchor`).run({ mod, anchor: stored });
     for (const col of ['last_seen', 'faction_joined_at']) {
-      db.prepare(`UPDATE users SET ${col} = korvane_shift(${col}, @ms) WHERE is_demo = 1 AND ${col} <= @anchor`).run({ ms: shift, anchor: stored });
+      db.prepare(`UPDATE users SET ${col} = ${shifted(col)} WHERE is_demo = 1 AND ${col} <= @anchor`).run({ mod, anchor: stored });
     }
+    recountFactionDays(db);
     // Daily and weekly progress of the seed belongs to the current day and week.
     const day = iso(dayStart(now)).slice(0, 10);
     const week = 'w' + iso(weekStart(now)).slice(0, 10);
@@ -81,6 +88,19 @@ export function anchorWorld(db: DB, now = Date.now()): number {
     db.prepare("DELETE FROM meta WHERE key = 'anchoring'").run();
   })();
   return shift;
+}
+
+/**
+ * The same in a worker thread with a connection of its own, so that the server's thread stays free
+ * while a large world moves (the caller must not write meanwhile).
+ */
+export function anchorWorldAside(dataDir: string, now = Date.now()): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL('./anchor-worker.mjs', import.meta.url), { workerData: { dataDir, now } });
+    worker.once('message', (shift: number) => resolve(shift));
+    worker.once('error', reject);
+    worker.once('exit', (code) => code !== 0 && reject(new Error(`anchor worker exited with ${code}`)));
+  });
 }
 
 /** How long ago the world's anchor lies, for the start-up line (null for an unanchored world). */

@@ -7,6 +7,7 @@ import { DAY, HOUR, iso, MINUTE } from '../lib/time.ts';
 import { CHAMPIONS, DEFAULT_LOCKED, QUEUES, REGIONS, TEAM_LOGO_IDS } from './data.ts';
 import { recordSeedRows } from './anchor.ts';
 import { newsCoverPath } from './covers.ts';
+import { seedCrowd, WORLD_SIZES, type WorldSize } from './crowd.ts';
 
 /** The demo player that `npm run token` and `make run` sign in as. */
 export const DEMO_PLAYER_ID = '100000000000000001';
@@ -46,14 +47,20 @@ function statements(db: DB) {
   };
 }
 
-/** Fills a fresh database with the demo world. Deterministic from `seed`; runs only once. */
-export function seedWorld(db: DB, seed: string, now = Date.now()): void {
+/**
+ * Fills a fresh database with the demo world, and for a larger `size` the crowd around it.
+ * Deterministic from `seed`; runs only once.
+ */
+export function seedWorld(db: DB, seed: string, now = Date.now(), size: WorldSize = WORLD_SIZES.demo): void {
   if (getMeta(db, 'seeded_at')) return;
   const rng = new Rng(seed);
   db.transaction(() => {
     seedAll(db, rng, now);
+    // A stream of its own: the demo world stays the same whatever crowd surrounds it.
+    seedCrowd(db, new Rng(`${seed}:crowd`), now, size);
     setMeta(db, 'seeded_at', iso(now));
     setMeta(db, 'seed', seed);
+    setMeta(db, 'world', size.name);
     recordSeedRows(db, now);
   })();
 }

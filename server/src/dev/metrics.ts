@@ -1,0 +1,65 @@
+import type { FastifyInstance } from 'fastify';
+import { monitorEventLoopDelay, type IntervalHistogram } from 'node:perf_hooks';
+
+/** Per-route samples kept at most (a benchmark's few minutes fit; memory stays bounded). */
+const MAX_SAMPLES = 200_000;
+
+export interface RouteTimes {
+  count: number;
+  median_ms: number;
+  p99_ms: number;
+  max_ms: number;
+}
+
+const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+/**
+ * What the server measures of itself for the benchmarks (test hooks only): the time each request
+ * spends in the server, from its arrival to its answer, per route; and the event loop's delay,
+ * whose maximum is the longest stall that any request or realtime event had to wait through.
+ */
+export class ServerMetrics {
+  private routes = new Map<string, number[]>();
+  private loop: IntervalHistogram = monitorEventLoopDelay({ resolution: 5 });
+  private readonly started = new WeakMap<object, bigint>();
+  private cpu = process.cpuUsage();
+
+  constructor() {
+    this.loop.enable();
+  }
+
+  install(app: FastifyInstance): void {
+    app.addHook('onRequest', async (req) => {
+      this.started.set(req, process.hrtime.bigint());
+    });
+    app.addHook('onResponse', async (req) => {
+      const t0 = this.started.get(req);
+      if (t0 === undefined) return;
+      const key = `${req.method} ${req.routeOptions.url ?? '(none)'}`;
+      let list = this.routes.get(key);
+      if (!list) this.routes.set(key, (list = []));
+      if (list.length < MAX_SAMPLES) list.push(Number(process.hrtime.bigint() - t0) / 1e6);
+    });
+  }
+
+  snapshot() {
+    const routes: Record<string, RouteTimes> = {};
+    for (const [key, list] of this.routes) {
+      const sorted = [...list].sort((a, b) => a - b);
+      routes[key] = { count: sorted.length, median_ms: quantile(sorted, 0.5), p99_ms: quantile(sorted, 0.99), max_ms: sorted[sorted.length - 1] };
+    }
+    // The histogram counts the delay beyond its resolution: that is how long the loop was held.
+    const cpu = process.cpuUsage(this.cpu);
+    return { cpu_ms: (cpu.user + cpu.system) / 1000, loop: { max_ms: this.loop.max / 1e6, p99_ms: this.loop.percentile(99) / 1e6, mean_ms: this.loop.mean / 1e6 }, routes };
+  }
+
+  reset(): void {
+    this.routes.clear();
+    this.loop.reset();
+    this.cpu = process.cpuUsage();
+  }
+
+  close(): void {
+    this.loop.disable();
+  }
+}

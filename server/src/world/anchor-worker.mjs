@@ -1,0 +1,6 @@
+// The anchor worker's entry: a worker thread does not inherit the TypeScript loader of the server's
+// thread on Node 20, so it registers it before loading the worker's code.
+import { register } from 'tsx/esm/api';
+
+register();
+await import('./anchor-worker.ts');

@@ -1,0 +1,47 @@
+// One process of the load: `clients` HTTP/2 connections, each loading pages as fast as they are
+// answered, one request at a time (as the reference `/api/health` is loaded: the same number of
+// requests in flight). Started by server-scale.mjs with fork(); gets its job over IPC and answers
+// with the latencies it saw.
+import { connect } from 'node:http2';
+
+process.once('message', async (job) => {
+  const { origin, ca, clients, seconds, pages } = job;
+  const latencies = [];
+  let failures = 0;
+  const end = Date.now() + seconds * 1000;
+
+  const request = (session, path, token) =>
+    new Promise((resolve) => {
+      const t0 = process.hrtime.bigint();
+      const headers = { ':path': path, 'x-app-token': token };
+      const stream = session.request(headers);
+      let status = 0;
+      stream.on('response', (h) => (status = h[':status']));
+      stream.on('data', () => {});
+      const done = () => {
+        latencies.push(Number(process.hrtime.bigint() - t0) / 1e6);
+        if (status < 200 || status >= 300) failures++;
+        resolve();
+      };
+      stream.on('end', done);
+      stream.on('error', () => {
+        failures++;
+        resolve();
+      });
+      stream.end();
+    });
+
+  const client = async (c) => {
+    const session = connect(origin, { ca });
+    session.on('error', () => {});
+    const mine = pages[c % pages.length];
+    let i = c;
+    while (Date.now() < end) {
+      const page = mine.pages[i++ % mine.pages.length];
+      for (const path of page) await request(session, path, mine.token);
+    }
+    session.close();
+  };
+  await Promise.all(Array.from({ length: clients }, (_, c) => client(job.offset + c)));
+  process.send({ latencies, failures }, () => process.exit(0));
+});
