@@ -110,6 +110,8 @@ async function signedIn(meName, otherName, busAddress) {
     async signIn() {
       await s.navigate(`app://localhost/?app_token=${me.token}`);
       await s.waitUntil('the social panel with the friend', `return !!document.querySelector('.panel [data-player="${other.discord_id}"]')`, 40000);
+      // A message sent before the realtime channel is open only shows at the next friends poll.
+      await waitFor('the realtime channel', () => (api('GET', '/dev/realtime').users[me.discord_id] ?? 0) > 0, 20000, 100);
     },
   };
 }
