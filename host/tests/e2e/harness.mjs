@@ -251,8 +251,10 @@ export function newestPid(program = APP) {
 
 /** The processes below `pid` (children, grandchildren …), each as { pid, comm }. */
 export function descendants(pid) {
-  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,comm=']).toString().trim().split('\n');
-  const procs = rows.map((r) => r.trim().split(/\s+/)).map(([p, pp, ...c]) => ({ pid: Number(p), ppid: Number(pp), comm: c.join(' ') }));
+  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,stat=,comm=']).toString().trim().split('\n');
+  const procs = rows
+    .map((r) => r.trim().split(/\s+/))
+    .map(([p, pp, stat, ...c]) => ({ pid: Number(p), ppid: Number(pp), zombie: stat.startsWith('Z'), comm: c.join(' ') }));
   const out = [];
   const walk = (parent) => {
     for (const p of procs) if (p.ppid === parent) out.push(p), walk(p.pid);
@@ -264,8 +266,9 @@ export function descendants(pid) {
 /** The web content processes the program's process `pid` runs (inside the sandbox they are
  * grandchildren, below bubblewrap). */
 export function webProcesses(pid) {
+  // A killed web process stays listed until the program reaps it; it is gone already.
   return descendants(pid)
-    .filter((p) => p.comm === 'WebKitWebProces')
+    .filter((p) => p.comm === 'WebKitWebProces' && !p.zombie)
     .map((p) => p.pid);
 }
 
