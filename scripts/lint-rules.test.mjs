@@ -9,12 +9,13 @@ import { test } from 'node:test';
 import { ESLint } from 'eslint';
 
 const root = join(import.meta.dirname, '..');
+const tracked = (pattern) => execFileSync('git', ['ls-files', pattern], { cwd: root, encoding: 'utf8' }).split('\n').filter(Boolean);
 
-// Files whose place in the tree the probes borrow.
-const UI_MODULE = 'ui/src/lib/core/format.ts';
-const UI_COMPONENT = 'ui/src/lib/layout/TitleBar.svelte';
-const SERVER_MODULE = 'server/src/lib/errors.ts';
-const SERVER_TEST = 'server/test/auth.test.ts';
+// Files whose place in the tree the probes borrow: ones the app cannot do without.
+const UI_MODULE = 'ui/src/lib/core/api.ts';
+const UI_COMPONENT = 'ui/src/routes/+layout.svelte';
+const SERVER_MODULE = 'server/src/server.ts';
+const SERVER_TEST = tracked('server/test/*.test.ts')[0];
 
 const probes = {
   [UI_MODULE]: `import { tick } from 'svelte';
@@ -80,7 +81,7 @@ test('each probe gets exactly the findings it was written with, and nothing for 
 });
 
 test('only the news markup component may hand HTML to the page', async () => {
-  const components = execFileSync('git', ['ls-files', 'ui/src/*.svelte'], { cwd: root, encoding: 'utf8' }).split('\n').filter(Boolean);
+  const components = tracked('ui/src/*.svelte');
   const allowed = [];
   for (const path of components) {
     const [level] = (await eslint.calculateConfigForFile(join(root, path))).rules['svelte/no-at-html-tags'];
