@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 UI_SOURCES := $(shell find ui/src ui/static ui/vite -type f 2>/dev/null) ui/package.json ui/svelte.config.js ui/vite.config.ts
 
-.PHONY: all run test bench install uninstall package release package-test clean bootstrap build host ui server art fuzz release-next
+.PHONY: all run test bench install uninstall package release package-test clean bootstrap build host ui server art fuzz release-next check format
 
 all: build
 
@@ -50,6 +50,14 @@ test: build
 
 bench: build
 	@scripts/bench
+
+# The static checks alone (layout, types, lint: the first stage of `make test`), and the formatter
+# that rewrites the tree to the layout the first of them wants.
+check: bootstrap
+	@scripts/check
+
+format: bootstrap
+	@scripts/format
 
 # A signed "next version" of the program in the development server's releases folder, so that a
 # running client (`make run`) finds it and updates itself. Built in a tree of its own with the same

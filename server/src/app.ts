@@ -13,7 +13,7 @@ import { Hub } from './realtime.ts';
 import { trackConnections } from './connections.ts';
 import { ServerMetrics } from './dev/metrics.ts';
 import { SharedAnswers } from './lib/shared-answers.ts';
-import { ensureDevCa, readTls, tlsFiles } from './tls.ts';
+import { ensureDevCa, readTls } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
 import { worldSize } from './world/crowd.ts';
 import { anchorWorldAside } from './world/anchor.ts';

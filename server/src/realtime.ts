@@ -100,7 +100,8 @@ export class Hub {
   private onConnect(socket: Socket): void {
     const id: string = socket.data.discordId;
     const faction = this.lookUpFaction(id);
-    socket.join([`user:${id}`, factionRoom(faction)]);
+    // The in-memory adapter joins at once; only a cluster adapter would make this wait.
+    void socket.join([`user:${id}`, factionRoom(faction)]);
     let p = this.presence.get(id);
     const cameOnline = !p;
     if (!p) {
