@@ -9,6 +9,7 @@ process.once('message', async (job) => {
   const latencies = [];
   let failures = 0;
   const end = Date.now() + seconds * 1000;
+  const cpu0 = process.cpuUsage();
 
   const request = (session, path, token) =>
     new Promise((resolve) => {
@@ -43,5 +44,6 @@ process.once('message', async (job) => {
     session.close();
   };
   await Promise.all(Array.from({ length: clients }, (_, c) => client(job.offset + c)));
-  process.send({ latencies, failures }, () => process.exit(0));
+  const cpu = process.cpuUsage(cpu0);
+  process.send({ latencies, failures, cpuMs: (cpu.user + cpu.system) / 1000 }, () => process.exit(0));
 });
