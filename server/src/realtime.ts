@@ -5,6 +5,7 @@ import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
 import { friendIds } from './social/service.ts';
+import { PresenceOutbox, type PresenceUpdate } from './presence-outbox.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
 const STATUSES = new Set<Status>(['online', 'away', 'invisible']);
@@ -34,6 +35,8 @@ interface Presence {
   status: Status;
 }
 
+const offline = (id: string): PresenceUpdate => ({ discord_id: id, online: false, status: '' });
+
 /** Room of a faction's members ("faction:" alone for the players without a faction). */
 const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
 
@@ -42,7 +45,8 @@ const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
  * pushes to single users or groups of users. Every socket joins the rooms "user:{discord_id}" and
  * its faction's room. A player's presence reaches the players who show it: the own faction's
  * members and the friends (to everybody, a thousand players changing status would mean a million
- * messages; each change is encoded once and written once to each socket of its audience).
+ * messages). Changes go out through the presence outbox: each encoded once, gathered for a short
+ * window into one message per listening socket.
  */
 export class Hub {
   readonly io: Server;
@@ -56,6 +60,7 @@ export class Hub {
   /** Players seen since the last write of "last seen". */
   private seenSince = new Set<string>();
   private seenTimer: NodeJS.Timeout;
+  private outbox: PresenceOutbox;
 
   constructor(
     private db: DB,
@@ -92,6 +97,7 @@ export class Hub {
       socket.data.tokenHash = tokenHash;
       next();
     });
+    this.outbox = new PresenceOutbox(this.io);
     this.io.on('connection', (socket) => this.onConnect(socket));
     this.seenTimer = setInterval(() => this.writeSeen(), SEEN_FLUSH_MS);
     this.seenTimer.unref();
@@ -114,7 +120,7 @@ export class Hub {
     this.seen(id);
     socket.emit('presence:init', this.snapshot(id));
     socket.emit('status:ack', p.status);
-    if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
+    if (cameOnline || wasSimulated) this.broadcastPresence(id);
 
     const limit = new RateLimiter(STATUS_BURST, STATUS_EVERY_MS);
     socket.on('status:set', (status: unknown) => {
@@ -148,7 +154,7 @@ export class Hub {
         const now = Date.now();
         for (const [k, v] of this.kept) if (v.until <= now) this.kept.delete(k);
         this.kept.set(id, { status: cur.status, until: now + KEEP_STATUS_MS });
-        if (wasVisible) this.io.to(audience).except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
+        if (wasVisible) this.outbox.add(offline(id), audience);
       }
     });
   }
@@ -251,7 +257,7 @@ export class Hub {
     const audience = this.audience(id);
     this.setSimulated(id, status);
     if (!status) this.factionOf.delete(id);
-    this.io.to(audience).emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    this.outbox.add(status ? { discord_id: id, online: true, status } : offline(id), audience);
     return true;
   }
 
@@ -291,13 +297,10 @@ export class Hub {
     for (const s of this.io.sockets.sockets.values()) if (s.data.tokenHash === tokenHash) s.disconnect(true);
   }
 
-  private broadcastPresence(id: string, exceptSocket?: string): void {
+  /** Tells the audience a connected player's presence (the player's own sockets excepted). */
+  private broadcastPresence(id: string): void {
     const p = this.presence.get(id);
-    const visible = p && p.status !== 'invisible';
-    const payload = visible ? { discord_id: id, online: true, status: p!.status } : { discord_id: id, online: false, status: '' };
-    let target = this.io.to(this.audience(id)).except(`user:${id}`);
-    if (exceptSocket) target = target.except(exceptSocket);
-    target.emit('presence:update', payload);
+    this.outbox.add(p && p.status !== 'invisible' ? { discord_id: id, online: true, status: p.status } : offline(id), this.audience(id));
   }
 
   /** Whether a user has an open connection and is not invisible. */
@@ -334,6 +337,7 @@ export class Hub {
    */
   close(): void {
     clearInterval(this.seenTimer);
+    this.outbox.close();
     this.writeSeen();
     this.io.disconnectSockets(true);
     this.io.engine.close();

@@ -256,6 +256,7 @@ try {
     connected: presenceCounts.reduce((s, r) => s + r.connected, 0),
     changes,
     perChange: sum(presenceCounts, 'presence') / Math.max(1, changes),
+    framesPerChange: sum(presenceCounts, 'presenceFrames') / Math.max(1, changes),
     cpuPerChange: presenceMetrics.cpu_ms / Math.max(1, changes),
     cpuShare: presenceMetrics.cpu_ms / (seconds * 1000),
     stall: presenceMetrics.loop.max_ms,
@@ -283,7 +284,7 @@ try {
     out.push(`| ${r.name} | ${int(r.rps)} | ${(r.rps / health.rps).toFixed(3)} | ${ms(r.p50)} | ${ms(r.p99)} | ${ms(r.max)} | ${r.failures} | ${ms(r.stall)} | ${(r.serverCpu * 100).toFixed(0)} % | ${(r.clientCpu * 100).toFixed(0)} % |`);
   }
   out.push('');
-  out.push(`Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change sends ${presence.perChange.toFixed(1)} "presence:update" messages (one encoding, one frame per other socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`);
+  out.push(`Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change reaches ${presence.perChange.toFixed(1)} other sockets (encoded once) in ${presence.framesPerChange.toFixed(1)} "presence:update" messages (the changes of a short window share one message per socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`);
   console.log(out.join('\n'));
 } finally {
   api.close();
