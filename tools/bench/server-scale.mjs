@@ -130,15 +130,20 @@ function client(origin, ca) {
 
 // ---- Load processes ----
 
-function runHttpLoad(job, workers = LOAD_PROCESSES) {
+/** Runs the load; `started` is called once every client has its session, just before the requests. */
+async function runHttpLoad(job, started, workers = LOAD_PROCESSES) {
   const per = Math.ceil(job.clients / workers);
-  return Promise.all(
-    Array.from({ length: workers }, (_, w) => {
-      const child = fork(join(here, 'http-load.mjs'));
+  const children = Array.from({ length: workers }, () => fork(join(here, 'http-load.mjs')));
+  await Promise.all(
+    children.map((child, w) => {
       child.send({ ...job, clients: Math.min(per, job.clients - w * per), offset: w * per });
       return new Promise((ok) => child.once('message', ok));
     }),
-  ).then((parts) => ({
+  );
+  await started();
+  const results = children.map((child) => new Promise((ok) => child.once('message', ok)));
+  for (const child of children) child.send({ go: true });
+  return Promise.all(results).then((parts) => ({
     latencies: parts.flatMap((p) => p.latencies),
     failures: parts.reduce((s, p) => s + p.failures, 0),
     busiestClientCpuMs: Math.max(...parts.map((p) => p.cpuMs)),
@@ -214,9 +219,11 @@ try {
   const healthPages = [{ token: httpTokens[0], pages: [['/api/health']] }];
 
   const phase = async (name, jobPages) => {
-    await resetMetrics();
-    const t0 = Date.now();
-    const r = await runHttpLoad({ origin, ca, clients: CLIENTS, seconds, pages: jobPages });
+    let t0 = 0;
+    const r = await runHttpLoad({ origin, ca, clients: CLIENTS, seconds, pages: jobPages }, async () => {
+      await resetMetrics();
+      t0 = Date.now();
+    });
     const elapsed = (Date.now() - t0) / 1000;
     const m = await metrics();
     return { name, rps: r.latencies.length / elapsed, p50: quantile(r.latencies, 0.5), p99: quantile(r.latencies, 0.99), max: quantile(r.latencies, 1), failures: r.failures, stall: m.loop.max_ms, serverCpu: m.cpu_ms / (elapsed * 1000), clientCpu: r.busiestClientCpuMs / (elapsed * 1000) };

@@ -4,10 +4,23 @@
 // with the latencies it saw.
 import { connect } from 'node:http2';
 
+// The sessions are opened (TLS handshakes) before the measured time: the parent waits for "ready",
+// resets the server's metrics and says "go".
 process.once('message', async (job) => {
   const { origin, ca, clients, seconds, pages } = job;
   const latencies = [];
   let failures = 0;
+  const sessions = await Promise.all(
+    Array.from({ length: clients }, () => {
+      const session = connect(origin, { ca });
+      session.on('error', () => {});
+      return new Promise((ok) => session.once('connect', () => ok(session)));
+    }),
+  );
+  await new Promise((ok) => {
+    process.once('message', ok);
+    process.send({ ready: true });
+  });
   const end = Date.now() + seconds * 1000;
   const cpu0 = process.cpuUsage();
 
@@ -33,8 +46,7 @@ process.once('message', async (job) => {
     });
 
   const client = async (c) => {
-    const session = connect(origin, { ca });
-    session.on('error', () => {});
+    const session = sessions[c - job.offset];
     const mine = pages[c % pages.length];
     let i = c;
     while (Date.now() < end) {
