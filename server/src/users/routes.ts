@@ -14,7 +14,6 @@ import {
   profileRecord,
   setBio,
   startRiotLink,
-  userDirectory,
 } from './service.ts';
 
 export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
@@ -30,9 +29,10 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
     return profileRecord(ctx, u, (req.query as { history_limit?: number }).history_limit ?? 30);
   });
 
-  app.get('/users', async (req) => {
+  // The same for every member, and the largest read of the pages (every player): computed aside.
+  app.get('/users', async (req, reply) => {
     requireUser(db, req);
-    return userDirectory(db);
+    return ctx.answers.sendAside(reply, 'users', () => ctx.aside.run('users:directory'));
   });
 
   app.get('/users/:id', { schema: { querystring: historyQuery } }, async (req) => {
