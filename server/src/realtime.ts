@@ -4,7 +4,7 @@ import type { DB } from './db/index.ts';
 import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
-import { friendIds } from './social/service.ts';
+import { presenceAudienceIds, presenceShownIds } from './social/service.ts';
 import { PresenceOutbox, type PresenceUpdate } from './presence-outbox.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
@@ -203,16 +203,16 @@ export class Hub {
     return faction;
   }
 
-  /** The rooms that hear of a player's presence: the faction's and each friend's. */
+  /** The rooms that hear of a player's presence: the faction's, each friend's and each written-to player's. */
   private audience(id: string): string[] {
-    return [factionRoom(this.factionOf.get(id) ?? null), ...friendIds(this.db, id).map((f) => `user:${f}`)];
+    return [factionRoom(this.factionOf.get(id) ?? null), ...presenceAudienceIds(this.db, id).map((f) => `user:${f}`)];
   }
 
-  /** Everyone visible online whom `forId` is shown (faction members and friends), as presence:init lists them. */
+  /** Everyone visible online whom `forId` is shown (faction, friends, who wrote to `forId`), as presence:init lists them. */
   snapshot(forId: string): { discord_id: string; status: string }[] {
     const faction = this.factionOf.get(forId) ?? null;
-    const friends = new Set(friendIds(this.db, forId));
-    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || friends.has(id));
+    const contacts = new Set(presenceShownIds(this.db, forId));
+    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || contacts.has(id));
     const out: { discord_id: string; status: string }[] = [];
     for (const [discord_id, p] of this.presence) if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
     for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id) && shown(discord_id)) out.push({ discord_id, status });
@@ -235,10 +235,14 @@ export class Hub {
 
   /** Two players just became friends: each hears of the other's presence from now on. */
   introduce(a: string, b: string): void {
-    for (const [who, to] of [[a, b], [b, a]]) {
-      const status = this.visibleStatus(who);
-      if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
-    }
+    this.showTo(a, b);
+    this.showTo(b, a);
+  }
+
+  /** `to` hears of `who`'s presence from now on (a friendship, a first direct message): here is the current one. */
+  showTo(who: string, to: string): void {
+    const status = this.visibleStatus(who);
+    if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
   }
 
   private visibleStatus(id: string): string | null {

@@ -56,6 +56,35 @@ describe('presence audience', () => {
   });
 });
 
+describe('presence of direct-message partners', () => {
+  it('goes to whom a player has written, from the first message on, and never to a stranger who only wrote', async () => {
+    const [x, s, o] = [makeUser(t, 'Xaver', 'ionia'), makeUser(t, 'Sven', 'noxus'), makeUser(t, 'Olga')];
+    const [sx, ss, so] = [connect(t.token(x)), connect(t.token(s)), connect(t.token(o))];
+    await Promise.all([next(sx, 'presence:init'), next(ss, 'presence:init'), next(so, 'presence:init')]);
+
+    // The stranger writes first: the recipient is shown the writer, the writer learns nothing.
+    const writerShown = next(sx, 'presence:update', (p) => p.discord_id === s && p.online);
+    assert.equal((await t.api('POST', `/dm/${x}`, { token: t.token(s), body: { content: 'Hallo?' } })).status, 200);
+    await writerShown;
+    const initS = await next<{ discord_id: string }[]>(connect(t.token(s)), 'presence:init');
+    assert.ok(!initS.some((p) => p.discord_id === x), 'writing reveals nothing of the recipient');
+    const initX = await next<{ discord_id: string }[]>(connect(t.token(x)), 'presence:init');
+    assert.ok(initX.some((p) => p.discord_id === s), 'the recipient lists the writer');
+
+    // The answer shows the answerer, and from then on both hear each other's changes; a third never does.
+    const answererShown = next(ss, 'presence:update', (p) => p.discord_id === x && p.online);
+    assert.equal((await t.api('POST', `/dm/${s}`, { token: t.token(x), body: { content: 'Ja?' } })).status, 200);
+    await answererShown;
+    const heardByThird: string[] = [];
+    so.on('presence:update', (...ps) => heardByThird.push(...ps.map((p) => p.discord_id)));
+    const away = next(ss, 'presence:update', (p) => p.discord_id === x && p.status === 'away');
+    sx.emit('status:set', 'away');
+    await away;
+    await new Promise((r) => setTimeout(r, PRESENCE_WINDOW_MS * 2));
+    assert.ok(!heardByThird.includes(x) && !heardByThird.includes(s));
+  });
+});
+
 describe('presence outbox', () => {
   it('gathers a short window of changes into one message per listener: each change once, the latest of a player, never to the player', async () => {
     const [w, b, c] = [makeUser(t, 'Wim', 'demacia'), makeUser(t, 'Bea', 'demacia'), makeUser(t, 'Cem', 'demacia')];
