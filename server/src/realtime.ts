@@ -44,8 +44,8 @@ const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
  * The realtime channel: authenticated Socket.IO connections, presence with a chosen status, and
  * pushes to single users or groups of users. Every socket joins the rooms "user:{discord_id}" and
  * its faction's room. A player's presence reaches the players who show it: the own faction's
- * members and the friends (to everybody, a thousand players changing status would mean a million
- * messages). Changes go out through the presence outbox: each encoded once, gathered for a short
+ * members, the friends and the players written to (to everybody, a thousand players changing status
+ * would mean a million messages). Changes go out through the presence outbox: each encoded once, gathered for a short
  * window into one message per listening socket.
  */
 export class Hub {

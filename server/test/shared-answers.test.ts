@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import Database from 'better-sqlite3';
+import { gunzipSync, gzipSync } from 'node:zlib';
 import Fastify, { type FastifyInstance } from 'fastify';
-import { SharedAnswers } from '../src/lib/shared-answers.ts';
+import { acceptsGzip, SharedAnswers } from '../src/lib/shared-answers.ts';
 
 describe('an answer computed aside', () => {
   const db = new Database(':memory:');
@@ -16,7 +17,8 @@ describe('an answer computed aside', () => {
     computed++;
     if (release === null) await new Promise<void>((r) => (release = r));
     if (failNext) throw new Error('Lesefehler');
-    return JSON.stringify((db.prepare('SELECT COUNT(*) AS n FROM t').get() as { n: number }).n);
+    const json = JSON.stringify((db.prepare('SELECT COUNT(*) AS n FROM t').get() as { n: number }).n);
+    return { json, gzip: gzipSync(json) };
   };
   let app: FastifyInstance;
   before(async () => {
@@ -57,5 +59,24 @@ describe('an answer computed aside', () => {
     await new Promise((r) => setTimeout(r, 20));
     assert.deepEqual(await get(), { status: 200, body: '2' });
     assert.equal(computed, 4);
+
+    const zipped = await app.inject({ url: '/x', headers: { 'accept-encoding': 'br, gzip;q=0.8' } });
+    assert.equal(zipped.headers['content-encoding'], 'gzip');
+    assert.equal(gunzipSync(zipped.rawPayload).toString(), '2', 'the same answer, gzipped once');
+    assert.equal(computed, 4);
+  });
+
+  it('reads whether a client takes gzip', () => {
+    const cases: [string | undefined, boolean][] = [
+      ['gzip, deflate, br', true],
+      ['GZIP', true],
+      ['br;q=1, gzip;q=0.5', true],
+      ['gzip;q=0', false],
+      ['gzip; q=0.0', false],
+      ['x-gzip, deflate', false],
+      ['identity', false],
+      [undefined, false],
+    ];
+    for (const [header, want] of cases) assert.equal(acceptsGzip(header), want, String(header));
   });
 });

@@ -11,6 +11,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFile
 import { connect } from 'node:http2';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
+import { gunzipSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -114,14 +115,24 @@ function client(origin, ca) {
   session.on('error', () => {});
   const call = (method, path, token, body) =>
     new Promise((ok, fail) => {
-      const headers = { ':method': method, ':path': path, ...(token ? { 'x-app-token': token } : {}), ...(body ? { 'content-type': 'application/json' } : {}) };
+      const headers = {
+        ':method': method,
+        ':path': path,
+        // As a browser asks.
+        'accept-encoding': 'gzip, deflate, br',
+        ...(token ? { 'x-app-token': token } : {}),
+        ...(body ? { 'content-type': 'application/json' } : {}),
+      };
       const stream = session.request(headers);
       let status = 0;
-      let text = '';
-      stream.setEncoding('utf8');
-      stream.on('response', (h) => (status = h[':status']));
-      stream.on('data', (d) => (text += d));
-      stream.on('end', () => ok({ status, body: text ? JSON.parse(text) : null }));
+      let gzipped = false;
+      const chunks = [];
+      stream.on('response', (h) => ((status = h[':status']), (gzipped = h['content-encoding'] === 'gzip')));
+      stream.on('data', (d) => chunks.push(d));
+      stream.on('end', () => {
+        const text = (gzipped ? gunzipSync(Buffer.concat(chunks)) : Buffer.concat(chunks)).toString('utf8');
+        ok({ status, body: text ? JSON.parse(text) : null });
+      });
       stream.on('error', fail);
       stream.end(body ? JSON.stringify(body) : undefined);
     });

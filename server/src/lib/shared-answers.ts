@@ -1,4 +1,5 @@
 import type { FastifyReply } from 'fastify';
+import type { AsideAnswer } from './aside.ts';
 import type { DB } from '../db/index.ts';
 
 /** An answer is computed again at the latest after this long, even when nothing was written. */
@@ -10,6 +11,18 @@ interface Kept {
   version: number;
   at: number;
   json: string;
+  gzip?: Buffer;
+}
+
+/** Whether a request's Accept-Encoding takes gzip (and does not refuse it with q=0). */
+export function acceptsGzip(header: string | string[] | undefined): boolean {
+  const value = Array.isArray(header) ? header.join(',') : (header ?? '');
+  return value.split(',').some((part) => {
+    const [coding, ...params] = part.trim().toLowerCase().split(';');
+    if (coding.trim() !== 'gzip') return false;
+    const q = params.map((p) => /^\s*q\s*=\s*([\d.]+)\s*$/.exec(p)?.[1]).find((v) => v !== undefined);
+    return q === undefined || Number(q) > 0;
+  });
 }
 
 /**
@@ -21,7 +34,7 @@ interface Kept {
 export class SharedAnswers {
   private kept = new Map<string, Kept>();
   /** Answers being computed aside, by key: requests in the meantime share the one computation. */
-  private computing = new Map<string, Promise<string>>();
+  private computing = new Map<string, Promise<AsideAnswer>>();
   private readonly changes;
 
   constructor(db: DB) {
@@ -47,29 +60,42 @@ export class SharedAnswers {
   }
 
   /**
-   * The same for an answer computed aside (`compute` gives its JSON text, off the server's thread).
-   * While a newer one is computed, the kept answer goes out as long as it is at most MAX_AGE_MS
-   * old, so that no request waits for the computation; an older one is waited for.
+   * The same for an answer computed aside (`compute` gives its JSON text and the same gzipped, off
+   * the server's thread). While a newer one is computed, the kept answer goes out as long as it is
+   * at most MAX_AGE_MS old, so that no request waits for the computation; an older one is waited for.
    */
-  async sendAside(reply: FastifyReply, key: string, compute: () => Promise<string>): Promise<FastifyReply> {
+  async sendAside(reply: FastifyReply, key: string, compute: () => Promise<AsideAnswer>): Promise<FastifyReply> {
     const version = this.version();
     const now = Date.now();
     const hit = this.kept.get(key);
     const young = !!hit && now - hit.at <= MAX_AGE_MS;
-    let json = hit?.json;
+    let answer: AsideAnswer | Kept | undefined = hit;
     if (!young || hit!.version !== version) {
-      let fresh = this.computing.get(key);
-      if (!fresh) {
-        // The answer belongs to the version before the computation (a write meanwhile makes it stale).
-        fresh = compute()
-          .then((text) => (this.keep(key, { version, at: now, json: text }), text))
-          .finally(() => this.computing.delete(key));
-        this.computing.set(key, fresh);
-        fresh.catch(() => {}); // a failure reaches the request that waits, if one does
-      }
-      if (!young) json = await fresh;
+      const fresh = this.computeAside(key, version, now, compute);
+      if (!young) answer = await fresh;
     }
-    return reply.type('application/json; charset=utf-8').send(json);
+    reply.type('application/json; charset=utf-8').header('vary', 'Accept-Encoding');
+    if (answer!.gzip && acceptsGzip(reply.request.headers['accept-encoding'])) return reply.header('content-encoding', 'gzip').send(answer!.gzip);
+    return reply.send(answer!.json);
+  }
+
+  /** Has an answer computed aside before the first request asks for it. */
+  warmAside(key: string, compute: () => Promise<AsideAnswer>): void {
+    if (!this.kept.has(key)) void this.computeAside(key, this.version(), Date.now(), compute);
+  }
+
+  /** The running computation of `key`, or a new one; requests in the meantime share it. */
+  private computeAside(key: string, version: number, now: number, compute: () => Promise<AsideAnswer>): Promise<AsideAnswer> {
+    let fresh = this.computing.get(key);
+    if (!fresh) {
+      // The answer belongs to the version before the computation (a write meanwhile makes it stale).
+      fresh = compute()
+        .then((a) => (this.keep(key, { version, at: now, ...a }), a))
+        .finally(() => this.computing.delete(key));
+      this.computing.set(key, fresh);
+      fresh.catch(() => {}); // a failure reaches the request that waits, if one does
+    }
+    return fresh;
   }
 
   private keep(key: string, answer: Kept): void {

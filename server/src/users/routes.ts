@@ -16,6 +16,14 @@ import {
   startRiotLink,
 } from './service.ts';
 
+const DIRECTORY = 'users';
+const directory = (ctx: Ctx) => () => ctx.aside.run('users:directory');
+
+/** Has the player directory computed while the server starts, so the first players tab does not wait for it. */
+export function warmDirectory(ctx: Ctx): void {
+  ctx.answers.warmAside(DIRECTORY, directory(ctx));
+}
+
 export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
   const renames = new RateLimiter(RENAME_BURST, RENAME_EVERY_MS);
@@ -32,7 +40,7 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
   // The same for every member, and the largest read of the pages (every player): computed aside.
   app.get('/users', async (req, reply) => {
     requireUser(db, req);
-    return ctx.answers.sendAside(reply, 'users', () => ctx.aside.run('users:directory'));
+    return ctx.answers.sendAside(reply, DIRECTORY, directory(ctx));
   });
 
   app.get('/users/:id', { schema: { querystring: historyQuery } }, async (req) => {

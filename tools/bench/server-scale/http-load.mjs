@@ -27,7 +27,7 @@ process.once('message', async (job) => {
   const request = (session, path, token) =>
     new Promise((resolve) => {
       const t0 = process.hrtime.bigint();
-      const headers = { ':path': path, 'x-app-token': token };
+      const headers = { ':path': path, 'x-app-token': token, 'accept-encoding': 'gzip, deflate, br' };
       const stream = session.request(headers);
       let status = 0;
       stream.on('response', (h) => (status = h[':status']));
