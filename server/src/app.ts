@@ -12,6 +12,7 @@ import { ApiError } from './lib/errors.ts';
 import { Hub } from './realtime.ts';
 import { trackConnections } from './connections.ts';
 import { ServerMetrics } from './dev/metrics.ts';
+import { AsideReader } from './lib/aside.ts';
 import { SharedAnswers } from './lib/shared-answers.ts';
 import { ensureDevCa, readTls } from './tls.ts';
 import { seedWorld } from './world/seed.ts';
@@ -170,7 +171,7 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
   const hub = new Hub(db, storage, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, storage, hub, answers: new SharedAnswers(db), origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const ctx: Ctx = { config, db, storage, hub, answers: new SharedAnswers(db), aside: new AsideReader(config.dataDir), origin: '', cdragonOrigin: '', ddragonOrigin: '' };
   if (config.testHooks) {
     ctx.metrics = new ServerMetrics();
     ctx.metrics.install(app);
@@ -266,6 +267,7 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
         await drained;
         if (v6) await new Promise<void>((r) => v6.close(() => r()));
         if (standIns) await standIns.close();
+        await ctx.aside.close();
         db.close();
         releaseLock();
       })();

@@ -3,6 +3,7 @@ import type { DB } from './db/index.ts';
 import type { StorageHealth } from './db/health.ts';
 import type { Hub } from './realtime.ts';
 import type { ServerMetrics } from './dev/metrics.ts';
+import type { AsideReader } from './lib/aside.ts';
 import type { SharedAnswers } from './lib/shared-answers.ts';
 
 /** What every endpoint family gets: settings, the database and the realtime hub. */
@@ -20,6 +21,8 @@ export interface Ctx {
   ddragonOrigin: string;
   /** Answers that are the same for every member, kept until the database changes. */
   answers: SharedAnswers;
+  /** Large read-only answers computed off the server's thread. */
+  aside: AsideReader;
   /** The server's own measurements, only with the test hooks (benchmarks). */
   metrics?: ServerMetrics;
 }

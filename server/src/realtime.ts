@@ -4,7 +4,8 @@ import type { DB } from './db/index.ts';
 import type { StorageHealth } from './db/health.ts';
 import { hashToken, tokenOf, userForToken } from './lib/auth.ts';
 import { RateLimiter } from './lib/limits.ts';
-import { friendIds } from './social/service.ts';
+import { presenceAudienceIds, presenceShownIds } from './social/service.ts';
+import { PresenceOutbox, type PresenceUpdate } from './presence-outbox.ts';
 
 export type Status = 'online' | 'away' | 'invisible';
 const STATUSES = new Set<Status>(['online', 'away', 'invisible']);
@@ -34,6 +35,8 @@ interface Presence {
   status: Status;
 }
 
+const offline = (id: string): PresenceUpdate => ({ discord_id: id, online: false, status: '' });
+
 /** Room of a faction's members ("faction:" alone for the players without a faction). */
 const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
 
@@ -41,8 +44,9 @@ const factionRoom = (slug: string | null) => `faction:${slug ?? ''}`;
  * The realtime channel: authenticated Socket.IO connections, presence with a chosen status, and
  * pushes to single users or groups of users. Every socket joins the rooms "user:{discord_id}" and
  * its faction's room. A player's presence reaches the players who show it: the own faction's
- * members and the friends (to everybody, a thousand players changing status would mean a million
- * messages; each change is encoded once and written once to each socket of its audience).
+ * members, the friends and the players written to (to everybody, a thousand players changing status
+ * would mean a million messages). Changes go out through the presence outbox: each encoded once, gathered for a short
+ * window into one message per listening socket.
  */
 export class Hub {
   readonly io: Server;
@@ -56,6 +60,7 @@ export class Hub {
   /** Players seen since the last write of "last seen". */
   private seenSince = new Set<string>();
   private seenTimer: NodeJS.Timeout;
+  private outbox: PresenceOutbox;
 
   constructor(
     private db: DB,
@@ -92,6 +97,7 @@ export class Hub {
       socket.data.tokenHash = tokenHash;
       next();
     });
+    this.outbox = new PresenceOutbox(this.io);
     this.io.on('connection', (socket) => this.onConnect(socket));
     this.seenTimer = setInterval(() => this.writeSeen(), SEEN_FLUSH_MS);
     this.seenTimer.unref();
@@ -115,7 +121,7 @@ export class Hub {
     this.seen(id);
     socket.emit('presence:init', this.snapshot(id));
     socket.emit('status:ack', p.status);
-    if (cameOnline || wasSimulated) this.broadcastPresence(id, socket.id);
+    if (cameOnline || wasSimulated) this.broadcastPresence(id);
 
     const limit = new RateLimiter(STATUS_BURST, STATUS_EVERY_MS);
     socket.on('status:set', (status: unknown) => {
@@ -149,7 +155,7 @@ export class Hub {
         const now = Date.now();
         for (const [k, v] of this.kept) if (v.until <= now) this.kept.delete(k);
         this.kept.set(id, { status: cur.status, until: now + KEEP_STATUS_MS });
-        if (wasVisible) this.io.to(audience).except(`user:${id}`).emit('presence:update', { discord_id: id, online: false, status: '' });
+        if (wasVisible) this.outbox.add(offline(id), audience);
       }
     });
   }
@@ -198,16 +204,16 @@ export class Hub {
     return faction;
   }
 
-  /** The rooms that hear of a player's presence: the faction's and each friend's. */
+  /** The rooms that hear of a player's presence: the faction's, each friend's and each written-to player's. */
   private audience(id: string): string[] {
-    return [factionRoom(this.factionOf.get(id) ?? null), ...friendIds(this.db, id).map((f) => `user:${f}`)];
+    return [factionRoom(this.factionOf.get(id) ?? null), ...presenceAudienceIds(this.db, id).map((f) => `user:${f}`)];
   }
 
-  /** Everyone visible online whom `forId` is shown (faction members and friends), as presence:init lists them. */
+  /** Everyone visible online whom `forId` is shown (faction, friends, who wrote to `forId`), as presence:init lists them. */
   snapshot(forId: string): { discord_id: string; status: string }[] {
     const faction = this.factionOf.get(forId) ?? null;
-    const friends = new Set(friendIds(this.db, forId));
-    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || friends.has(id));
+    const contacts = new Set(presenceShownIds(this.db, forId));
+    const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || contacts.has(id));
     const out: { discord_id: string; status: string }[] = [];
     for (const [discord_id, p] of this.presence) if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
     for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id) && shown(discord_id)) out.push({ discord_id, status });
@@ -230,10 +236,14 @@ export class Hub {
 
   /** Two players just became friends: each hears of the other's presence from now on. */
   introduce(a: string, b: string): void {
-    for (const [who, to] of [[a, b], [b, a]]) {
-      const status = this.visibleStatus(who);
-      if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
-    }
+    this.showTo(a, b);
+    this.showTo(b, a);
+  }
+
+  /** `to` hears of `who`'s presence from now on (a friendship, a first direct message): here is the current one. */
+  showTo(who: string, to: string): void {
+    const status = this.visibleStatus(who);
+    if (status) this.toUser(to, 'presence:update', { discord_id: who, online: true, status });
   }
 
   private visibleStatus(id: string): string | null {
@@ -252,7 +262,7 @@ export class Hub {
     const audience = this.audience(id);
     this.setSimulated(id, status);
     if (!status) this.factionOf.delete(id);
-    this.io.to(audience).emit('presence:update', status ? { discord_id: id, online: true, status } : { discord_id: id, online: false, status: '' });
+    this.outbox.add(status ? { discord_id: id, online: true, status } : offline(id), audience);
     return true;
   }
 
@@ -292,13 +302,10 @@ export class Hub {
     for (const s of this.io.sockets.sockets.values()) if (s.data.tokenHash === tokenHash) s.disconnect(true);
   }
 
-  private broadcastPresence(id: string, exceptSocket?: string): void {
+  /** Tells the audience a connected player's presence (the player's own sockets excepted). */
+  private broadcastPresence(id: string): void {
     const p = this.presence.get(id);
-    const visible = p && p.status !== 'invisible';
-    const payload = visible ? { discord_id: id, online: true, status: p!.status } : { discord_id: id, online: false, status: '' };
-    let target = this.io.to(this.audience(id)).except(`user:${id}`);
-    if (exceptSocket) target = target.except(exceptSocket);
-    target.emit('presence:update', payload);
+    this.outbox.add(p && p.status !== 'invisible' ? { discord_id: id, online: true, status: p.status } : offline(id), this.audience(id));
   }
 
   /** Whether a user has an open connection and is not invisible. */
@@ -335,6 +342,7 @@ export class Hub {
    */
   close(): void {
     clearInterval(this.seenTimer);
+    this.outbox.close();
     this.writeSeen();
     this.io.disconnectSockets(true);
     this.io.engine.close();

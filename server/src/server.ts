@@ -3,6 +3,7 @@ import { StartupError } from './startup-error.ts';
 import { loadConfig } from './config.ts';
 import { tlsFiles } from './tls.ts';
 import { isStorageFailure } from './db/health.ts';
+import { warmDirectory } from './users/routes.ts';
 
 const config = loadConfig();
 let server: RunningServer;
@@ -14,6 +15,7 @@ try {
   console.error(e.message);
   process.exit(1);
 }
+warmDirectory(server.ctx);
 console.log(`Korvane Entwicklungs-Server läuft auf ${server.origin} (API ${server.origin}/api)`);
 console.log(`Daten: ${config.dataDir}`);
 if (config.tls) console.log(`Entwicklungs-CA: ${tlsFiles(config.tlsDir).ca}`);

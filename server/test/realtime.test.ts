@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Socket } from 'socket.io-client';
 import { finishGame, startGame } from '../src/games/service.ts';
+import { PRESENCE_WINDOW_MS } from '../src/presence-outbox.ts';
 import { befriend } from '../src/social/service.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
 import { next, socketPool } from './sockets.ts';
@@ -33,7 +34,7 @@ describe('presence audience', () => {
     const sa = connect(t.token(a));
     await next(sa, 'presence:init');
     const heard: string[] = [];
-    sa.on('presence:update', (p: { discord_id: string }) => heard.push(p.discord_id));
+    sa.on('presence:update', (...ps: { discord_id: string }[]) => heard.push(...ps.map((p) => p.discord_id)));
     for (const id of [b, c, d]) await connected(connect(t.token(id)));
     // Updates arrive in order: once the friend's has come, the stranger's would have come before it.
     await until(() => heard.includes(d));
@@ -52,6 +53,68 @@ describe('presence audience', () => {
     const introduced = next(sa, 'presence:update', (p) => p.discord_id === e && p.online);
     befriend(t.srv.ctx, a, e);
     await introduced;
+  });
+});
+
+describe('presence of direct-message partners', () => {
+  it('goes to whom a player has written, from the first message on, and never to a stranger who only wrote', async () => {
+    const [x, s, o] = [makeUser(t, 'Xaver', 'ionia'), makeUser(t, 'Sven', 'noxus'), makeUser(t, 'Olga')];
+    const [sx, ss, so] = [connect(t.token(x)), connect(t.token(s)), connect(t.token(o))];
+    await Promise.all([next(sx, 'presence:init'), next(ss, 'presence:init'), next(so, 'presence:init')]);
+
+    // The stranger writes first: the recipient is shown the writer, the writer learns nothing.
+    const writerShown = next(sx, 'presence:update', (p) => p.discord_id === s && p.online);
+    assert.equal((await t.api('POST', `/dm/${x}`, { token: t.token(s), body: { content: 'Hallo?' } })).status, 200);
+    await writerShown;
+    const initS = await next<{ discord_id: string }[]>(connect(t.token(s)), 'presence:init');
+    assert.ok(!initS.some((p) => p.discord_id === x), 'writing reveals nothing of the recipient');
+    const initX = await next<{ discord_id: string }[]>(connect(t.token(x)), 'presence:init');
+    assert.ok(initX.some((p) => p.discord_id === s), 'the recipient lists the writer');
+
+    // The answer shows the answerer, and from then on both hear each other's changes; a third never does.
+    const answererShown = next(ss, 'presence:update', (p) => p.discord_id === x && p.online);
+    assert.equal((await t.api('POST', `/dm/${s}`, { token: t.token(x), body: { content: 'Ja?' } })).status, 200);
+    await answererShown;
+    const heardByThird: string[] = [];
+    so.on('presence:update', (...ps) => heardByThird.push(...ps.map((p) => p.discord_id)));
+    const away = next(ss, 'presence:update', (p) => p.discord_id === x && p.status === 'away');
+    sx.emit('status:set', 'away');
+    await away;
+    await new Promise((r) => setTimeout(r, PRESENCE_WINDOW_MS * 2));
+    assert.ok(!heardByThird.includes(x) && !heardByThird.includes(s));
+  });
+});
+
+describe('presence outbox', () => {
+  it('gathers a short window of changes into one message per listener: each change once, the latest of a player, never to the player', async () => {
+    const [w, b, c] = [makeUser(t, 'Wim', 'demacia'), makeUser(t, 'Bea', 'demacia'), makeUser(t, 'Cem', 'demacia')];
+    befriend(t.srv.ctx, w, b); // in the faction and a friend: one room would be enough
+    const sw = connect(t.token(w));
+    await next(sw, 'presence:init');
+    const [sb, sc] = [connect(t.token(b)), connect(t.token(c))];
+    await Promise.all([next(sb, 'status:ack'), next(sc, 'status:ack')]);
+    await new Promise((r) => setTimeout(r, PRESENCE_WINDOW_MS * 2));
+
+    const frames: unknown[][] = [];
+    sw.on('presence:update', (...updates) => frames.push(updates));
+    const toSelf: { discord_id: string }[] = [];
+    sb.on('presence:update', (...updates) => toSelf.push(...updates));
+    sb.emit('status:set', 'away');
+    sc.emit('status:set', 'away');
+    sb.emit('status:set', 'online');
+    await until(() => frames.length > 0);
+    await new Promise((r) => setTimeout(r, PRESENCE_WINDOW_MS * 2));
+    assert.equal(frames.length, 1, 'one message');
+    const byId = (x: { discord_id: string }, y: { discord_id: string }) => x.discord_id.localeCompare(y.discord_id);
+    assert.deepEqual(
+      (frames[0] as { discord_id: string }[]).sort(byId),
+      [
+        { discord_id: c, online: true, status: 'away' },
+        { discord_id: b, online: true, status: 'online' },
+      ].sort(byId),
+    );
+    assert.deepEqual(toSelf, [{ discord_id: c, online: true, status: 'away' }], 'a player is not told of the own change');
+    for (const s of [sw, sb, sc]) s.close();
   });
 });
 
@@ -180,7 +243,7 @@ describe('realtime channel', () => {
     first.close();
 
     const updates: any[] = [];
-    sw.on('presence:update', (p) => p.discord_id === shy && updates.push(p));
+    sw.on('presence:update', (...ps) => updates.push(...ps.filter((p) => p.discord_id === shy)));
     const second = connect(token);
     const ack = next(second, 'status:ack');
     const init = await next<{ discord_id: string }[]>(second, 'presence:init');

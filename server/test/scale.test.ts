@@ -3,6 +3,8 @@ import { after, before, describe, it } from 'node:test';
 import type { DB } from '../src/db/index.ts';
 import { awardPoints } from '../src/points/service.ts';
 import { bumpQuest } from '../src/quests/service.ts';
+import { presenceAudienceIds, presenceShownIds } from '../src/social/service.ts';
+import { userDirectory } from '../src/users/service.ts';
 import { anchorWorld } from '../src/world/anchor.ts';
 import { makeUser, startTestServer, type TestServer } from './helpers.ts';
 
@@ -140,6 +142,10 @@ describe('query plans in a medium world (2,000 players)', () => {
     db.prepare = ((sql: string) => (seen.add(sql), prepare(sql))) as typeof db.prepare;
     try {
       for (const path of paths) assert.equal((await t.api('GET', path, { token })).status, 200, path);
+      // Read outside the requests' statements: the directory (computed aside) and each presence change's audience.
+      userDirectory(db);
+      presenceAudienceIds(db, member.discord_id);
+      presenceShownIds(db, member.discord_id);
     } finally {
       db.prepare = prepare;
     }

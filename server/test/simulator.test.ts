@@ -16,7 +16,9 @@ const count = (sql: string, ...args: unknown[]) => (t.srv.ctx.db.prepare(sql).ge
 
 function collect(s: Socket) {
   const seen: { event: string; payload: any }[] = [];
-  s.onAny((event, payload) => seen.push({ event, payload }));
+  s.onAny((event, ...payloads) => {
+    for (const payload of payloads.length ? payloads : [undefined]) seen.push({ event, payload });
+  });
   return seen;
 }
 
@@ -130,7 +132,7 @@ describe('simulator', () => {
       // A simulated player whose account signs in is no longer shown by the simulator (one of the
       // guest's faction, whose presence the guest is shown).
       const online = t.srv.ctx.hub.simulatedUsers().find((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id))!;
-      const gone = new Promise<void>((r) => s.on('presence:update', (p) => p.discord_id === online && !p.online && r()));
+      const gone = new Promise<void>((r) => s.on('presence:update', (...ps) => ps.some((p) => p.discord_id === online && !p.online) && r()));
       t.token(online);
       await gone;
       await new Promise((r) => setTimeout(r, 200));

@@ -1,17 +1,21 @@
 import { io, type Socket } from 'socket.io-client';
 
-/** The next `event` on `s` whose payload passes `pred`; rejects after `ms`. */
+/**
+ * The next `event` on `s` whose payload passes `pred`; rejects after `ms`. Each argument of an
+ * event counts as a payload ("presence:update" carries one update or several).
+ */
 export function next<T = any>(s: Socket, event: string, pred: (p: T) => boolean = () => true, ms = 3000): Promise<T> {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       s.off(event, on);
       reject(new Error(`no ${event} within ${ms} ms`));
     }, ms);
-    const on = (p: T) => {
-      if (!pred(p)) return;
+    const on = (...payloads: T[]) => {
+      const i = payloads.length ? payloads.findIndex(pred) : pred(undefined as T) ? 0 : -1;
+      if (i < 0) return;
       clearTimeout(timer);
       s.off(event, on);
-      resolve(p);
+      resolve(payloads[i]);
     };
     s.on(event, on);
   });

@@ -11,6 +11,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFile
 import { connect } from 'node:http2';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
+import { gunzipSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -19,10 +20,15 @@ const serverDir = join(root, 'server');
 const here = join(root, 'tools/bench/server-scale');
 const seconds = Number(process.argv[2] || process.env.KORVANE_BENCH_SCALE_SECONDS || 10);
 const CLIENTS = 50;
+// Processes that share the load's clients (each one's CPU is reported: a saturated load process
+// measures itself, not the server).
+const LOAD_PROCESSES = Number(process.env.KORVANE_BENCH_LOAD_PROCESSES || 2);
 const SOCKETS = Number(process.env.KORVANE_BENCH_SOCKETS || 1000);
 // Each socket's pace of status changes (2 s: the stress of the original measurement).
 const STATUS_EVERY_MS = Number(process.env.KORVANE_BENCH_STATUS_EVERY_MS || 2000);
 const SEED = 'korvane-1';
+// Extra Node options for the server only (e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof" to profile it).
+const SERVER_NODE_ARGS = (process.env.KORVANE_BENCH_SERVER_NODE_ARGS || '').split(' ').filter(Boolean);
 // Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players";
 // one ending in "/" stands for all below it): an older server whose answers take hours would
 // otherwise hold every phase.
@@ -74,7 +80,7 @@ const freePort = () =>
 async function startServer(dataRoot) {
   const port = await freePort();
   const t0 = Date.now();
-  const child = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
+  const child = spawn(process.execPath, [...SERVER_NODE_ARGS, '--import', 'tsx', 'src/server.ts'], {
     cwd: serverDir,
     env: {
       ...process.env,
@@ -109,14 +115,24 @@ function client(origin, ca) {
   session.on('error', () => {});
   const call = (method, path, token, body) =>
     new Promise((ok, fail) => {
-      const headers = { ':method': method, ':path': path, ...(token ? { 'x-app-token': token } : {}), ...(body ? { 'content-type': 'application/json' } : {}) };
+      const headers = {
+        ':method': method,
+        ':path': path,
+        // As a browser asks.
+        'accept-encoding': 'gzip, deflate, br',
+        ...(token ? { 'x-app-token': token } : {}),
+        ...(body ? { 'content-type': 'application/json' } : {}),
+      };
       const stream = session.request(headers);
       let status = 0;
-      let text = '';
-      stream.setEncoding('utf8');
-      stream.on('response', (h) => (status = h[':status']));
-      stream.on('data', (d) => (text += d));
-      stream.on('end', () => ok({ status, body: text ? JSON.parse(text) : null }));
+      let gzipped = false;
+      const chunks = [];
+      stream.on('response', (h) => ((status = h[':status']), (gzipped = h['content-encoding'] === 'gzip')));
+      stream.on('data', (d) => chunks.push(d));
+      stream.on('end', () => {
+        const text = (gzipped ? gunzipSync(Buffer.concat(chunks)) : Buffer.concat(chunks)).toString('utf8');
+        ok({ status, body: text ? JSON.parse(text) : null });
+      });
       stream.on('error', fail);
       stream.end(body ? JSON.stringify(body) : undefined);
     });
@@ -125,15 +141,24 @@ function client(origin, ca) {
 
 // ---- Load processes ----
 
-function runHttpLoad(job, workers = 2) {
+/** Runs the load; `started` is called once every client has its session, just before the requests. */
+async function runHttpLoad(job, started, workers = LOAD_PROCESSES) {
   const per = Math.ceil(job.clients / workers);
-  return Promise.all(
-    Array.from({ length: workers }, (_, w) => {
-      const child = fork(join(here, 'http-load.mjs'));
+  const children = Array.from({ length: workers }, () => fork(join(here, 'http-load.mjs')));
+  await Promise.all(
+    children.map((child, w) => {
       child.send({ ...job, clients: Math.min(per, job.clients - w * per), offset: w * per });
       return new Promise((ok) => child.once('message', ok));
     }),
-  ).then((parts) => ({ latencies: parts.flatMap((p) => p.latencies), failures: parts.reduce((s, p) => s + p.failures, 0) }));
+  );
+  await started();
+  const results = children.map((child) => new Promise((ok) => child.once('message', ok)));
+  for (const child of children) child.send({ go: true });
+  return Promise.all(results).then((parts) => ({
+    latencies: parts.flatMap((p) => p.latencies),
+    failures: parts.reduce((s, p) => s + p.failures, 0),
+    busiestClientCpuMs: Math.max(...parts.map((p) => p.cpuMs)),
+  }));
 }
 
 function socketProcess() {
@@ -205,12 +230,14 @@ try {
   const healthPages = [{ token: httpTokens[0], pages: [['/api/health']] }];
 
   const phase = async (name, jobPages) => {
-    await resetMetrics();
-    const t0 = Date.now();
-    const r = await runHttpLoad({ origin, ca, clients: CLIENTS, seconds, pages: jobPages });
+    let t0 = 0;
+    const r = await runHttpLoad({ origin, ca, clients: CLIENTS, seconds, pages: jobPages }, async () => {
+      await resetMetrics();
+      t0 = Date.now();
+    });
     const elapsed = (Date.now() - t0) / 1000;
     const m = await metrics();
-    return { name, rps: r.latencies.length / elapsed, p50: quantile(r.latencies, 0.5), p99: quantile(r.latencies, 0.99), max: quantile(r.latencies, 1), failures: r.failures, stall: m.loop.max_ms };
+    return { name, rps: r.latencies.length / elapsed, p50: quantile(r.latencies, 0.5), p99: quantile(r.latencies, 0.99), max: quantile(r.latencies, 1), failures: r.failures, stall: m.loop.max_ms, serverCpu: m.cpu_ms / (elapsed * 1000), clientCpu: r.busiestClientCpuMs / (elapsed * 1000) };
   };
 
   // 1. Server time of each mount request, one request at a time (no other load than the simulator).
@@ -247,6 +274,7 @@ try {
     connected: presenceCounts.reduce((s, r) => s + r.connected, 0),
     changes,
     perChange: sum(presenceCounts, 'presence') / Math.max(1, changes),
+    framesPerChange: sum(presenceCounts, 'presenceFrames') / Math.max(1, changes),
     cpuPerChange: presenceMetrics.cpu_ms / Math.max(1, changes),
     cpuShare: presenceMetrics.cpu_ms / (seconds * 1000),
     stall: presenceMetrics.loop.max_ms,
@@ -268,13 +296,13 @@ try {
   rows.sort((a, b) => b[1].p99_ms - a[1].p99_ms);
   for (const [k, v] of rows) out.push(`| \`${k}\`${k === 'GET /api/users' ? ' (players tab)' : ''} | ${v.count} | ${ms(v.median_ms)} | ${ms(v.p99_ms)} | ${ms(v.max_ms)} |`);
   out.push('');
-  out.push('| load | requests/s | ratio to `/api/health` | p50 ms | p99 ms | max ms | failed | longest stall ms |');
-  out.push('|---|---|---|---|---|---|---|---|');
+  out.push('| load | requests/s | ratio to `/api/health` | p50 ms | p99 ms | max ms | failed | longest stall ms | server CPU | busiest load process CPU |');
+  out.push('|---|---|---|---|---|---|---|---|---|---|');
   for (const r of [health, healthSockets, mix, mixSockets]) {
-    out.push(`| ${r.name} | ${int(r.rps)} | ${(r.rps / health.rps).toFixed(3)} | ${ms(r.p50)} | ${ms(r.p99)} | ${ms(r.max)} | ${r.failures} | ${ms(r.stall)} |`);
+    out.push(`| ${r.name} | ${int(r.rps)} | ${(r.rps / health.rps).toFixed(3)} | ${ms(r.p50)} | ${ms(r.p99)} | ${ms(r.max)} | ${r.failures} | ${ms(r.stall)} | ${(r.serverCpu * 100).toFixed(0)} % | ${(r.clientCpu * 100).toFixed(0)} % |`);
   }
   out.push('');
-  out.push(`Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change sends ${presence.perChange.toFixed(1)} "presence:update" messages (one encoding, one frame per other socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`);
+  out.push(`Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change reaches ${presence.perChange.toFixed(1)} other sockets (encoded once) in ${presence.framesPerChange.toFixed(1)} "presence:update" messages (the changes of a short window share one message per socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`);
   console.log(out.join('\n'));
 } finally {
   api.close();

@@ -74,11 +74,14 @@ export function directMessage(r: { id: number; sender_id: string; content: strin
 /** Stores a direct message and tells the recipient with "dm:new", the unread count and the message. */
 export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: string) {
   const { db } = ctx;
-  const { id, unread } = db.transaction(() => {
+  const { id, unread, first } = db.transaction(() => {
+    const first = !db.prepare('SELECT 1 FROM direct_messages WHERE sender_id = ? AND recipient_id = ? LIMIT 1').get(from.discord_id, to);
     const r = db.prepare('INSERT INTO direct_messages (sender_id, recipient_id, content, created_at) VALUES (?, ?, ?, ?)').run(from.discord_id, to, content, stamp());
     const n = db.prepare('SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').get(from.discord_id, to) as { n: number };
-    return { id: Number(r.lastInsertRowid), unread: n.n };
+    return { id: Number(r.lastInsertRowid), unread: n.n, first };
   })();
+  // Writing to somebody shows them the writer's presence in the conversation (see presenceAudienceIds).
+  if (first) ctx.hub.showTo(from.discord_id, to);
   const row = db
     .prepare('SELECT d.*, u.discord_name, u.display_name, u.avatar FROM direct_messages d JOIN users u ON u.discord_id = d.sender_id WHERE d.id = ?')
     .get(id) as Parameters<typeof directMessage>[0];

@@ -20,6 +20,7 @@ export function openDatabase(dataDir: string): DB {
   let db: DB | null = null;
   try {
     db = new Database(file);
+    reuseStatements(db);
     db.pragma('journal_mode = WAL');
     db.pragma('foreign_keys = ON');
     db.pragma('busy_timeout = 5000');
@@ -37,6 +38,28 @@ export function openDatabase(dataDir: string): DB {
     if (isStorageFailure(e)) throw new StartupError(unusable(file, e.message));
     throw e;
   }
+}
+
+/** Distinct statement texts kept compiled (the server has a few hundred; lists of `?` vary in length). */
+const MAX_STATEMENTS = 1000;
+
+/**
+ * Compiling a statement costs more than running most of ours (a fifth of the server's time under
+ * load went into it): `prepare` hands out the statement compiled the first time for the same text.
+ * Safe because no caller changes a statement's mode (pluck, raw, expand) or iterates one.
+ */
+function reuseStatements(db: DB): void {
+  const compile = db.prepare.bind(db);
+  const kept = new Map<string, Database.Statement>();
+  db.prepare = ((source: string) => {
+    let statement = kept.get(source);
+    if (!statement) {
+      statement = compile(source);
+      if (kept.size >= MAX_STATEMENTS) kept.delete(kept.keys().next().value!);
+      kept.set(source, statement);
+    }
+    return statement;
+  }) as DB['prepare'];
 }
 
 /** A database that cannot be used at start: one line with the file and the way out. */

@@ -21,7 +21,6 @@ const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length 
 export class ServerMetrics {
   private routes = new Map<string, number[]>();
   private loop: IntervalHistogram = monitorEventLoopDelay({ resolution: 5 });
-  private readonly started = new WeakMap<object, bigint>();
   private cpu = process.cpuUsage();
 
   constructor() {
@@ -29,16 +28,12 @@ export class ServerMetrics {
   }
 
   install(app: FastifyInstance): void {
-    app.addHook('onRequest', async (req) => {
-      this.started.set(req, process.hrtime.bigint());
-    });
-    app.addHook('onResponse', async (req) => {
-      const t0 = this.started.get(req);
-      if (t0 === undefined) return;
+    // Fastify's own clock from the request's arrival: nothing to keep per request.
+    app.addHook('onResponse', async (req, reply) => {
       const key = `${req.method} ${req.routeOptions.url ?? '(none)'}`;
       let list = this.routes.get(key);
       if (!list) this.routes.set(key, (list = []));
-      if (list.length < MAX_SAMPLES) list.push(Number(process.hrtime.bigint() - t0) / 1e6);
+      if (list.length < MAX_SAMPLES) list.push(reply.elapsedTime);
     });
   }
 

@@ -10,6 +10,28 @@ export function friendIds(db: DB, id: string): string[] {
   return (db.prepare('SELECT b_id AS id FROM friendships WHERE a_id = ? UNION ALL SELECT a_id FROM friendships WHERE b_id = ?').all(id, id) as { id: string }[]).map((r) => r.id);
 }
 
+/**
+ * Players who hear of `id`'s presence besides the faction: the friends, and those `id` has written a
+ * direct message to (so that the conversation shows whether `id` is there). Writing to somebody
+ * never reveals the recipient: a stranger who writes first learns nothing until answered.
+ */
+export function presenceAudienceIds(db: DB, id: string): string[] {
+  return (
+    db
+      .prepare('SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT recipient_id FROM direct_messages WHERE sender_id = @id')
+      .all({ id }) as { id: string }[]
+  ).map((r) => r.id);
+}
+
+/** The other way round: players whose presence `id` is shown besides the faction's (friends, and who wrote to `id`). */
+export function presenceShownIds(db: DB, id: string): string[] {
+  return (
+    db
+      .prepare('SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT sender_id FROM direct_messages WHERE recipient_id = @id')
+      .all({ id }) as { id: string }[]
+  ).map((r) => r.id);
+}
+
 export function areFriends(ctx: Ctx, a: string, b: string): boolean {
   const [x, y] = pair(a, b);
   return !!ctx.db.prepare('SELECT 1 FROM friendships WHERE a_id = ? AND b_id = ?').get(x, y);

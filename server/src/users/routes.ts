@@ -14,8 +14,15 @@ import {
   profileRecord,
   setBio,
   startRiotLink,
-  userDirectory,
 } from './service.ts';
+
+const DIRECTORY = 'users';
+const directory = (ctx: Ctx) => () => ctx.aside.run('users:directory');
+
+/** Has the player directory computed while the server starts, so the first players tab does not wait for it. */
+export function warmDirectory(ctx: Ctx): void {
+  ctx.answers.warmAside(DIRECTORY, directory(ctx));
+}
 
 export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
   const { db } = ctx;
@@ -30,9 +37,10 @@ export default async function usersRoutes(app: FastifyInstance, ctx: Ctx) {
     return profileRecord(ctx, u, (req.query as { history_limit?: number }).history_limit ?? 30);
   });
 
-  app.get('/users', async (req) => {
+  // The same for every member, and the largest read of the pages (every player): computed aside.
+  app.get('/users', async (req, reply) => {
     requireUser(db, req);
-    return userDirectory(db);
+    return ctx.answers.sendAside(reply, DIRECTORY, directory(ctx));
   });
 
   app.get('/users/:id', { schema: { querystring: historyQuery } }, async (req) => {

@@ -4,16 +4,30 @@
 // with the latencies it saw.
 import { connect } from 'node:http2';
 
+// The sessions are opened (TLS handshakes) before the measured time: the parent waits for "ready",
+// resets the server's metrics and says "go".
 process.once('message', async (job) => {
   const { origin, ca, clients, seconds, pages } = job;
   const latencies = [];
   let failures = 0;
+  const sessions = await Promise.all(
+    Array.from({ length: clients }, () => {
+      const session = connect(origin, { ca });
+      session.on('error', () => {});
+      return new Promise((ok) => session.once('connect', () => ok(session)));
+    }),
+  );
+  await new Promise((ok) => {
+    process.once('message', ok);
+    process.send({ ready: true });
+  });
   const end = Date.now() + seconds * 1000;
+  const cpu0 = process.cpuUsage();
 
   const request = (session, path, token) =>
     new Promise((resolve) => {
       const t0 = process.hrtime.bigint();
-      const headers = { ':path': path, 'x-app-token': token };
+      const headers = { ':path': path, 'x-app-token': token, 'accept-encoding': 'gzip, deflate, br' };
       const stream = session.request(headers);
       let status = 0;
       stream.on('response', (h) => (status = h[':status']));
@@ -32,8 +46,7 @@ process.once('message', async (job) => {
     });
 
   const client = async (c) => {
-    const session = connect(origin, { ca });
-    session.on('error', () => {});
+    const session = sessions[c - job.offset];
     const mine = pages[c % pages.length];
     let i = c;
     while (Date.now() < end) {
@@ -43,5 +56,6 @@ process.once('message', async (job) => {
     session.close();
   };
   await Promise.all(Array.from({ length: clients }, (_, c) => client(job.offset + c)));
-  process.send({ latencies, failures }, () => process.exit(0));
+  const cpu = process.cpuUsage(cpu0);
+  process.send({ latencies, failures, cpuMs: (cpu.user + cpu.system) / 1000 }, () => process.exit(0));
 });

@@ -8,12 +8,16 @@ const { io } = require('socket.io-client');
 
 let sockets = [];
 let timers = [];
-const counts = { presence: 0, init: 0, acks: 0, sent: 0, other: 0 };
+// presence: updates heard; presenceFrames: the messages they came in (the server gathers them).
+const counts = { presence: 0, presenceFrames: 0, init: 0, acks: 0, sent: 0, other: 0 };
 
 async function connectAll({ origin, ca, tokens }) {
   sockets = tokens.map((token) => io(origin, { transports: ['websocket'], auth: { token }, ca, reconnection: false, forceNew: true }));
   for (const s of sockets) {
-    s.on('presence:update', () => counts.presence++);
+    s.on('presence:update', (...updates) => {
+      counts.presence += updates.length;
+      counts.presenceFrames++;
+    });
     s.on('presence:init', () => counts.init++);
     s.on('status:ack', () => counts.acks++);
     s.onAny((event) => {

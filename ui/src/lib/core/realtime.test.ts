@@ -98,10 +98,10 @@ describe('payload checks', () => {
 
 describe('connection', () => {
   function fakeSocket() {
-    const listeners = new Map<string, (payload?: unknown) => void>();
+    const listeners = new Map<string, (...payloads: unknown[]) => void>();
     const emitted: unknown[][] = [];
     const socket = {
-      on: (event: string, fn: (payload?: unknown) => void) => listeners.set(event, fn),
+      on: (event: string, fn: (...payloads: unknown[]) => void) => listeners.set(event, fn),
       emit: (...args: unknown[]) => emitted.push(args),
       connect: vi.fn(() => expect(listeners.size).toBeGreaterThan(9)),
       disconnect: vi.fn(),
@@ -112,7 +112,7 @@ describe('connection', () => {
 
   it('registers every handler before connecting and passes only checked payloads', () => {
     const { socket, listeners, emitted } = fakeSocket();
-    const handlers: RealtimeHandlers = { dmNew: vi.fn(), presenceInit: vi.fn(), statusAck: vi.fn(), gameUpdate: vi.fn() };
+    const handlers: RealtimeHandlers = { dmNew: vi.fn(), presenceInit: vi.fn(), presenceUpdate: vi.fn(), statusAck: vi.fn(), gameUpdate: vi.fn() };
     let options: Record<string, unknown> = {};
     const conn = connectRealtime(handlers, ((_uri: string, opts: Record<string, unknown>) => {
       options = opts;
@@ -128,6 +128,14 @@ describe('connection', () => {
     listeners.get('game:update')!({ discord_id: 'a' });
     listeners.get('presence:init')!('garbage');
     expect(() => listeners.get('friend:request')!(undefined)).not.toThrow();
+    // One update, or several gathered into one message; a malformed one among them is skipped.
+    listeners.get('presence:update')!({ discord_id: 'a', online: true, status: 'away' });
+    listeners.get('presence:update')!({ discord_id: 'b', online: true, status: 'online' }, 'garbage', { discord_id: 'a', online: false, status: '' });
+    expect(vi.mocked(handlers.presenceUpdate!).mock.calls).toEqual([
+      [{ discord_id: 'a', online: true, status: 'away' }],
+      [{ discord_id: 'b', online: true, status: 'online' }],
+      [{ discord_id: 'a', online: false, status: '' }],
+    ]);
     expect(handlers.dmNew).toHaveBeenCalledExactlyOnceWith({ from: 'a', unread: 3 });
     expect(handlers.statusAck).toHaveBeenCalledExactlyOnceWith('away');
     expect(handlers.gameUpdate).not.toHaveBeenCalled();

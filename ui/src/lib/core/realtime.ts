@@ -139,7 +139,9 @@ export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFacto
   const socket = factory(settings.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
   socket.on('connect', signal(handlers.connect));
   socket.on('presence:init', guarded(parsePresenceInit, handlers.presenceInit));
-  socket.on('presence:update', guarded(parsePresenceUpdate, handlers.presenceUpdate));
+  // The server gathers the changes of a short moment into one message: one update per argument.
+  const presenceUpdate = guarded(parsePresenceUpdate, handlers.presenceUpdate);
+  socket.on('presence:update', (...updates: unknown[]) => updates.forEach((u) => presenceUpdate(u)));
   socket.on('status:ack', guarded((p) => (isOwnStatus(p) ? p : null), handlers.statusAck));
   socket.on('friend:request', guarded(parseFriendRequest, handlers.friendRequest));
   socket.on('friend:accepted', signal(handlers.friendAccepted));
