@@ -7,6 +7,7 @@ import type { GameUpdate } from './live-games';
 import { isOwnStatus, type OwnStatus, type PresenceEntry, type PresenceUpdate } from './presence';
 import { settings } from './settings';
 import { getToken } from './token';
+import { isObject, isText } from './json';
 
 /**
  * "dm:new". A server that sends the message along (`message`, a DirectMessage of the sender) lets
@@ -36,9 +37,6 @@ export type RealtimeConnection = {
   /** Client-side disconnect: ends the connection and its reconnection. */
   close(): void;
 };
-
-const isText = (v: unknown): v is string => typeof v === 'string';
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 export function parsePresenceInit(payload: unknown): PresenceEntry[] | null {
   if (!Array.isArray(payload)) return null;

@@ -15,10 +15,6 @@ export function menuEntries(options: { onFriendRow: boolean; isFriend: boolean; 
   return entries;
 }
 
-export function profilePath(discordId: string): string {
-  return `/profil?id=${encodeURIComponent(discordId)}`;
-}
-
 /** The panel's menu: its right edge this far from the window's right edge. */
 export const PANEL_MENU_RIGHT = 252;
 const MARGIN = 8;
