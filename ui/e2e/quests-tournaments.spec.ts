@@ -3,6 +3,7 @@ import { expect, test } from '@playwright/test';
 import { expectAccessible, signIn } from './helpers';
 import { startServerAgain, stopServer } from './server-control';
 import { SERVER_ORIGIN } from './env';
+import { isLocked } from '../src/lib/core/regions';
 
 // Sign-in, page load and the accessibility scan together take longer than the default on two busy cores.
 test.describe.configure({ timeout: 150_000 });
@@ -108,9 +109,7 @@ test('the season arc: standings without locked factions, rivalry, feed and the h
   const token = await signIn(page, undefined, '/season');
   const arc = await (await request.get(`${SERVER_ORIGIN}/api/seasons/arc`, { headers: { 'X-App-Token': token } })).json();
   await expect(page.getByRole('heading', { level: 1 })).toHaveText(arc.season.name);
-  const shown = arc.standings.filter((s: { slug: string; locked?: boolean }) =>
-    typeof s.locked === 'boolean' ? !s.locked : !['piltover', 'bilgewater', 'shadow-isles', 'shurima'].includes(s.slug)
-  );
+  const shown = arc.standings.filter((s: { slug: string; locked?: boolean }) => !isLocked(s));
   const rows = page.locator('[aria-labelledby="standings-title"] li');
   await expect(rows).toHaveCount(shown.length);
   await expect(rows.nth(1).locator('.rank')).toHaveText('◈');
