@@ -89,7 +89,6 @@ export const CHAMPIONS: { id: number; key: string }[] = [
 ];
 
 export const PERK_KEYS = ['kriegskasse', 'festungswall', 'rekrutierung', 'trophae'] as const;
-export type PerkKey = (typeof PERK_KEYS)[number];
 
 /** Profile icons that the ownership proof asks for (ids of the game's standard icons). */
 export const PROOF_ICONS = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28];

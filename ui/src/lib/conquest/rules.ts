@@ -218,10 +218,6 @@ export function territoryLabel(inv: InvasionRecord): string {
   return inv.territory?.name || inv.territory_slug;
 }
 
-export function plural(count: number, one: string, many: string): string {
-  return `${count} ${count === 1 ? one : many}`;
-}
-
 // ── Formatters ──────────────────────────────────────────────────────────────────────────────────
 
 /** "Mi. 16.12., 14:30 Uhr"; null when the date does not parse. */
