@@ -5,7 +5,7 @@
 import { io, type ManagerOptions, type Socket, type SocketOptions } from 'socket.io-client';
 import type { GameUpdate } from './live-games';
 import { isOwnStatus, type OwnStatus, type PresenceEntry, type PresenceUpdate } from './presence';
-import { settings } from './settings';
+import { buildConfig } from './build-config';
 import { getToken } from './token';
 import { isObject, isText } from './json';
 
@@ -134,7 +134,7 @@ export function realtimeOptions(token: string | null): Partial<ManagerOptions & 
  * that arrives with the first packets is missed.
  */
 export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFactory = io): RealtimeConnection {
-  const socket = factory(settings.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
+  const socket = factory(buildConfig.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
   socket.on('connect', signal(handlers.connect));
   socket.on('presence:init', guarded(parsePresenceInit, handlers.presenceInit));
   socket.on('presence:update', guarded(parsePresenceUpdate, handlers.presenceUpdate));

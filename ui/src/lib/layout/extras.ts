@@ -19,7 +19,7 @@ export function loadShellExtras(): Promise<ShellExtras> {
   loading ??= Promise.all([
     import('$lib/social/SocialPanel.svelte'),
     import('$lib/chat/ChatOverlay.svelte'),
-    import('$lib/settings/SettingsDialog.svelte'),
+    import('$lib/settings-dialog/SettingsDialog.svelte'),
     import('$lib/update/UpdateStrip.svelte'),
   ]).then(
     ([social, chat, settings, update]) => ({

@@ -20,7 +20,7 @@ vi.mock('$lib/host/bridge', () => ({
 }));
 
 const { restoreWindowSize, trackWindowFit } = await import('./window-fit');
-const { WINDOW_SIZE_KEY } = await import('$lib/core/local-settings');
+const { WINDOW_SIZE_KEY } = await import('$lib/core/preferences');
 
 beforeEach(() => {
   host.available = true;

@@ -1,7 +1,7 @@
 // How the interface fits the window: the window size the user chose last time, and the zoom of
 // the scale root, which follows the window's width (the design is 1800 px wide).
 
-import { readWindowSize } from '$lib/core/local-settings';
+import { readWindowSize } from '$lib/core/preferences';
 import { currentWindow, hostAvailable } from '$lib/host/bridge';
 import { oncePerFrame, zoomFor } from './shell';
 
