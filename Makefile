@@ -14,9 +14,11 @@ bootstrap:
 	@scripts/bootstrap
 
 # Our own artwork, generated from a seed whenever the generator changes, then copied into the web
-# UI's static files (build/art/host holds what the host compiles in).
+# UI's static files (build/art/host holds what the host compiles in). The region table lives with
+# the web UI, which reads it too; the generator draws the masks from it.
 ART_STAMP := $(BUILD)/art/.generated
-$(ART_STAMP): $(shell find tools/artgen -type f 2>/dev/null) | $(BUILD)/CMakeCache.txt
+REGION_TABLE := ui/src/lib/core/regions.json
+$(ART_STAMP): $(shell find tools/artgen -type f 2>/dev/null) $(REGION_TABLE) | $(BUILD)/CMakeCache.txt
 	@echo "Generating the artwork"
 	@cmake --build $(BUILD) --target korvane-artgen -j $(JOBS) -- --no-print-directory >/dev/null
 	@rm -rf $(BUILD)/art/web $(BUILD)/art/host

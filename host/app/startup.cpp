@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "app/components.hpp"
+#include "app/component_registry.hpp"
 #include "app/context.hpp"
 #include "config/identity.hpp"
 #include "assets/app_protocol.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "components/components.hpp"
+#include "components/factories.hpp"
 #include "components/services.hpp"
 
 namespace korvane::components {

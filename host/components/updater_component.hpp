@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/components.hpp"
+#include "app/component_registry.hpp"
 #include "updater/install.hpp"
 #include "updater/updater.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/components.hpp"
+#include "app/component_registry.hpp"
 #include "app/context.hpp"
 #include "audio/sound.hpp"
 #include "bridge/dispatcher.hpp"

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -198,6 +198,16 @@ describe('seeded roles for demonstrations', () => {
     }
     const targon = map.territories.find((x: any) => x.slug === 'targon');
     assert.deepEqual(targon.invasion.defender, { slug: 'demacia', name: 'Demacia', emoji: '🛡', color: '#f5d76e' });
+  });
+
+  it('the factions are the regions of the shared region table, locked as it says', async () => {
+    const table = JSON.parse(readFileSync(new URL('../../ui/src/lib/core/regions.json', import.meta.url), 'utf8'));
+    const factions = (await t.api('GET', '/factions', { token: talmo })).body;
+    const bySlug = (rows: [string, string, boolean][]) => rows.sort((a, b) => a[0].localeCompare(b[0]));
+    assert.deepEqual(
+      bySlug(factions.map((f: any) => [f.slug, f.name, f.locked])),
+      bySlug(table.regions.map((r: any) => [r.slug, r.name, table.locked.includes(r.slug)])),
+    );
   });
 });
 

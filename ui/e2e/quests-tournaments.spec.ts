@@ -3,6 +3,7 @@ import { expect, test } from '@playwright/test';
 import { expectAccessible, signIn } from './helpers';
 import { startServerAgain, stopServer } from './server-control';
 import { SERVER_ORIGIN } from './env';
+import { readFileSync } from 'node:fs';
 
 // Sign-in, page load and the accessibility scan together take longer than the default on two busy cores.
 test.describe.configure({ timeout: 150_000 });
@@ -104,12 +105,15 @@ test('the teaser shows its hints at once with reduced motion', async ({ browser 
   await context.close();
 });
 
+// The factions that are locked unless the server says otherwise, from the one region table.
+const DEFAULT_LOCKED: string[] = JSON.parse(readFileSync(new URL('../src/lib/core/regions.json', import.meta.url), 'utf8')).locked;
+
 test('the season arc: standings without locked factions, rivalry, feed and the hall of fame', async ({ page, request }) => {
   const token = await signIn(page, undefined, '/season');
   const arc = await (await request.get(`${SERVER_ORIGIN}/api/seasons/arc`, { headers: { 'X-App-Token': token } })).json();
   await expect(page.getByRole('heading', { level: 1 })).toHaveText(arc.season.name);
   const shown = arc.standings.filter((s: { slug: string; locked?: boolean }) =>
-    typeof s.locked === 'boolean' ? !s.locked : !['piltover', 'bilgewater', 'shadow-isles', 'shurima'].includes(s.slug)
+    typeof s.locked === 'boolean' ? !s.locked : !DEFAULT_LOCKED.includes(s.slug)
   );
   const rows = page.locator('[aria-labelledby="standings-title"] li');
   await expect(rows).toHaveCount(shown.length);

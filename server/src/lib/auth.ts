@@ -124,10 +124,6 @@ export function requireUser(db: DB, req: FastifyRequest): UserRow {
   return u;
 }
 
-export function optionalUser(db: DB, req: FastifyRequest): UserRow | null {
-  return userForToken(db, tokenOf(req.headers));
-}
-
 /** Revokes a token; returns its hash when it was live (so its realtime connections can be closed). */
 export function revokeToken(db: DB, token: string): string | null {
   const hash = hashToken(token);

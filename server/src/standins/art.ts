@@ -148,8 +148,6 @@ const NEWS_THEMES: Record<string, { sky: [string, string]; hills: [string, strin
   map: { sky: ['#070b1a', '#3b4a8c'], hills: ['#060914', '#141c3a'], glow: '#a5b4fc', emblem: 'grid' },
 };
 
-export const NEWS_COVER_KEYS = Object.keys(NEWS_THEMES);
-
 /** A wide header picture for a news item: sky, mountain ridges and the theme's emblem. */
 export function newsCover(key: string, width: number, height: number): Buffer | null {
   const th = NEWS_THEMES[key];

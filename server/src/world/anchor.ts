@@ -103,12 +103,6 @@ export function anchorWorldAside(dataDir: string, now = Date.now()): Promise<num
   });
 }
 
-/** How long ago the world's anchor lies, for the start-up line (null for an unanchored world). */
-export function anchorAge(db: DB, now = Date.now()): number | null {
-  const a = getMeta(db, 'world_anchor');
-  return a ? now - Date.parse(a) : null;
-}
-
 // ---- The reset ----
 
 /**

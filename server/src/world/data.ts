@@ -1,5 +1,33 @@
 /** Fixed facts of the world: regions (= factions), queues, champions, perks. */
 
+import { readFileSync } from 'node:fs';
+
+/**
+ * The region table (slugs, names, map positions, the default locked set) is the one the web UI
+ * and the art generator read: ui/src/lib/core/regions.json. What only the demo world knows of a
+ * faction (its colour, emoji and whether its region is a fortified capital) is kept here by slug.
+ */
+type RegionTable = { regions: { slug: string; name: string; x: number; y: number }[]; locked: string[] };
+
+const table = JSON.parse(readFileSync(new URL('../../../ui/src/lib/core/regions.json', import.meta.url), 'utf8')) as RegionTable;
+
+const FACTION_LOOK: Record<string, { color: string; emoji: string; capital: boolean }> = {
+  freljord: { color: '#7dd3fc', emoji: '❄', capital: true },
+  demacia: { color: '#f5d76e', emoji: '🛡', capital: true },
+  noxus: { color: '#ef4444', emoji: '⚔', capital: true },
+  shurima: { color: '#f59e0b', emoji: '🌅', capital: false },
+  ionia: { color: '#f472b6', emoji: '🌸', capital: true },
+  'shadow-isles': { color: '#2dd4bf', emoji: '💀', capital: false },
+  bilgewater: { color: '#fb923c', emoji: '🔱', capital: false },
+  targon: { color: '#818cf8', emoji: '🌙', capital: false },
+  ixtal: { color: '#4ade80', emoji: '🌿', capital: true },
+  piltover: { color: '#eab308', emoji: '⚙', capital: false },
+  zaun: { color: '#a3e635', emoji: '🧪', capital: true },
+  'bandle-city': { color: '#c084fc', emoji: '🍄', capital: false },
+  camavor: { color: '#64748b', emoji: '👑', capital: false },
+  'the-void': { color: '#a855f7', emoji: '🕳', capital: false },
+};
+
 export interface RegionInfo {
   slug: string;
   name: string;
@@ -11,24 +39,13 @@ export interface RegionInfo {
   capital: boolean;
 }
 
-export const REGIONS: RegionInfo[] = [
-  { slug: 'freljord', name: 'Freljord', color: '#7dd3fc', emoji: '❄', x: -394, y: 264, capital: true },
-  { slug: 'demacia', name: 'Demacia', color: '#f5d76e', emoji: '🛡', x: -438, y: 35, capital: true },
-  { slug: 'noxus', name: 'Noxus', color: '#ef4444', emoji: '⚔', x: 61, y: 47, capital: true },
-  { slug: 'shurima', name: 'Shurima', color: '#f59e0b', emoji: '🌅', x: 17, y: -376, capital: false },
-  { slug: 'ionia', name: 'Ionia', color: '#f472b6', emoji: '🌸', x: 522, y: 230, capital: true },
-  { slug: 'shadow-isles', name: 'Shadow Isles', color: '#2dd4bf', emoji: '💀', x: 770, y: -385, capital: false },
-  { slug: 'bilgewater', name: 'Bilgewater', color: '#fb923c', emoji: '🔱', x: 515, y: -173, capital: false },
-  { slug: 'targon', name: 'Targon', color: '#818cf8', emoji: '🌙', x: -207, y: -423, capital: false },
-  { slug: 'ixtal', name: 'Ixtal', color: '#4ade80', emoji: '🌿', x: 307, y: -352, capital: true },
-  { slug: 'piltover', name: 'Piltover', color: '#eab308', emoji: '⚙', x: 206, y: -65, capital: false },
-  { slug: 'zaun', name: 'Zaun', color: '#a3e635', emoji: '🧪', x: 217, y: -108, capital: true },
-  { slug: 'bandle-city', name: 'Bandle City', color: '#c084fc', emoji: '🍄', x: -621, y: 16, capital: false },
-  { slug: 'camavor', name: 'Camavor', color: '#64748b', emoji: '👑', x: 419, y: -401, capital: false },
-  { slug: 'the-void', name: 'The Void', color: '#a855f7', emoji: '🕳', x: 276, y: -520, capital: false },
-];
+export const REGIONS: RegionInfo[] = table.regions.map(({ slug, name, x, y }) => {
+  const look = FACTION_LOOK[slug];
+  if (!look) throw new Error(`regions.json: the demo world has no faction colour for ${slug}`);
+  return { slug, name, x, y, ...look };
+});
 
-export const DEFAULT_LOCKED = new Set(['piltover', 'bilgewater', 'shadow-isles', 'shurima']);
+export const DEFAULT_LOCKED = new Set(table.locked);
 
 export const regionBySlug = new Map(REGIONS.map((r) => [r.slug, r]));
 
@@ -72,7 +89,6 @@ export const CHAMPIONS: { id: number; key: string }[] = [
 ];
 
 export const PERK_KEYS = ['kriegskasse', 'festungswall', 'rekrutierung', 'trophae'] as const;
-export type PerkKey = (typeof PERK_KEYS)[number];
 
 /** Profile icons that the ownership proof asks for (ids of the game's standard icons). */
 export const PROOF_ICONS = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28];

@@ -9,23 +9,6 @@
 
 namespace artgen {
 
-const std::array<RegionInfo, kRegionCount> kRegions = {{
-    {"freljord", "Freljord", -394, 264, 320, "freljord", 0x9fd8f5},
-    {"demacia", "Demacia", -438, 35, 180, "demacia", 0xe8d9a8},
-    {"noxus", "Noxus", 61, 47, 192, "noxus", 0xc2413a},
-    {"shurima", "Shurima", 17, -376, 230, "shurima", 0xe5b84f},
-    {"ionia", "Ionia", 522, 230, 154, "ionia", 0xf08fb8},
-    {"shadow-isles", "Shadow Isles", 770, -385, 141, "shadow-isles", 0x4fd6c0},
-    {"bilgewater", "Bilgewater", 515, -173, 128, "bilgewater", 0x3f9fb0},
-    {"targon", "Targon", -207, -423, 128, "targon", 0x8c86e8},
-    {"ixtal", "Ixtal", 307, -352, 128, "ixtal", 0x4cbf6a},
-    {"piltover", "Piltover", 206, -65, 102, "piltover-zaun", 0xe0a850},
-    {"zaun", "Zaun", 217, -108, 90, "piltover-zaun", 0x7fcf3a},
-    {"bandle-city", "Bandle City", -621, 16, 115, "bandle-city", 0x9ee07a},
-    {"camavor", "Camavor", 419, -401, 102, "camavor", 0x3c6b5c},
-    {"the-void", "The Void", 276, -520, 128, "the-void", 0xa14de0},
-}};
-
 int region_index(const std::string& slug) {
   for (int i = 0; i < kRegionCount; ++i)
     if (slug == kRegions[std::size_t(i)].slug) return i;

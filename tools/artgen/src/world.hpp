@@ -27,8 +27,12 @@ struct RegionInfo {
   std::uint32_t tint;  // the mask's own colour
 };
 
+// The table, in the map's order, and the regions closed unless the server says otherwise; both
+// come from the region table the web UI and the server read too (regions.json, compiled in).
 constexpr int kRegionCount = 14;
+constexpr int kLockedCount = 4;
 extern const std::array<RegionInfo, kRegionCount> kRegions;
+extern const std::array<const char*, kLockedCount> kLockedRegions;
 int region_index(const std::string& slug);  // -1 when unknown
 
 // Everything the painters share: which region owns each pixel, heights and the

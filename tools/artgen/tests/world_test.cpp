@@ -246,3 +246,52 @@ TEST(MapLayers, SizesAndSeamlessTiling) {
   EXPECT_GT(m.pixel(10, 512)[1], 200);
   EXPECT_LT(m.pixel(768, 512)[1], 110);
 }
+
+// The region table (regions.json) against the masks drawn from it. Every centre lies solidly in
+// its own mask, and no table entry takes another region's land: the map's picking (the nearest
+// centre among the masks that claim a point, the pick radius only where none does) gives every
+// solid pixel of a mask to that mask's region, soft edges of neighbours and large pick circles
+// (Freljord's reaches over most of Demacia) notwithstanding.
+TEST(RegionTable, CentresInsideTheirMasksAndNoPickAcrossAnotherRegion) {
+  for (int r = 0; r < kRegionCount; ++r) {
+    const RegionInfo& info = kRegions[std::size_t(r)];
+    SCOPED_TRACE(info.slug);
+    auto [col, row] = pixel_of(info.cx, info.cy, 2048, 2048);
+    EXPECT_GE(masks().alpha(r, col, row), 170);
+  }
+  // How deep inside its own solid area a pixel lies: the distance to the nearest pixel of the
+  // mask below solid (up to `limit`).
+  auto depth = [](int r, int col, int row, int limit) {
+    for (int d = 1; d <= limit; ++d)
+      for (int dy = -d; dy <= d; ++dy)
+        for (int dx = -d; dx <= d; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) != d) continue;
+          int c = std::clamp(col + dx, 0, 2047), w = std::clamp(row + dy, 0, 2047);
+          if (masks().alpha(r, c, w) < 170) return d;
+        }
+    return limit + 1;
+  };
+  for (int r = 0; r < kRegionCount; ++r) {
+    SCOPED_TRACE(kRegions[std::size_t(r)].slug);
+    std::size_t solid = 0;
+    int deepest = 0;
+    for (int row = 0; row < 2048; row += 2)
+      for (int col = 0; col < 2048; col += 2) {
+        if (masks().alpha(r, col, row) < 170) continue;
+        ++solid;
+        if (pick(map_x(float(col)), map_y(float(row))) != r) deepest = std::max(deepest, depth(r, col, row, 40));
+      }
+    EXPECT_GT(solid, 250u);
+    // Only the outermost ring of solid pixels may go to a neighbour whose soft edge overlaps it.
+    EXPECT_LE(deepest, 3);
+  }
+}
+
+TEST(RegionTable, LockedSetNamesRegionsOfTheTable) {
+  std::vector<std::string> seen;
+  for (const char* slug : kLockedRegions) {
+    EXPECT_GE(region_index(slug), 0) << slug;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), slug), 0) << slug;
+    seen.push_back(slug);
+  }
+}

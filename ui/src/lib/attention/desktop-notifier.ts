@@ -5,7 +5,7 @@
 
 import { get, type Readable } from 'svelte/store';
 import { auth } from '$lib/core/auth';
-import { desktopNotifications, messagePreview } from '$lib/core/local-settings';
+import { desktopNotifications, messagePreview } from '$lib/core/preferences';
 import type { OwnStatus } from '$lib/core/presence';
 import { showNotification, withdrawNotification } from '$lib/host/bridge';
 import { dmNoticeText, friendRequestNoticeText, mayNotify, noticeId, type NoticeTarget, type NoticeText } from './desktop-notice';

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 const play = vi.fn(async (_volume: number) => {});
 vi.mock('$lib/host/bridge', () => ({ hostAvailable: false, playNotificationSound: (v: number) => play(v) }));
 
-const { soundEnabled, volume } = await import('$lib/core/local-settings');
+const { soundEnabled, volume } = await import('$lib/core/preferences');
 const signals = await import('./signals');
 
 describe('notification sound', () => {

@@ -2,7 +2,7 @@
 // count for the taskbar badge. The social panel calls these when its realtime events arrive.
 
 import { get, writable, type Readable } from 'svelte/store';
-import { soundEnabled, volume } from '$lib/core/local-settings';
+import { soundEnabled, volume } from '$lib/core/preferences';
 import type { OwnStatus } from '$lib/core/presence';
 import { hostAvailable, playNotificationSound } from '$lib/host/bridge';
 import { queueBadge } from './badge';

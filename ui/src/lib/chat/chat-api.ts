@@ -4,9 +4,9 @@ import { apiAction, apiLoad } from '$lib/core/api';
 import type { MessageKind } from './messages';
 import { safeColor } from './messages';
 import type { ChatTransport } from './session.svelte';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
 export const SEND_FALLBACK = 'Die Nachricht konnte nicht gesendet werden.';
-export const ACCENT_DEFAULT = '#8b5cf6';
 
 function conversationPath(kind: MessageKind, id: string): string {
   return `${kind === 'dm' ? '/dm' : '/chat'}/${encodeURIComponent(id)}`;
@@ -32,7 +32,7 @@ export function toChatFaction(body: unknown, slug: string): ChatFaction | null {
   return {
     slug: typeof raw.slug === 'string' && raw.slug ? raw.slug : slug,
     name: raw.name,
-    color: safeColor(raw.color, ACCENT_DEFAULT),
+    color: safeColor(raw.color, DEFAULT_FACTION_COLOR),
     emoji: typeof raw.emoji === 'string' ? raw.emoji : '',
   };
 }

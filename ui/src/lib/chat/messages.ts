@@ -2,6 +2,7 @@
 // rules for merging fetched messages into what is shown.
 
 import { parseTime } from '$lib/core/format';
+import { isObject, isText } from '$lib/core/json';
 
 /** A faction chat message; direct messages are converted into this shape so one renderer serves both. */
 export type ChatMessage = {
@@ -33,9 +34,6 @@ export type MessageKind = 'faction' | 'dm';
 export const MESSAGE_CAP = 150;
 export const SYSTEM_SENDER = 'system';
 export const SYSTEM_COLOR = '#ef4444';
-
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const isText = (v: unknown): v is string => typeof v === 'string';
 
 function id(v: unknown): string | null {
   if (isText(v) && v) return v;

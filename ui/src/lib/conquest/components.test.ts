@@ -134,6 +134,14 @@ describe('war figures in German numbers', () => {
     expect(ops.container.textContent).toContain('1.500 SP aus Kasse bei Genehmigung');
   });
 
+  it('the war chest lists the price of an HQ attack and of a neutral zone', () => {
+    const state = warState();
+    state.warChest = { faction_slug: 'freljord', balance: 900, last_dividend_at: null } as typeof state.warChest;
+    const ops = render(OperationsTab, { state });
+    const rows = [...ops.container.querySelectorAll('.costs tr')].map((tr) => tr.textContent);
+    expect(rows).toEqual(['👑 HQ-Angriff150 SP', '⚡ Neutrale Zone300 SP']);
+  });
+
   it('the role tag stands on the banner and the war card, not in the labels of the intel panel', () => {
     const state = warState();
     const map = render(MapTab, { state });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   attackCost,
+  costBadge,
   attackKind,
   attackShare,
   attackerLeads,
@@ -83,6 +84,13 @@ describe('attack kind and cost', () => {
     [null, 0],
   ] as const)('%s costs %i SP', (kind, cost) => {
     expect(attackCost(kind)).toBe(cost);
+  });
+
+  it('names the cost on the badge', () => {
+    expect(costBadge('conquest')).toBe('⚔ Eroberungskrieg — 500 SP aus Kasse');
+    expect(costBadge('hq')).toBe('👑 Hauptstadtangriff — 150 SP aus Kasse');
+    expect(costBadge('hq_blocked')).toBe('🔒 Hauptstadt noch geschützt');
+    expect(costBadge('neutral')).toBe('');
   });
 });
 

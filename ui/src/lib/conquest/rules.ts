@@ -14,6 +14,7 @@ import type {
   Role,
   TerritoryState,
 } from './types';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
 export const DAY_MS = 86_400_000;
 export const BATTLE_DAYS = 3.5;
@@ -49,9 +50,16 @@ export function attackKind(
   return count <= 1 ? 'hq' : 'hq_blocked';
 }
 
+/**
+ * What an invasion takes from the faction's war chest once its vote passes, by type (the server
+ * books the same). A neutral zone is won through its race, so attacking one from the map is free;
+ * the operations tab still lists the price of a neutral invasion.
+ */
+export const INVASION_COST = { conquest: 500, hq: 150, neutral: 300 } as const;
+
 export function attackCost(kind: AttackKind | null): number {
-  if (kind === 'conquest') return 500;
-  if (kind === 'hq') return 150;
+  if (kind === 'conquest') return INVASION_COST.conquest;
+  if (kind === 'hq') return INVASION_COST.hq;
   return 0;
 }
 
@@ -173,8 +181,8 @@ export function typeLabel(type: unknown): string {
 }
 
 export function costBadge(kind: AttackKind | null): string {
-  if (kind === 'conquest') return '⚔ Eroberungskrieg — 500 SP aus Kasse';
-  if (kind === 'hq') return '👑 Hauptstadtangriff — 150 SP aus Kasse';
+  if (kind === 'conquest') return `⚔ Eroberungskrieg — ${formatSp(INVASION_COST.conquest)} aus Kasse`;
+  if (kind === 'hq') return `👑 Hauptstadtangriff — ${formatSp(INVASION_COST.hq)} aus Kasse`;
   if (kind === 'hq_blocked') return '🔒 Hauptstadt noch geschützt';
   return '';
 }
@@ -186,7 +194,6 @@ export function proposalSymbol(type: unknown): string {
 }
 
 export const ATTACKER_COLOR = '#ef4444';
-export const DEFENDER_COLOR = '#8b5cf6';
 
 export type Side = { text: string; color: string };
 
@@ -204,15 +211,11 @@ export function attackerSide(inv: InvasionRecord): Side {
 /** Null for a neutral territory (no defender name). */
 export function defenderSide(inv: InvasionRecord): Side | null {
   if (!inv.defender_name) return null;
-  return { text: joinEmojiName(inv.defender_emoji, inv.defender_name), color: inv.defender_color || DEFENDER_COLOR };
+  return { text: joinEmojiName(inv.defender_emoji, inv.defender_name), color: inv.defender_color || DEFAULT_FACTION_COLOR };
 }
 
 export function territoryLabel(inv: InvasionRecord): string {
   return inv.territory?.name || inv.territory_slug;
-}
-
-export function plural(count: number, one: string, many: string): string {
-  return `${count} ${count === 1 ? one : many}`;
 }
 
 // ── Formatters ──────────────────────────────────────────────────────────────────────────────────

@@ -17,16 +17,13 @@ import type {
   Trophy,
   WarChest,
 } from './types';
+import { isObject } from '$lib/core/json';
 
 export const NETWORK_ERROR = 'Netzwerkfehler';
 export const PROPOSAL_SUCCESS = '✅ Abstimmung gestartet! Schaut in den Fraktions-Chat.';
 const CLOCK_MS = 30_000;
 
 type Outcome = { ok: true } | { ok: false; error: string };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return !!value && typeof value === 'object' && !Array.isArray(value);
-}
 
 /**
  * A decision sent to the server. `strict`: an answer that is not JSON counts as no answer.
@@ -46,7 +43,7 @@ async function send(
   }
   try {
     const value: unknown = await res.json();
-    parsed = isRecord(value) ? value : {};
+    parsed = isObject(value) ? value : {};
   } catch {
     if (texts.strict) return { ok: false, error: texts.network };
   }
@@ -131,9 +128,9 @@ export class ConquestState {
     try {
       const res = await apiFetch('/conquest/map');
       const body: unknown = await res.json();
-      if (!isRecord(body)) return;
+      if (!isObject(body)) return;
       this.map = body as ConquestMap;
-      this.proposal = isRecord(body.active_proposal) ? (body.active_proposal as InvasionProposal) : null;
+      this.proposal = isObject(body.active_proposal) ? (body.active_proposal as InvasionProposal) : null;
     } catch {
       // No answer or no JSON: the page shows its empty state.
     }
@@ -141,7 +138,7 @@ export class ConquestState {
 
   async loadProposal(): Promise<void> {
     const body = await apiLoad<{ proposal?: InvasionProposal | null }>('/invasions/active');
-    if (isRecord(body)) this.proposal = isRecord(body.proposal) ? body.proposal : null;
+    if (isObject(body)) this.proposal = isObject(body.proposal) ? body.proposal : null;
   }
 
   async loadFactionData(): Promise<void> {
@@ -151,10 +148,10 @@ export class ConquestState {
       apiLoad<{ vote?: PerkVote | null }>('/conquest/perk-vote'),
       apiLoad<{ buffs?: FactionBuff[]; trophies?: Trophy[] }>('/conquest/buffs'),
     ]);
-    this.warChest = isRecord(chest) ? chest : null;
-    this.perkVote = isRecord(perk) && isRecord(perk.vote) ? perk.vote : null;
-    this.buffs = isRecord(buffs) && Array.isArray(buffs.buffs) ? buffs.buffs.filter(isRecord) as FactionBuff[] : [];
-    this.trophies = isRecord(buffs) && Array.isArray(buffs.trophies) ? buffs.trophies.filter(isRecord) as Trophy[] : [];
+    this.warChest = isObject(chest) ? chest : null;
+    this.perkVote = isObject(perk) && isObject(perk.vote) ? perk.vote : null;
+    this.buffs = isObject(buffs) && Array.isArray(buffs.buffs) ? buffs.buffs.filter(isObject) as FactionBuff[] : [];
+    this.trophies = isObject(buffs) && Array.isArray(buffs.trophies) ? buffs.trophies.filter(isObject) as Trophy[] : [];
   }
 
   showTab(tab: ConquestTab): void {
@@ -167,7 +164,7 @@ export class ConquestState {
     if (this.hallOfFameLoaded) return;
     this.hallOfFameLoaded = true;
     const list = await apiLoadArray<HallOfFameEntry>('/conquest/hall-of-fame', { anonymous: true });
-    if (list) this.hallOfFame = list.filter(isRecord);
+    if (list) this.hallOfFame = list.filter(isObject);
   }
 
   select(slug: string | null): void {
@@ -198,7 +195,7 @@ export class ConquestState {
     const slug = this.selected;
     if (!slug) return;
     const body = await apiLoad<TerritoryTasks>(`/conquest/territory/${slugPart(slug)}/tasks`);
-    if (this.selected === slug && isRecord(body)) this.tasks = body;
+    if (this.selected === slug && isObject(body)) this.tasks = body;
   }
 
   /** Keeps the battle contributions in step with the selected territory's war. */
@@ -214,7 +211,7 @@ export class ConquestState {
           `/conquest/battle/${encodeURIComponent(id)}/contributions`
         );
         if (this.contributionsFor !== id) return;
-        this.contributions = isRecord(body) && Array.isArray(body.contributions) ? body.contributions.filter(isRecord) : [];
+        this.contributions = isObject(body) && Array.isArray(body.contributions) ? body.contributions.filter(isObject) : [];
       })();
       return;
     }

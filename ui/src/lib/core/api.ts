@@ -1,7 +1,7 @@
 // How the web UI talks to the community server: the API base, the request conventions and the
 // header hook that adds the app token to requests for the server origin (and nowhere else).
 
-import { API_BASE, settings } from './settings';
+import { API_BASE, buildConfig } from './build-config';
 import { getToken } from './token';
 
 export const CONNECTION_ERROR = 'Verbindungsfehler.';
@@ -18,7 +18,7 @@ function requestUrl(input: RequestInfo | URL): string {
 
 function isServerRequest(input: RequestInfo | URL): boolean {
   try {
-    return new URL(requestUrl(input), window.location.href).origin === new URL(settings.serverOrigin).origin;
+    return new URL(requestUrl(input), window.location.href).origin === new URL(buildConfig.serverOrigin).origin;
   } catch {
     return false;
   }

@@ -1,13 +1,13 @@
 // Discord avatars from the image CDN, with the default avatar when the id or hash is missing or
 // the image fails to load.
 
-import { settings } from './settings';
+import { buildConfig } from './build-config';
 
-export const DEFAULT_AVATAR = `${settings.discordCdn}/embed/avatars/0.png`;
+export const DEFAULT_AVATAR = `${buildConfig.discordCdn}/embed/avatars/0.png`;
 
 export function avatarUrl(discordId: string | null | undefined, avatar: string | null | undefined, size = 64): string {
   if (!discordId || !avatar) return DEFAULT_AVATAR;
-  return `${settings.discordCdn}/avatars/${encodeURIComponent(discordId)}/${encodeURIComponent(avatar)}.png?size=${size}`;
+  return `${buildConfig.discordCdn}/avatars/${encodeURIComponent(discordId)}/${encodeURIComponent(avatar)}.png?size=${size}`;
 }
 
 /**

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
-import { booleanSetting, numberSetting, parseBoolean, parseNumber, readWindowSize } from './local-settings';
+import { booleanSetting, numberSetting, parseBoolean, parseNumber, readWindowSize } from './preferences';
 import { takeTokenFromAddress, tokenFromLink, TOKEN_KEY } from './token';
 import { apiAction, installTokenHeaderHook } from './api';
-import { settings } from './settings';
+import { buildConfig } from './build-config';
 
 beforeEach(() => localStorage.clear());
 
@@ -113,21 +113,21 @@ describe('request header hook', () => {
   it('adds X-App-Token only to requests for the server origin, merged with the caller headers', async () => {
     localStorage.setItem(TOKEN_KEY, 'secret');
     const undo = installTokenHeaderHook(target);
-    await target.fetch(`${settings.serverOrigin}/api/auth/me`, { headers: { Accept: 'application/json' } });
-    await target.fetch(`${settings.discordCdn}/avatars/1/a.png`);
+    await target.fetch(`${buildConfig.serverOrigin}/api/auth/me`, { headers: { Accept: 'application/json' } });
+    await target.fetch(`${buildConfig.discordCdn}/avatars/1/a.png`);
     await target.fetch('https://example.invalid/x');
     expect(calls[0].headers.get('X-App-Token')).toBe('secret');
     expect(calls[0].headers.get('Accept')).toBe('application/json');
     expect(calls[1].headers.has('X-App-Token')).toBe(false);
     expect(calls[2].headers.has('X-App-Token')).toBe(false);
     undo();
-    await target.fetch(`${settings.serverOrigin}/api/auth/me`);
+    await target.fetch(`${buildConfig.serverOrigin}/api/auth/me`);
     expect(calls[3].headers.has('X-App-Token')).toBe(false);
   });
 
   it('passes requests on unchanged without a token', async () => {
     const undo = installTokenHeaderHook(target);
-    await target.fetch(`${settings.serverOrigin}/api/health`);
+    await target.fetch(`${buildConfig.serverOrigin}/api/health`);
     expect(calls[0].headers.has('X-App-Token')).toBe(false);
     undo();
   });

@@ -3,7 +3,7 @@
 
 import { writable } from 'svelte/store';
 import { apiFetch } from './api';
-import { settings } from './settings';
+import { buildConfig } from './build-config';
 
 export const DEFAULT_DD_VERSION = '14.24.1';
 
@@ -108,7 +108,7 @@ export const liveGameStore = createLiveGameStore();
 
 /** Champion image of the static-data service. */
 export function championImageUrl(championName: string, ddVersion: string = DEFAULT_DD_VERSION): string {
-  return `${settings.ddragonOrigin}/cdn/${encodeURIComponent(ddVersion)}/img/champion/${encodeURIComponent(championName)}.png`;
+  return `${buildConfig.ddragonOrigin}/cdn/${encodeURIComponent(ddVersion)}/img/champion/${encodeURIComponent(championName)}.png`;
 }
 
 /** onerror of champion images: a failed image is hidden, never shown broken. */

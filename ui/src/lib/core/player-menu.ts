@@ -6,6 +6,8 @@
 // position rule below works in one unit, whatever the engine does with `getBoundingClientRect`
 // (Chromium reports window pixels, WebKit reports the element's own CSS pixels).
 
+import { effectiveZoom, measuredBoxScale } from './zoom';
+
 export type PlayerMenuPlayer = {
   discord_id: string;
   username: string;
@@ -36,16 +38,6 @@ export function playerMenuPosition(anchor: PlayerMenuAnchor): { x: number; y: nu
   return { x: Math.max(0, x), y: Math.max(0, y) };
 }
 
-/** The product of the CSS `zoom` of the element and all its ancestors. */
-export function effectiveZoom(element: Element | null): number {
-  let zoom = 1;
-  for (let el = element; el; el = el.parentElement) {
-    const value = parseFloat(getComputedStyle(el).zoom);
-    if (Number.isFinite(value) && value > 0) zoom *= value;
-  }
-  return zoom;
-}
-
 /**
  * The anchor of a right-click on a player's row or card (`event.currentTarget`). Call it inside
  * the handler: the event's current target is gone once the handler returns.
@@ -55,10 +47,7 @@ export function playerMenuAnchor(event: MouseEvent): PlayerMenuAnchor {
   const zoom = effectiveZoom(target);
   let top = event.clientY / zoom;
   if (target) {
-    const rect = target.getBoundingClientRect();
-    // How many rect units one CSS pixel of the element makes: the zoom in Chromium, 1 in WebKit.
-    const rectScale = target.offsetHeight > 0 && rect.height > 0 ? rect.height / target.offsetHeight : zoom;
-    top = rect.top / rectScale;
+    top = target.getBoundingClientRect().top / measuredBoxScale(target, zoom);
   }
   return {
     x: event.clientX / zoom,

@@ -5,8 +5,9 @@
 import { io, type ManagerOptions, type Socket, type SocketOptions } from 'socket.io-client';
 import type { GameUpdate } from './live-games';
 import { isOwnStatus, type OwnStatus, type PresenceEntry, type PresenceUpdate } from './presence';
-import { settings } from './settings';
+import { buildConfig } from './build-config';
 import { getToken } from './token';
+import { isObject, isText } from './json';
 
 /**
  * "dm:new". A server that sends the message along (`message`, a DirectMessage of the sender) lets
@@ -36,9 +37,6 @@ export type RealtimeConnection = {
   /** Client-side disconnect: ends the connection and its reconnection. */
   close(): void;
 };
-
-const isText = (v: unknown): v is string => typeof v === 'string';
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 export function parsePresenceInit(payload: unknown): PresenceEntry[] | null {
   if (!Array.isArray(payload)) return null;
@@ -136,7 +134,7 @@ export function realtimeOptions(token: string | null): Partial<ManagerOptions & 
  * that arrives with the first packets is missed.
  */
 export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFactory = io): RealtimeConnection {
-  const socket = factory(settings.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
+  const socket = factory(buildConfig.serverOrigin, { ...realtimeOptions(getToken()), autoConnect: false });
   socket.on('connect', signal(handlers.connect));
   socket.on('presence:init', guarded(parsePresenceInit, handlers.presenceInit));
   // The server gathers the changes of a short moment into one message: one update per argument.

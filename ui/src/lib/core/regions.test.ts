@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { crestUrl, displayNameFromSlug, isLocked, REGIONS, regionBySlug, regionName } from './regions';
+import { crestUrl, DEFAULT_LOCKED, displayNameFromSlug, isLocked, REGIONS, regionBySlug, regionName } from './regions';
 
 describe('region table', () => {
   it('names every slug the same way the display-name rule does', () => {
@@ -24,6 +24,11 @@ describe('region table', () => {
 });
 
 describe('locked-region test', () => {
+  it('locks four regions of the table by default', () => {
+    expect([...DEFAULT_LOCKED].sort()).toEqual(['bilgewater', 'piltover', 'shadow-isles', 'shurima']);
+    for (const slug of DEFAULT_LOCKED) expect(regionBySlug(slug)).toBeDefined();
+  });
+
   it.each([
     [{ slug: 'shurima', locked: false }, false],
     [{ slug: 'ionia', locked: true }, true],

@@ -1,6 +1,10 @@
 // The fourteen regions of Runeterra: a faction's slug is its region's slug. One table for the whole
 // web UI (map, conquest, factions, leaderboards, home, season), in the order the map creates its
-// overlays and labels; picking prefers the earlier region on equal distance.
+// overlays and labels; picking prefers the earlier region on equal distance. The table itself is
+// regions.json, which the art generator (the masks, crests and tints) and the server's demo world
+// read as well.
+
+import table from './regions.json';
 
 export type Region = {
   slug: string;
@@ -19,35 +23,20 @@ export type Region = {
 
 const NO_OFFSET = Object.freeze({ x: 0, y: 0 });
 
-function region(
-  slug: string,
-  name: string,
-  x: number,
-  y: number,
-  pickRadius: number,
-  crest: string,
-  lore: string,
-  labelOffset: { x: number; y: number } = NO_OFFSET
-): Region {
-  return Object.freeze({ slug, name, x, y, pickRadius, crest, lore, labelOffset });
-}
-
-export const REGIONS: readonly Region[] = Object.freeze([
-  region('freljord', 'Freljord', -394, 264, 320, 'freljord', 'Eisige Wildnis im Norden. Nur die Stärksten überleben.'),
-  region('demacia', 'Demacia', -438, 35, 180, 'demacia', 'Königreich des Lichts — Magie ist hier verboten.'),
-  region('noxus', 'Noxus', 61, 47, 192, 'noxus', 'Ein Imperium, das Stärke über alles stellt.'),
-  region('shurima', 'Shurima', 17, -376, 230, 'shurima', 'Antike Wüstenregion einst mächtiger Sonne-Krieger.'),
-  region('ionia', 'Ionia', 522, 230, 154, 'ionia', 'Land der Harmonie, spiritueller Kräfte und Natur.'),
-  region('shadow-isles', 'Shadow Isles', 770, -385, 141, 'shadow-isles', 'Von dunkler Magie verfluchte Inselgruppe.'),
-  region('bilgewater', 'Bilgewater', 515, -173, 128, 'bilgewater', 'Hafenstadt der Piraten, Schurken und Kopfgeldjäger.'),
-  region('targon', 'Targon', -207, -423, 128, 'targon', 'Heilige Gipfel, bewacht von kosmischen Wächtern.'),
-  region('ixtal', 'Ixtal', 307, -352, 128, 'ixtal', 'Dichter Dschungel mit mächtiger Elementarmagie.'),
-  region('piltover', 'Piltover', 206, -65, 102, 'piltover-zaun', 'Stadt des Fortschritts und des Wohlstands.', { x: 0, y: 60 }),
-  region('zaun', 'Zaun', 217, -108, 90, 'piltover-zaun', 'Unterstadt von Piltover — düster, gefährlich, unberechenbar.', { x: 0, y: -60 }),
-  region('bandle-city', 'Bandle City', -621, 16, 115, 'bandle-city', 'Heimat der Yordles — magisch, verspielt, gefährlich.'),
-  region('camavor', 'Camavor', 419, -401, 102, 'camavor', 'Gefallenes Königreich, Heimat des Ruinierten Königs.'),
-  region('the-void', 'The Void', 276, -520, 128, 'the-void', 'Dimension des Chaos — Heimat des Nichts.'),
-]);
+export const REGIONS: readonly Region[] = Object.freeze(
+  table.regions.map((r) =>
+    Object.freeze({
+      slug: r.slug,
+      name: r.name,
+      x: r.x,
+      y: r.y,
+      pickRadius: r.pickRadius,
+      crest: r.crest,
+      lore: r.lore,
+      labelOffset: r.labelOffset ? Object.freeze({ x: r.labelOffset.x ?? 0, y: r.labelOffset.y ?? 0 }) : NO_OFFSET,
+    })
+  )
+);
 
 const bySlug = new Map(REGIONS.map((r) => [r.slug, r]));
 
@@ -69,7 +58,7 @@ export function regionName(slug: string): string {
 }
 
 /** Factions that are closed unless the server says otherwise. */
-export const DEFAULT_LOCKED: ReadonlySet<string> = new Set(['piltover', 'bilgewater', 'shadow-isles', 'shurima']);
+export const DEFAULT_LOCKED: ReadonlySet<string> = new Set(table.locked);
 
 /**
  * Whether a faction or region is locked: the record's own boolean `locked` decides when it has one;

@@ -3,6 +3,7 @@
 // and the caller keeps what it shows.
 
 import { apiFetch, apiLoad } from './api';
+import { mapRecords, text } from './json';
 
 export type FriendEntry = {
   discord_id: string;
@@ -17,41 +18,33 @@ export type FriendRequest = { discord_id: string; discord_username: string; disc
 
 export type PlayerSearchResult = FriendRequest & { faction_slug: string | null };
 
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
-
 function player(raw: Record<string, unknown>): FriendRequest | null {
   if (typeof raw.discord_id !== 'string' || !raw.discord_id) return null;
   return {
     discord_id: raw.discord_id,
-    discord_username: text(raw.discord_username) ?? raw.discord_id,
-    discord_avatar: text(raw.discord_avatar),
+    discord_username: text(raw.discord_username, raw.discord_id),
+    discord_avatar: text(raw.discord_avatar, null),
   };
 }
 
-function list<T>(body: unknown, map: (raw: Record<string, unknown>) => T | null): T[] | null {
-  if (!Array.isArray(body)) return null;
-  return body.filter(isObject).map(map).filter((x): x is T => x !== null);
-}
-
 export function toFriends(body: unknown): FriendEntry[] | null {
-  return list(body, (raw) => {
+  return mapRecords(body, (raw) => {
     const base = player(raw);
     if (!base) return null;
     const unread = typeof raw.unread === 'number' && Number.isFinite(raw.unread) && raw.unread > 0 ? Math.floor(raw.unread) : 0;
-    return { ...base, last_seen: text(raw.last_seen), last_message: text(raw.last_message), unread };
-  });
+    return { ...base, last_seen: text(raw.last_seen, null), last_message: text(raw.last_message, null), unread };
+  }, null);
 }
 
 export function toRequests(body: unknown): FriendRequest[] | null {
-  return list(body, player);
+  return mapRecords(body, player, null);
 }
 
 export function toSearchResults(body: unknown): PlayerSearchResult[] | null {
-  return list(body, (raw) => {
+  return mapRecords(body, (raw) => {
     const base = player(raw);
-    return base ? { ...base, faction_slug: text(raw.faction_slug) } : null;
-  });
+    return base ? { ...base, faction_slug: text(raw.faction_slug, null) } : null;
+  }, null);
 }
 
 export async function loadFriends(): Promise<FriendEntry[] | null> {

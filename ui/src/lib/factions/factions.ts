@@ -3,6 +3,8 @@
 
 import { formatNumber } from '$lib/core/format';
 import { isLocked } from '$lib/core/regions';
+import { filledText, isObject, num, text } from '$lib/core/json';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
 export type FactionSummary = {
   slug: string;
@@ -28,11 +30,6 @@ export type FactionDetail = {
   faction_feed: FactionFeedEntry[];
 };
 
-export const DEFAULT_FACTION_COLOR = '#8b5cf6';
-
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const str = (v: unknown, fallback = ''): string => (typeof v === 'string' ? v : fallback);
 
 /** The list as the server ranks it, or null when the answer is not a list (the page then fails). */
 export function toFactionList(body: unknown): FactionSummary[] | null {
@@ -42,9 +39,9 @@ export function toFactionList(body: unknown): FactionSummary[] | null {
     .map((f) => {
       const summary: FactionSummary = {
         slug: f.slug as string,
-        name: str(f.name) || (f.slug as string),
-        color: str(f.color) || DEFAULT_FACTION_COLOR,
-        season_points: num(f.season_points),
+        name: filledText(f.name, f.slug as string),
+        color: filledText(f.color, DEFAULT_FACTION_COLOR),
+        season_points: num(f.season_points, 0),
       };
       if (typeof f.member_count === 'number' && Number.isFinite(f.member_count)) summary.member_count = f.member_count;
       if (typeof f.locked === 'boolean') summary.locked = f.locked;
@@ -60,16 +57,16 @@ export function toFactionDetail(body: unknown): FactionDetail | null {
         .filter((m): m is Record<string, unknown> => isObject(m) && typeof m.discord_id === 'string')
         .map((m) => ({
           discord_id: m.discord_id as string,
-          discord_username: str(m.discord_username, m.discord_id as string),
+          discord_username: text(m.discord_username, m.discord_id as string),
           discord_avatar: typeof m.discord_avatar === 'string' && m.discord_avatar ? m.discord_avatar : null,
-          season_points: num(m.season_points),
+          season_points: num(m.season_points, 0),
           ...(typeof m.team_tag === 'string' && m.team_tag ? { team_tag: m.team_tag } : {}),
         }))
     : [];
   const faction_feed = Array.isArray(body.faction_feed)
     ? body.faction_feed
         .filter((e): e is Record<string, unknown> => isObject(e) && typeof e.day === 'string' && typeof e.source === 'string')
-        .map((e) => ({ day: e.day as string, source: e.source as string, entries: num(e.entries), total: num(e.total) }))
+        .map((e) => ({ day: e.day as string, source: e.source as string, entries: num(e.entries, 0), total: num(e.total, 0) }))
     : [];
   return { members, faction_feed };
 }

@@ -6,7 +6,7 @@ vi.mock('$lib/host/bridge', () => ({ currentWindowLabel: () => label }));
 
 const { startSession, resetBoot } = await import('./boot');
 const { auth } = await import('$lib/core/auth');
-const { settings } = await import('$lib/core/settings');
+const { buildConfig } = await import('$lib/core/build-config');
 const { TOKEN_KEY } = await import('$lib/core/token');
 
 // Every request the page makes, with the token header it carried.
@@ -28,7 +28,7 @@ afterEach(() => {
   label = 'main';
 });
 
-const me = `${settings.serverOrigin}/api/auth/me`;
+const me = `${buildConfig.serverOrigin}/api/auth/me`;
 
 describe('session start in the boot code', () => {
   it('stores a token from the address before the session check, which carries it', async () => {

@@ -3,6 +3,7 @@
 // boot code stays small, and are fetched only once the title bar and the page have been drawn.
 
 import type { Component } from 'svelte';
+import { afterNextPaint } from './shell';
 
 export type ShellExtras = {
   SocialPanel: Component<any>;
@@ -18,7 +19,7 @@ export function loadShellExtras(): Promise<ShellExtras> {
   loading ??= Promise.all([
     import('$lib/social/SocialPanel.svelte'),
     import('$lib/chat/ChatOverlay.svelte'),
-    import('$lib/settings/SettingsDialog.svelte'),
+    import('$lib/settings-dialog/SettingsDialog.svelte'),
     import('$lib/update/UpdateStrip.svelte'),
   ]).then(
     ([social, chat, settings, update]) => ({
@@ -33,4 +34,24 @@ export function loadShellExtras(): Promise<ShellExtras> {
     },
   );
   return loading;
+}
+
+/**
+ * Loads the extras once the next frame has been painted and hands them over. The returned
+ * function cancels: a load not yet started never starts, an answer still on its way is dropped.
+ */
+export function loadShellExtrasAfterPaint(onLoaded: (extras: ShellExtras) => void): () => void {
+  let current = true;
+  const cancel = afterNextPaint(() => {
+    loadShellExtras().then(
+      (loaded) => {
+        if (current) onLoaded(loaded);
+      },
+      () => {},
+    );
+  });
+  return () => {
+    current = false;
+    cancel();
+  };
 }

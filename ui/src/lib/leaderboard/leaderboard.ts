@@ -1,5 +1,8 @@
 // The leaderboard's two lists (server order is the ranking), their accents, bars and the podium.
 
+import { filledText, isObject, num } from '$lib/core/json';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
+
 export type LeaderboardFactionEntry = {
   slug: string;
   name: string;
@@ -20,11 +23,6 @@ export type LeaderboardPlayerEntry = {
   faction_color?: string;
 };
 
-export const DEFAULT_ACCENT = '#8b5cf6';
-
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const optText = (v: unknown): string | undefined => (typeof v === 'string' && v !== '' ? v : undefined);
 
 /** A JSON null counts as an empty list; anything else that is not a list is a failed load. */
 function list(body: unknown): Record<string, unknown>[] | null {
@@ -41,11 +39,11 @@ export function toFactionEntries(body: unknown): LeaderboardFactionEntry[] | nul
     .map((r) => {
       const entry: LeaderboardFactionEntry = {
         slug: r.slug as string,
-        name: optText(r.name) ?? (r.slug as string),
-        total_points: num(r.total_points),
-        member_count: num(r.member_count),
+        name: filledText(r.name, undefined) ?? (r.slug as string),
+        total_points: num(r.total_points, 0),
+        member_count: num(r.member_count, 0),
       };
-      const color = optText(r.color);
+      const color = filledText(r.color, undefined);
       if (color) entry.color = color;
       if (typeof r.locked === 'boolean') entry.locked = r.locked;
       return entry;
@@ -61,11 +59,11 @@ export function toPlayerEntries(body: unknown): LeaderboardPlayerEntry[] | null 
       const entry: LeaderboardPlayerEntry = {
         discord_id: r.discord_id as string,
         discord_username: typeof r.discord_username === 'string' ? r.discord_username : (r.discord_id as string),
-        discord_avatar: optText(r.discord_avatar) ?? null,
-        total_points: num(r.total_points),
+        discord_avatar: filledText(r.discord_avatar, undefined) ?? null,
+        total_points: num(r.total_points, 0),
       };
       for (const key of ['team_tag', 'faction_slug', 'faction_name', 'faction_color'] as const) {
-        const value = optText(r[key]);
+        const value = filledText(r[key], undefined);
         if (value) entry[key] = value;
       }
       return entry;
@@ -74,7 +72,7 @@ export function toPlayerEntries(body: unknown): LeaderboardPlayerEntry[] | null 
 
 /** The entry's own colour, else its faction's, else the purple of the theme. */
 export function accentColor(entry: { color?: string; faction_color?: string }): string {
-  return entry.color || entry.faction_color || DEFAULT_ACCENT;
+  return entry.color || entry.faction_color || DEFAULT_FACTION_COLOR;
 }
 
 /** A faction's bar: its points as a share of the leader's, 0 when the leader has none. */

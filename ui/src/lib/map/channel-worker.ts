@@ -1,18 +1,9 @@
-// Reads one channel of an image (image-channel.ts) and posts it back to the page; null when that
-// failed.
+// Reads one channel of an image (image-channel.ts) for the page.
 
-import { readImageChannel } from './image-channel';
+import { readImageChannel, type ImageChannel } from './image-channel';
+import { serveReads } from './worker-reader';
 
-const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<{ url: string; channel: number }>) => void) | null;
-  postMessage(message: unknown, transfer?: ArrayBuffer[]): void;
-};
-
-scope.onmessage = async (event) => {
-  try {
-    const image = await readImageChannel(event.data.url, event.data.channel);
-    scope.postMessage(image, [image.data.buffer as ArrayBuffer]);
-  } catch {
-    scope.postMessage(null);
-  }
-};
+serveReads(
+  ({ url, channel }: { url: string; channel: number }) => readImageChannel(url, channel),
+  (image: ImageChannel) => [image.data.buffer as ArrayBuffer]
+);

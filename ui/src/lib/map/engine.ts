@@ -4,6 +4,7 @@
 
 import { gsap } from 'gsap';
 import { attention } from '$lib/core/attention';
+import { effectiveZoom } from '$lib/core/zoom';
 import { REGIONS, maskUrl, type Region } from '$lib/core/regions';
 import { readControl } from './control';
 import {
@@ -110,16 +111,6 @@ export type MapDiagnostics = {
   resetStats(): void;
   landmarksPlaced(): number;
 };
-
-/** Product of the CSS `zoom` of an element and its ancestors. */
-function effectiveZoom(el: Element): number {
-  let zoom = 1;
-  for (let node: Element | null = el; node; node = node.parentElement) {
-    const z = Number.parseFloat(getComputedStyle(node).zoom);
-    if (Number.isFinite(z) && z > 0) zoom *= z;
-  }
-  return clamp(zoom, 0.1, 10);
-}
 
 export class MapEngine {
   // Camera state; flights tween these fields directly.
@@ -281,7 +272,7 @@ export class MapEngine {
     const c = this.el.canvas;
     const width = Math.max(1, c.clientWidth);
     const height = Math.max(1, c.clientHeight);
-    this.zoom = effectiveZoom(c);
+    this.zoom = clamp(effectiveZoom(c), 0.1, 10);
     // Inside a zoomed page the canvas covers fewer (or more) device pixels than its CSS size says;
     // drawing at the covered size keeps the picture sharp without rendering pixels nobody sees.
     const pixelRatio = Math.min(Math.min(window.devicePixelRatio || 1, 2) * this.zoom, 2);

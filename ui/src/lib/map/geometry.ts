@@ -6,6 +6,8 @@
 // Everything here is plain math so that the DOM overlays and the pointer agree with what the GPU
 // draws without reading pixels back.
 
+import { boxScale, windowToBox } from '$lib/core/zoom';
+
 export const MAP_SIZE = 2048;
 export const MAX_DISTANCE = 1200;
 export const MIN_DISTANCE = 200;
@@ -124,8 +126,7 @@ export function pointerToNdc(
   layoutWidth = rect.width,
   zoom = 1
 ) {
-  const unscaledBox = Math.abs(zoom - 1) > 1e-3 && Math.abs(rect.width - layoutWidth) < 0.5;
-  const k = unscaledBox ? 1 / zoom : 1;
+  const k = windowToBox(boxScale(rect, { width: layoutWidth, height: rect.height }, 1), zoom);
   return {
     x: ((clientX * k - rect.left) / rect.width) * 2 - 1,
     y: -((clientY * k - rect.top) / rect.height) * 2 + 1,

@@ -4,6 +4,7 @@
 
 import type { MaskParts } from './masks';
 import { readMask, type MaskReply, type MaskRequest } from './mask-read';
+import { workerReader } from './worker-reader';
 
 export type { MaskReply, MaskRequest };
 
@@ -13,51 +14,23 @@ export type { MaskReply, MaskRequest };
  */
 export function loadMasks(requests: MaskRequest[], onMask: (reply: MaskReply) => void): () => void {
   let cancelled = false;
-  const controller = new AbortController();
-  const absolute = requests.map((r) => ({ slug: r.slug, url: new URL(r.url, location.href).href }));
-
-  const onPage = async (list: MaskRequest[]) => {
-    for (const r of list) {
+  const reader = workerReader<string, MaskParts>(
+    () => new Worker(new URL('./mask-worker.ts', import.meta.url), { type: 'module' }),
+    (url, signal) => readMask(url, signal)
+  );
+  // All asked for at once, so that the worker goes from one mask to the next without waiting for
+  // the page; they still come one at a time and in order.
+  const reads = requests.map((r) => reader.read(new URL(r.url, location.href).href).catch(() => null));
+  void (async () => {
+    for (const [i, r] of requests.entries()) {
+      const parts = await reads[i];
       if (cancelled) return;
-      let parts: MaskParts | null = null;
-      try {
-        parts = await readMask(r.url, controller.signal);
-      } catch {
-        parts = null;
-      }
-      if (!cancelled) onMask({ slug: r.slug, parts });
+      onMask({ slug: r.slug, parts });
     }
-  };
-
-  let worker: Worker | null = null;
-  try {
-    worker = new Worker(new URL('./mask-worker.ts', import.meta.url), { type: 'module' });
-  } catch {
-    worker = null;
-  }
-  if (!worker) {
-    void onPage(absolute);
-  } else {
-    const pending = new Set(absolute.map((r) => r.slug));
-    const w = worker;
-    w.onmessage = (event: MessageEvent<MaskReply>) => {
-      if (cancelled) return;
-      pending.delete(event.data.slug);
-      onMask(event.data);
-      if (!pending.size) w.terminate();
-    };
-    // A worker that cannot start (or dies) leaves the rest to the page.
-    w.onerror = (event) => {
-      event.preventDefault?.();
-      w.terminate();
-      if (!cancelled) void onPage(absolute.filter((r) => pending.has(r.slug)));
-    };
-    w.postMessage(absolute);
-  }
-
+    reader.close();
+  })();
   return () => {
     cancelled = true;
-    controller.abort();
-    worker?.terminate();
+    reader.close();
   };
 }

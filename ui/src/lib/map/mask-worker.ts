@@ -1,21 +1,7 @@
-// Decodes the region masks one after another (row by row, see mask-read.ts) and posts the
-// kept parts back to the page.
+// Decodes the region masks one after another (row by row, see mask-read.ts) and hands the kept
+// parts to the page.
 
-import { readMask, transfers, type MaskReply, type MaskRequest } from './mask-read';
+import { readMask, transfers } from './mask-read';
+import { serveReads } from './worker-reader';
 
-const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<MaskRequest[]>) => void) | null;
-  postMessage(message: MaskReply, transfer: ArrayBuffer[]): void;
-};
-
-scope.onmessage = async (event) => {
-  for (const { slug, url } of event.data) {
-    let reply: MaskReply;
-    try {
-      reply = { slug, parts: await readMask(url) };
-    } catch {
-      reply = { slug, parts: null };
-    }
-    scope.postMessage(reply, transfers(reply.parts));
-  }
-};
+serveReads((url: string) => readMask(url), transfers);

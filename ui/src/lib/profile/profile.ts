@@ -3,6 +3,8 @@
 
 import { formatNumber } from '$lib/core/format';
 import { parseTime } from '$lib/core/format';
+import { filledText, isObject, num } from '$lib/core/json';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
 export type ProfileBadge = {
   type: string;
@@ -59,22 +61,17 @@ export type PlayerListEntry = {
   season_points: number;
 };
 
-export const DEFAULT_PROFILE_COLOR = '#8b5cf6';
 export const BIO_MAX = 200;
 
 /** How another player stands to the signed-in user. */
 export type FriendState = 'friend' | 'sent' | 'none';
 
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const optText = (v: unknown): string | undefined => (typeof v === 'string' && v !== '' ? v : undefined);
-
 function toHistory(value: unknown): PointsHistoryEntry[] {
   if (!Array.isArray(value)) return [];
   return value.filter(isObject).map((h) => {
-    const entry: PointsHistoryEntry = { source: typeof h.source === 'string' ? h.source : '', amount: num(h.amount) };
-    const description = optText(h.description);
-    const created = optText(h.created_at);
+    const entry: PointsHistoryEntry = { source: typeof h.source === 'string' ? h.source : '', amount: num(h.amount, 0) };
+    const description = filledText(h.description, undefined);
+    const created = filledText(h.created_at, undefined);
     if (description) entry.description = description;
     if (created) entry.created_at = created;
     return entry;
@@ -85,12 +82,12 @@ function toHistory(value: unknown): PointsHistoryEntry[] {
 export function toProfile(body: unknown): ProfileRecord | null {
   if (!isObject(body) || typeof body.discord_id !== 'string' || !body.discord_id) return null;
   const stats = isObject(body.stats) ? body.stats : {};
-  const team = isObject(body.team) && typeof body.team.tag === 'string' ? { tag: body.team.tag, name: optText(body.team.name) ?? '' } : null;
+  const team = isObject(body.team) && typeof body.team.tag === 'string' ? { tag: body.team.tag, name: filledText(body.team.name, undefined) ?? '' } : null;
   const badges = Array.isArray(body.badges)
     ? body.badges.filter(isObject).map((b) => {
         const badge: ProfileBadge = { type: typeof b.type === 'string' ? b.type : '', season: typeof b.season === 'string' ? b.season : '' };
-        const name = optText(b.faction_name);
-        const color = optText(b.faction_color);
+        const name = filledText(b.faction_name, undefined);
+        const color = filledText(b.faction_color, undefined);
         if (name) badge.faction_name = name;
         if (color) badge.faction_color = color;
         return badge;
@@ -99,23 +96,23 @@ export function toProfile(body: unknown): ProfileRecord | null {
   const profile: ProfileRecord = {
     discord_id: body.discord_id,
     discord_username: typeof body.discord_username === 'string' ? body.discord_username : body.discord_id,
-    discord_avatar: optText(body.discord_avatar) ?? null,
-    faction_slug: optText(body.faction_slug) ?? null,
-    season_points: num(body.season_points),
+    discord_avatar: filledText(body.discord_avatar, undefined) ?? null,
+    faction_slug: filledText(body.faction_slug, undefined) ?? null,
+    season_points: num(body.season_points, 0),
     team,
     badges,
     bio: typeof body.bio === 'string' ? body.bio : '',
     stats: {
-      ranked_wins: num(stats.ranked_wins),
-      ranked_losses: num(stats.ranked_losses),
-      aram_wins: num(stats.aram_wins),
-      discord_active: num(stats.discord_active),
-      events: num(stats.events),
+      ranked_wins: num(stats.ranked_wins, 0),
+      ranked_losses: num(stats.ranked_losses, 0),
+      aram_wins: num(stats.aram_wins, 0),
+      discord_active: num(stats.discord_active, 0),
+      events: num(stats.events, 0),
     },
     points_history: toHistory(body.points_history),
   };
   for (const key of ['faction_name', 'faction_emoji', 'faction_color', 'riot_summoner_name', 'riot_region'] as const) {
-    const value = optText(body[key]);
+    const value = filledText(body[key], undefined);
     if (value) profile[key] = value;
   }
   if (typeof body.history_total === 'number' && Number.isFinite(body.history_total)) profile.history_total = body.history_total;
@@ -128,7 +125,7 @@ export function historyOf(body: unknown): PointsHistoryEntry[] | null {
 }
 
 export function profileColor(profile: Pick<ProfileRecord, 'faction_color'>): string {
-  return profile.faction_color || DEFAULT_PROFILE_COLOR;
+  return profile.faction_color || DEFAULT_FACTION_COLOR;
 }
 
 // ---- Points history ----
@@ -287,14 +284,14 @@ export function toPlayerList(body: unknown): PlayerListEntry[] | null {
       const entry: PlayerListEntry = {
         discord_id: p.discord_id as string,
         discord_username: typeof p.discord_username === 'string' ? p.discord_username : (p.discord_id as string),
-        discord_avatar: optText(p.discord_avatar) ?? null,
+        discord_avatar: filledText(p.discord_avatar, undefined) ?? null,
         verified: p.verified === true,
-        faction_slug: optText(p.faction_slug) ?? null,
+        faction_slug: filledText(p.faction_slug, undefined) ?? null,
         riot_linked: p.riot_linked === true,
-        season_points: num(p.season_points),
+        season_points: num(p.season_points, 0),
       };
       for (const key of ['faction_name', 'faction_emoji', 'faction_color', 'riot_summoner_name'] as const) {
-        const value = optText(p[key]);
+        const value = filledText(p[key], undefined);
         if (value) entry[key] = value;
       }
       return entry;

@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import QuestBoard from './QuestBoard.svelte';
+import QuestsPage from './QuestsPage.svelte';
 import { questPercent, questSections, ringOffset, RING_CIRCUMFERENCE, type QuestRecord } from './quests';
 
 const quest = (type: string, completed = false, extra: Partial<QuestRecord> = {}) =>
@@ -44,7 +44,7 @@ describe('quest board', () => {
   it('writes the progress of large goals with German grouping', async () => {
     const quest = { type: 'weekly', name: 'Schadensmeister', reward_points: 1200, progress: 1500, condition_value: 5000, condition_label: 'Schaden', completed: false };
     vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(JSON.stringify([quest]), { headers: { 'content-type': 'application/json' } }));
-    render(QuestBoard);
+    render(QuestsPage);
     expect(await screen.findByText('1.500 / 5.000 Schaden')).toBeInTheDocument();
     expect(screen.getByText('30%')).toBeInTheDocument();
     expect(screen.getByText('+1.200')).toBeInTheDocument();

@@ -2,6 +2,7 @@
 
 import { apiLoadArray } from '$lib/core/api';
 import { formatNumber } from '$lib/core/format';
+import { num } from '$lib/core/json';
 
 /** One active quest of the signed-in user (GET /quests). The server fills two sets of names. */
 export type QuestRecord = {
@@ -51,21 +52,19 @@ export function questSections(quests: readonly QuestRecord[]): QuestSection[] {
   });
 }
 
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-
 /**
  * Percentage of the goal, capped at 100. A goal of 0 (or less) has no share to show: such a quest
  * reads 100 % once it is complete and 0 % before.
  */
 export function questPercent(quest: Pick<QuestRecord, 'progress' | 'condition_value' | 'completed'>): number {
-  const goal = num(quest.condition_value);
+  const goal = num(quest.condition_value, 0);
   if (goal <= 0) return quest.completed ? 100 : 0;
-  return Math.max(0, Math.min(100, Math.round((num(quest.progress) / goal) * 100)));
+  return Math.max(0, Math.min(100, Math.round((num(quest.progress, 0) / goal) * 100)));
 }
 
 /** "{progress} / {condition_value}", followed by the condition's label when it has one. */
 export function progressLine(quest: Pick<QuestRecord, 'progress' | 'condition_value' | 'condition_label'>): string {
-  const line = `${formatNumber(num(quest.progress))} / ${formatNumber(num(quest.condition_value))}`;
+  const line = `${formatNumber(num(quest.progress, 0))} / ${formatNumber(num(quest.condition_value, 0))}`;
   return quest.condition_label ? `${line} ${quest.condition_label}` : line;
 }
 

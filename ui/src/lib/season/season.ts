@@ -4,6 +4,7 @@
 import { apiFetch, apiLoadArray } from '$lib/core/api';
 import { formatDecimal } from '$lib/core/format';
 import { isLocked } from '$lib/core/regions';
+import { isObject, num, records } from '$lib/core/json';
 
 export type SeasonInfo = {
   name: string;
@@ -52,14 +53,6 @@ export type SeasonHistoryEntry = {
   final_top_players?: { name: string; total?: number | null }[] | null;
 };
 
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-
-/** Arrays of records only; anything else reads as empty. */
-export function records<T>(value: unknown): T[] {
-  return Array.isArray(value) ? (value.filter(isObject) as T[]) : [];
-}
-
 /** The running season, or null when there is none (or the record is not usable). */
 export function runningSeason(arc: SeasonArc | null | undefined): SeasonInfo | null {
   const season = arc?.season;
@@ -84,8 +77,8 @@ export function shownStandings(arc: SeasonArc | null | undefined): SeasonStandin
 
 /** Share of the leader's points in percent (not rounded); 0 when the leader has none. */
 export function barPercent(value: unknown, leader: unknown): number {
-  const top = num(leader);
-  return top > 0 ? (num(value) / top) * 100 : 0;
+  const top = num(leader, 0);
+  return top > 0 ? (num(value, 0) / top) * 100 : 0;
 }
 
 /** The rivalry, only when both sides exist and neither is locked. */
@@ -98,13 +91,13 @@ export function shownRivalry(arc: SeasonArc | null | undefined): NonNullable<Sea
 
 /** Side a's share of the tug bar in whole percent; 50 each when neither side has points. */
 export function rivalryShare(a: unknown, b: unknown): number {
-  const sum = num(a) + num(b);
-  return sum > 0 ? Math.round((num(a) / sum) * 100) : 50;
+  const sum = num(a, 0) + num(b, 0);
+  return sum > 0 ? Math.round((num(a, 0) / sum) * 100) : 50;
 }
 
 /** Final score of a finished season's faction: `score`, else `total_sum`, else 0. */
 export function finalScore(standing: { score?: number | null; total_sum?: number | null }): number {
-  return typeof standing.score === 'number' ? standing.score : num(standing.total_sum);
+  return typeof standing.score === 'number' ? standing.score : num(standing.total_sum, 0);
 }
 
 export const MEDALS = ['🥇', '🥈', '🥉'];

@@ -2,8 +2,9 @@
 // the order of the member list.
 
 import { isAway, isOnline, type PresenceMap } from '$lib/core/presence';
+import { filledText, isObject, num, text } from '$lib/core/json';
+import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
-export const DEFAULT_FACTION_COLOR = '#8b5cf6';
 
 export type FactionMember = {
   discord_id: string;
@@ -31,18 +32,15 @@ export function presenceTone(presence: PresenceMap, id: string): PresenceTone {
 
 export const TONE_TEXT: Record<PresenceTone, string> = { online: 'Online', away: 'Abwesend', offline: 'Offline' };
 
-const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-
 function toMember(raw: unknown): FactionMember | null {
   if (!isObject(raw) || typeof raw.discord_id !== 'string' || !raw.discord_id) return null;
-  const points = typeof raw.season_points === 'number' && Number.isFinite(raw.season_points) ? raw.season_points : 0;
+  const points = num(raw.season_points, 0);
   return {
     discord_id: raw.discord_id,
-    discord_username: text(raw.discord_username) ?? raw.discord_id,
-    discord_avatar: text(raw.discord_avatar),
+    discord_username: text(raw.discord_username, raw.discord_id),
+    discord_avatar: text(raw.discord_avatar, null),
     season_points: points,
-    team_tag: text(raw.team_tag) || null,
+    team_tag: filledText(raw.team_tag, null),
   };
 }
 
@@ -52,9 +50,9 @@ export function toFactionRecord(body: unknown): FactionRecord | null {
   const members = Array.isArray(body.members) ? uniqueById(body.members.map(toMember).filter((m): m is FactionMember => m !== null)) : [];
   return {
     slug: body.slug,
-    name: text(body.name) || body.slug,
-    color: text(body.color) || DEFAULT_FACTION_COLOR,
-    emoji: text(body.emoji) ?? '',
+    name: filledText(body.name, body.slug),
+    color: filledText(body.color, DEFAULT_FACTION_COLOR),
+    emoji: text(body.emoji, ''),
     members,
   };
 }

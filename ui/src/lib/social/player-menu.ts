@@ -1,5 +1,7 @@
 // The player context menu: which entries it offers and where the social panel places it.
 
+import { measuredBoxScale } from '$lib/core/zoom';
+
 export type MenuPlayer = { discord_id: string; username: string; avatar: string | null };
 
 export type MenuEntry = 'profile' | 'message' | 'add' | 'remove';
@@ -13,10 +15,6 @@ export function menuEntries(options: { onFriendRow: boolean; isFriend: boolean; 
   if (!options.onFriendRow && !options.isFriend && !options.requestSent) entries.push('add');
   if (options.onFriendRow) entries.push('remove');
   return entries;
-}
-
-export function profilePath(discordId: string): string {
-  return `/profil?id=${encodeURIComponent(discordId)}`;
 }
 
 /** The panel's menu: its right edge this far from the window's right edge. */
@@ -41,7 +39,6 @@ export function designMetrics(row: Element): { rowTop: number; windowHeight: num
   const root = row.closest<HTMLElement>('.scale-root');
   if (!root) return { rowTop: rect.top, windowHeight: window.innerHeight };
   const rootRect = root.getBoundingClientRect();
-  const layoutWidth = root.offsetWidth;
-  const unit = layoutWidth > 0 && rootRect.width > 0 ? rootRect.width / layoutWidth : 1;
+  const unit = measuredBoxScale(root, 1);
   return { rowTop: (rect.top - rootRect.top) / unit, windowHeight: rootRect.height / unit };
 }

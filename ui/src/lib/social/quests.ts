@@ -2,6 +2,7 @@
 
 import { formatNumber } from '$lib/core/format';
 import type { QuestRecord } from '$lib/quests/quests';
+import { isObject, num, text } from '$lib/core/json';
 
 export type QuestLine = {
   title: string;
@@ -13,10 +14,6 @@ export type QuestLine = {
   reward: string;
 };
 
-const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-const num = (v: unknown, fallback = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-const text = (v: unknown) => (typeof v === 'string' ? v : '');
-
 /**
  * The quests as popup lines, or null when there is no list. Records are read field by field: the
  * server's answer is only shaped like its type.
@@ -27,11 +24,11 @@ export function toQuestLines(body: readonly QuestRecord[] | unknown): QuestLine[
     const progress = isObject(q.user_progress) ? q.user_progress : {};
     const completed = progress.completed === true;
     return {
-      title: text(q.title),
-      description: text(q.description),
+      title: text(q.title, ''),
+      description: text(q.description, ''),
       completed,
-      progress: completed ? '✓' : `${formatNumber(num(progress.current_value))}/${formatNumber(num(q.target_value))}`,
-      reward: `+${formatNumber(num(q.reward_points))} SP`,
+      progress: completed ? '✓' : `${formatNumber(num(progress.current_value, 0))}/${formatNumber(num(q.target_value, 0))}`,
+      reward: `+${formatNumber(num(q.reward_points, 0))} SP`,
     };
   });
 }

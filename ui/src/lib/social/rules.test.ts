@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { FriendEntry } from '$lib/core/social';
 import { friendRows, friendStatusLine, orderFriends, preview, totalUnread, withConversationRead, withDmNotice, withFriends, type Unread } from './friends';
 import { memberRows, onlineCount, orderMembers, presenceTone, toFactionRecord, type FactionMember } from './members';
-import { menuEntries, panelMenuTop, profilePath } from './player-menu';
+import { menuEntries, panelMenuTop } from './player-menu';
+import { profilePath } from '$lib/core/profile-path';
 import { toQuestLines } from './quests';
 
 const member = (id: string, points?: number): FactionMember => ({

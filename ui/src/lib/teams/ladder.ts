@@ -44,5 +44,3 @@ export function detailLine(team: TeamSummary): string {
 export function matchDate(playedAt: string | null): string {
   return parseTime(playedAt) === null ? '—' : formatDayMonthTime(playedAt as string);
 }
-
-export const sameTeam = (a: { id: string } | null | undefined, b: { id: string } | null | undefined): boolean => !!a && !!b && a.id === b.id;

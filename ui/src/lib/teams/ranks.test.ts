@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { describe, expect, it } from 'vitest';
-import { settings } from '$lib/core/settings';
+import { buildConfig } from '$lib/core/build-config';
 import ChampionIcon from './ChampionIcon.svelte';
 import { championIcon, emblemUrl, LOGO_CATALOGUE, logoThumbUrl, logoUrl, lpBar, lpDeltaText, rankText, streakFigure, streakHeat, streakText, tierOf, TIERS, trophyLook, winRate } from './ranks';
 
@@ -58,7 +58,7 @@ describe('images', () => {
     expect(trophyLook('champion')).toEqual({
       label: 'Champions-Pokal',
       color: '#a78bfa',
-      image: `${settings.cdragonOrigin}/latest/plugins/rcp-fe-lol-clash/global/default/assets/images/hub/trophies/trophy_16.png`,
+      image: `${buildConfig.cdragonOrigin}/latest/plugins/rcp-fe-lol-clash/global/default/assets/images/hub/trophies/trophy_16.png`,
       large: true,
     });
     expect(trophyLook('silver').image).toMatch(/trophy_4\.png$/);
@@ -67,7 +67,7 @@ describe('images', () => {
   });
 
   it('builds logo paths with variant 1 for a missing or odd variant, and none without a logo', () => {
-    const dir = `${settings.cdragonOrigin}/latest/plugins/rcp-be-lol-game-data/global/default/assets/clash/roster-logos`;
+    const dir = `${buildConfig.cdragonOrigin}/latest/plugins/rcp-be-lol-game-data/global/default/assets/clash/roster-logos`;
     expect(logoUrl(61, 3)).toBe(`${dir}/61/3.png`);
     expect(logoThumbUrl(61, undefined)).toBe(`${dir}/61/thumb-1.png`);
     expect(logoUrl(61, 9)).toBe(`${dir}/61/1.png`);
@@ -75,8 +75,8 @@ describe('images', () => {
   });
 
   it('takes champion squares from their own origin and shows "?" in place of one that fails', async () => {
-    expect(settings.championOrigin).not.toBe(settings.cdragonOrigin);
-    expect(championIcon('Kai\'Sa')).toBe(`${settings.championOrigin}/latest/champion/Kai'Sa/square`);
+    expect(buildConfig.championOrigin).not.toBe(buildConfig.cdragonOrigin);
+    expect(championIcon('Kai\'Sa')).toBe(`${buildConfig.championOrigin}/latest/champion/Kai'Sa/square`);
     expect(championIcon('')).toBeNull();
     render(ChampionIcon, { champion: 'Jinx', size: 46, alt: 'Jinx' });
     const image = screen.getByRole('img', { name: 'Jinx' });

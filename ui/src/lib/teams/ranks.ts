@@ -2,7 +2,7 @@
 // into what the Team Ranked pages show.
 
 import { formatNumber } from '$lib/core/format';
-import { settings } from '$lib/core/settings';
+import { buildConfig } from '$lib/core/build-config';
 import type { TeamRank } from './types';
 
 export type Tier = { index: number; name: string; color: string; file: string };
@@ -87,7 +87,7 @@ const TROPHIES: Record<string, { label: string; color: string; file: string }> =
 export function trophyLook(tier: string): TrophyLook {
   const known = Object.hasOwn(TROPHIES, tier) ? TROPHIES[tier] : null;
   if (!known) return { label: tier, color: UNKNOWN_TIER_COLOR, image: null, large: false };
-  return { label: known.label, color: known.color, image: `${settings.cdragonOrigin}${TROPHY_DIR}/${known.file}`, large: tier === 'champion' };
+  return { label: known.label, color: known.color, image: `${buildConfig.cdragonOrigin}${TROPHY_DIR}/${known.file}`, large: tier === 'champion' };
 }
 
 const LOGO_DIR = '/latest/plugins/rcp-be-lol-game-data/global/default/assets/clash/roster-logos';
@@ -102,15 +102,15 @@ function variantOf(variant: number | undefined): number {
 
 export function logoUrl(logoId: number | null, variant?: number): string | null {
   if (logoId === null) return null;
-  return `${settings.cdragonOrigin}${LOGO_DIR}/${logoId}/${variantOf(variant)}.png`;
+  return `${buildConfig.cdragonOrigin}${LOGO_DIR}/${logoId}/${variantOf(variant)}.png`;
 }
 
 export function logoThumbUrl(logoId: number | null, variant?: number): string | null {
   if (logoId === null) return null;
-  return `${settings.cdragonOrigin}${LOGO_DIR}/${logoId}/thumb-${variantOf(variant)}.png`;
+  return `${buildConfig.cdragonOrigin}${LOGO_DIR}/${logoId}/thumb-${variantOf(variant)}.png`;
 }
 
 /** Champion square from the image service; the key is a path segment and is encoded as one. */
 export function championIcon(champion: string): string | null {
-  return champion ? `${settings.championOrigin}/latest/champion/${encodeURIComponent(champion)}/square` : null;
+  return champion ? `${buildConfig.championOrigin}/latest/champion/${encodeURIComponent(champion)}/square` : null;
 }

@@ -2,6 +2,8 @@
 // them. Anything missing or of the wrong kind becomes the empty value of its field, so a sparse
 // or damaged record renders its empty states instead of breaking the page.
 
+import { filledText, idText, int, isObject, mapRecords, type JsonObject } from '$lib/core/json';
+
 export type TeamRank = { tier: string; division: string; lp: number; label: string };
 
 export type TeamSummary = {
@@ -70,38 +72,31 @@ export type TeamRecords = {
   new_teams: (TeamRef & { member_count: number; created_at: string | null })[];
 };
 
-type Raw = Record<string, unknown>;
-
-const isObject = (v: unknown): v is Raw => !!v && typeof v === 'object' && !Array.isArray(v);
-const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
-const int = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : 0);
-const optionalText = (v: unknown): string | null => (typeof v === 'string' && v !== '' ? v : null);
-const list = <T>(v: unknown, map: (raw: Raw) => T | null): T[] =>
-  Array.isArray(v) ? v.filter(isObject).map(map).filter((x): x is T => x !== null) : [];
+type Raw = JsonObject;
 
 export function toRank(v: unknown): TeamRank {
   const raw = isObject(v) ? v : {};
-  return { tier: str(raw.tier), division: str(raw.division), lp: int(raw.lp), label: str(raw.label) };
+  return { tier: idText(raw.tier, ''), division: idText(raw.division, ''), lp: int(raw.lp, 0), label: idText(raw.label, '') };
 }
 
 export function toSummary(raw: unknown): TeamSummary | null {
   if (!isObject(raw)) return null;
-  const id = str(raw.id);
+  const id = idText(raw.id, '');
   if (!id) return null;
   const logo = typeof raw.logo_id === 'number' && Number.isInteger(raw.logo_id) ? raw.logo_id : null;
-  const variant = int(raw.logo_variant);
+  const variant = int(raw.logo_variant, 0);
   return {
     id,
-    position: int(raw.position),
-    tag: str(raw.tag),
-    name: str(raw.name),
+    position: int(raw.position, 0),
+    tag: idText(raw.tag, ''),
+    name: idText(raw.name, ''),
     rank: toRank(raw.rank),
-    wins: Math.max(0, int(raw.wins)),
-    losses: Math.max(0, int(raw.losses)),
-    streak: int(raw.streak),
+    wins: Math.max(0, int(raw.wins, 0)),
+    losses: Math.max(0, int(raw.losses, 0)),
+    streak: int(raw.streak, 0),
     complete: raw.complete === true,
-    member_count: Math.max(0, int(raw.member_count)),
-    motto: str(raw.motto),
+    member_count: Math.max(0, int(raw.member_count, 0)),
+    motto: idText(raw.motto, ''),
     logo_id: logo,
     logo_variant: variant >= 1 && variant <= 5 ? variant : 1,
   };
@@ -113,18 +108,18 @@ export function toLadder(body: unknown): TeamSummary[] | null {
 }
 
 function toParticipant(raw: Raw): MatchParticipant {
-  return { discord_id: str(raw.discord_id), champion: str(raw.champion), kills: Math.max(0, int(raw.kills)), deaths: Math.max(0, int(raw.deaths)), assists: Math.max(0, int(raw.assists)) };
+  return { discord_id: idText(raw.discord_id, ''), champion: idText(raw.champion, ''), kills: Math.max(0, int(raw.kills, 0)), deaths: Math.max(0, int(raw.deaths, 0)), assists: Math.max(0, int(raw.assists, 0)) };
 }
 
 function toMatch(raw: Raw): TeamMatch {
   const duration = typeof raw.duration === 'number' && Number.isFinite(raw.duration) && raw.duration >= 0 ? Math.round(raw.duration) : null;
   return {
-    match_id: str(raw.match_id),
+    match_id: idText(raw.match_id, ''),
     win: raw.win === true,
-    lp_delta: int(raw.lp_delta),
-    played_at: optionalText(raw.played_at),
+    lp_delta: int(raw.lp_delta, 0),
+    played_at: filledText(raw.played_at, null),
     duration,
-    participants: list(raw.participants, toParticipant),
+    participants: mapRecords(raw.participants, toParticipant, []),
   };
 }
 
@@ -133,23 +128,23 @@ export function toDetail(body: unknown): TeamDetail | null {
   if (!summary || !isObject(body)) return null;
   return {
     ...summary,
-    members: list(body.members, (m) => {
-      const discord_id = str(m.discord_id);
+    members: mapRecords(body.members, (m) => {
+      const discord_id = idText(m.discord_id, '');
       if (!discord_id) return null;
       return {
         discord_id,
-        discord_username: str(m.discord_username) || discord_id,
-        discord_avatar: optionalText(m.discord_avatar),
+        discord_username: idText(m.discord_username, '') || discord_id,
+        discord_avatar: filledText(m.discord_avatar, null),
         is_owner: m.is_owner === true,
         riot_linked: m.riot_linked === true,
       };
-    }),
-    matches: list(body.matches, toMatch),
-    trophies: list(body.trophies, (t) => ({ tier: str(t.tier), split_label: str(t.split_label), games: int(t.games) })),
-    pending_invites: list(body.pending_invites, (i) => {
-      const discord_id = str(i.discord_id);
-      return discord_id ? { id: str(i.id), discord_id, discord_username: str(i.discord_username) || discord_id } : null;
-    }),
+    }, []),
+    matches: mapRecords(body.matches, toMatch, []),
+    trophies: mapRecords(body.trophies, (t) => ({ tier: idText(t.tier, ''), split_label: idText(t.split_label, ''), games: int(t.games, 0) }), []),
+    pending_invites: mapRecords(body.pending_invites, (i) => {
+      const discord_id = idText(i.discord_id, '');
+      return discord_id ? { id: idText(i.id, ''), discord_id, discord_username: idText(i.discord_username, '') || discord_id } : null;
+    }, []),
     is_owner: body.is_owner === true,
     locked: body.locked === true,
   };
@@ -161,35 +156,35 @@ export function toOwnTeam(body: unknown): OwnTeam | null {
   if (!isObject(body)) return null;
   return {
     team: toSummary(body.team),
-    invites: list(body.invites, (i) => {
-      const id = str(i.id);
+    invites: mapRecords(body.invites, (i) => {
+      const id = idText(i.id, '');
       if (!id) return null;
       const team = isObject(i.team) ? i.team : {};
       return {
         id,
-        team: { tag: str(team.tag), name: str(team.name), rank: toRank(team.rank), member_count: Math.max(0, int(team.member_count)) },
-        invited_by: str(i.invited_by),
+        team: { tag: idText(team.tag, ''), name: idText(team.name, ''), rank: toRank(team.rank), member_count: Math.max(0, int(team.member_count, 0)) },
+        invited_by: idText(i.invited_by, ''),
       };
-    }),
+    }, []),
   };
 }
 
-const toRef = (v: unknown): TeamRef => (isObject(v) ? { tag: str(v.tag), name: str(v.name) } : { tag: '', name: '' });
+const toRef = (v: unknown): TeamRef => (isObject(v) ? { tag: idText(v.tag, ''), name: idText(v.name, '') } : { tag: '', name: '' });
 
 function toValueRecord(v: unknown): ValueRecord | null {
   if (!isObject(v)) return null;
-  return { value: int(v.value), team: toRef(v.team), date: optionalText(v.date) };
+  return { value: int(v.value, 0), team: toRef(v.team), date: filledText(v.date, null) };
 }
 
 export function toRecords(body: unknown): TeamRecords | null {
   if (!isObject(body)) return null;
-  const peak = isObject(body.peak_lp) ? { label: str(body.peak_lp.label), team: toRef(body.peak_lp.team) } : null;
+  const peak = isObject(body.peak_lp) ? { label: idText(body.peak_lp.label, ''), team: toRef(body.peak_lp.team) } : null;
   return {
     longest_streak: toValueRecord(body.longest_streak),
     fastest_win: toValueRecord(body.fastest_win),
     most_kills: toValueRecord(body.most_kills),
     peak_lp: peak,
-    weekly: list(body.weekly, (w) => ({ ...toRef(w), lp_delta: int(w.lp_delta) })),
-    new_teams: list(body.new_teams, (n) => ({ ...toRef(n), member_count: Math.max(0, int(n.member_count)), created_at: optionalText(n.created_at) })),
+    weekly: mapRecords(body.weekly, (w) => ({ ...toRef(w), lp_delta: int(w.lp_delta, 0) }), []),
+    new_teams: mapRecords(body.new_teams, (n) => ({ ...toRef(n), member_count: Math.max(0, int(n.member_count, 0)), created_at: filledText(n.created_at, null) }), []),
   };
 }

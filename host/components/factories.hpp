@@ -1,10 +1,10 @@
 #pragma once
 // The host's components. Each registers its commands with the dispatcher when the application is
-// assembled; app/components.cpp fixes their order.
+// assembled; app/component_order.cpp fixes their order.
 
 #include <memory>
 
-#include "app/components.hpp"
+#include "app/component_registry.hpp"
 
 namespace korvane::components {
 

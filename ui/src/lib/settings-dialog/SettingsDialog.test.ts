@@ -12,7 +12,7 @@ vi.mock('$lib/host/bridge', () => ({
   currentWindow: { scaleFactor: () => Promise.reject(new Error('no desktop host')) },
 }));
 
-const { chatFilter, desktopNotifications, messagePreview, soundEnabled, volume } = await import('$lib/core/local-settings');
+const { chatFilter, desktopNotifications, messagePreview, soundEnabled, volume } = await import('$lib/core/preferences');
 const { default: TwoDialogs } = await import('./fixtures/TwoDialogs.svelte');
 const { default: SettingsDialog } = await import('./SettingsDialog.svelte');
 

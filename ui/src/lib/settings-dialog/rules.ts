@@ -1,7 +1,7 @@
 // Rules of the settings dialog: its sections, the window size presets, the volume slider and the
 // checks of the feedback and game-account inputs. No requests and no host calls here.
 
-import type { WindowSizePreset } from '$lib/core/local-settings';
+import type { WindowSizePreset } from '$lib/core/preferences';
 
 export type SectionId = 'allgemein' | 'chat' | 'benachrichtigung' | 'feedback' | 'konto';
 

@@ -2,7 +2,7 @@
 // dialog shows; none of them throws.
 
 import { apiAction, apiFetch, apiLoad, CONNECTION_ERROR, jsonOrEmpty } from '$lib/core/api';
-import { WINDOW_SIZE_KEY, type WindowSizePreset } from '$lib/core/local-settings';
+import { WINDOW_SIZE_KEY, type WindowSizePreset } from '$lib/core/preferences';
 import { appVersion, currentWindow } from '$lib/host/bridge';
 import { logicalSize, type FeedbackCategory } from './rules';
 

@@ -1,5 +1,5 @@
-// The settings of the build (KORVANE_* environment variables, read when the web UI is built).
-type BuildSettings = {
+// The configuration of the build (KORVANE_* environment variables, read when the web UI is built).
+type BuildConfig = {
   serverOrigin: string;
   discordCdn: string;
   ddragonOrigin: string;
@@ -12,9 +12,9 @@ type BuildSettings = {
   discordInvite: string;
 };
 
-const raw = __KORVANE_SETTINGS__ as BuildSettings;
+const raw = __KORVANE_SETTINGS__ as BuildConfig;
 
-export const settings: Readonly<BuildSettings> = Object.freeze({ ...raw });
+export const buildConfig: Readonly<BuildConfig> = Object.freeze({ ...raw });
 
 /** Every endpoint path of the community server is relative to this base. */
-export const API_BASE = `${settings.serverOrigin}/api`;
+export const API_BASE = `${buildConfig.serverOrigin}/api`;

@@ -1,6 +1,6 @@
-#include "app/components.hpp"
+#include "app/component_registry.hpp"
 
-#include "components/components.hpp"
+#include "components/factories.hpp"
 
 namespace korvane::app {
 
