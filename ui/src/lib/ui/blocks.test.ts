@@ -64,6 +64,7 @@ describe('button', () => {
     ['ghost', ['btn--ghost']],
     ['icon', ['btn--icon']],
     ['tool', ['btn--tool']],
+    ['round', ['btn--round']],
   ] as const)('draws the %s variant with its own class only', (variant, classes) => {
     render(Button, { variant, label: 'Los', children: text('Los') });
     const button = screen.getByRole('button', { name: 'Los' });
