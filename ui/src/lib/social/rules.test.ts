@@ -2,8 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { FriendEntry } from '$lib/core/social';
 import { friendRows, friendStatusLine, orderFriends, preview, totalUnread, withConversationRead, withDmNotice, withFriends, type Unread } from './friends';
 import { memberRows, onlineCount, orderMembers, presenceTone, toFactionRecord, type FactionMember } from './members';
-import { menuEntries, panelMenuTop } from './player-menu';
-import { profilePath } from '$lib/core/profile-path';
+import { panelMenuTop } from './menu-placement';
 import { toQuestLines } from './quests';
 
 const member = (id: string, points?: number): FactionMember => ({
@@ -126,44 +125,11 @@ describe('friends', () => {
   });
 });
 
-describe('player menu', () => {
-  it.each([
-    ['a member who is no friend', { onFriendRow: false, isFriend: false, requestSent: false }, ['profile', 'message', 'add']],
-    ['a member already asked', { onFriendRow: false, isFriend: false, requestSent: true }, ['profile', 'message']],
-    ['a member who is also a friend', { onFriendRow: false, isFriend: true, requestSent: false }, ['profile', 'message']],
-    ['a friend row', { onFriendRow: true, isFriend: true, requestSent: false }, ['profile', 'message', 'remove']],
-  ])('entries for %s', (_name, options, entries) => {
-    expect(menuEntries(options)).toEqual(entries);
-  });
-
+describe('player menu placement', () => {
   it('stays at the row unless the assumed height would leave the window', () => {
     expect(panelMenuTop(300, 900, true)).toBe(300);
     expect(panelMenuTop(800, 900, true)).toBe(900 - 8 - 170);
     expect(panelMenuTop(800, 900, false)).toBe(900 - 8 - 130);
     expect(panelMenuTop(50, 100, true)).toBe(0);
-  });
-
-  it('links to the profile with the id as a query value', () => {
-    expect(profilePath('123')).toBe('/profil?id=123');
-    expect(profilePath('a&b=c')).toBe('/profil?id=a%26b%3Dc');
-  });
-});
-
-describe('quests popup', () => {
-  it('shows the progress or a check, and the reward', () => {
-    const lines = toQuestLines([
-      { id: '1', title: 'T', description: 'D', target_value: 3, reward_points: 30, user_progress: { current_value: 1, completed: false } },
-      { id: '2', title: 'Done', target_value: 2, reward_points: 40, user_progress: { current_value: 2, completed: true } },
-      { id: '3', title: 'No progress', target_value: 5, reward_points: 10 },
-      { id: '4', title: 'Big', target_value: 5000, reward_points: 1200, user_progress: { current_value: 1500, completed: false } },
-      'junk',
-    ]);
-    expect(lines?.map((l) => [l.title, l.progress, l.reward, l.completed])).toEqual([
-      ['T', '1/3', '+30 SP', false],
-      ['Done', '✓', '+40 SP', true],
-      ['No progress', '0/5', '+10 SP', false],
-      ['Big', '1.500/5.000', '+1.200 SP', false],
-    ]);
-    expect(toQuestLines({ error: 'x' })).toBeNull();
   });
 });

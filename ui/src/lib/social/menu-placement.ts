@@ -1,21 +1,7 @@
-// The player context menu: which entries it offers and where the social panel places it.
+// Where the social panel places the player menu (lib/ui/PlayerMenu.svelte): beside the panel,
+// at the clicked row.
 
 import { measuredBoxScale } from '$lib/core/zoom';
-
-export type MenuPlayer = { discord_id: string; username: string; avatar: string | null };
-
-export type MenuEntry = 'profile' | 'message' | 'add' | 'remove';
-
-/**
- * "Freund hinzufügen" only for someone who is neither a friend nor already asked; "Freund
- * entfernen" only when the menu was opened on the friends list itself.
- */
-export function menuEntries(options: { onFriendRow: boolean; isFriend: boolean; requestSent: boolean }): MenuEntry[] {
-  const entries: MenuEntry[] = ['profile', 'message'];
-  if (!options.onFriendRow && !options.isFriend && !options.requestSent) entries.push('add');
-  if (options.onFriendRow) entries.push('remove');
-  return entries;
-}
 
 /** The panel's menu: its right edge this far from the window's right edge. */
 export const PANEL_MENU_RIGHT = 252;

@@ -1,4 +1,8 @@
-// The player context menu of the community pages: where it opens and what it offers.
+// The player context menu, wherever a player is listed: what it offers and where it opens.
+//
+// It opens in two places. On the community pages (leaderboard, home page, ...) it offers the
+// profile and a friend request that the menu sends itself; in the social panel it also offers a
+// message and adding or removing the friend, which the panel carries out.
 //
 // Coordinates: the shell zooms the whole interface (CSS `zoom` on the scale root), so a menu with
 // `position: fixed` inside it is laid out in the zoomed element's CSS pixels, while mouse events
@@ -6,13 +10,37 @@
 // position rule below works in one unit, whatever the engine does with `getBoundingClientRect`
 // (Chromium reports window pixels, WebKit reports the element's own CSS pixels).
 
-import { effectiveZoom, measuredBoxScale } from './zoom';
+import { effectiveZoom, measuredBoxScale } from '$lib/core/zoom';
 
-export type PlayerMenuPlayer = {
+export type MenuPlayer = {
   discord_id: string;
   username: string;
   avatar: string | null;
 };
+
+/** Where the menu was opened: a community page, or the social panel. */
+export type MenuPlace = 'page' | 'panel';
+
+/**
+ * The entries, in order. "request" is the page's "Freundschaft senden" (sent by the menu),
+ * "requested" its disabled line "Anfrage gesendet"; "add" and "remove" are the panel's.
+ */
+export type MenuEntry = 'profile' | 'message' | 'request' | 'requested' | 'add' | 'remove';
+
+/**
+ * On a page: the profile, then the friend request or, for a friend or a player already asked,
+ * the line that says so. In the panel: profile and message; "Freund hinzufügen" only for someone
+ * who is neither a friend nor already asked; "Freund entfernen" only when the menu was opened on
+ * the friends list itself.
+ */
+export function menuEntries(options: { place: MenuPlace; onFriendRow?: boolean; isFriend: boolean; requestSent: boolean }): MenuEntry[] {
+  const { place, onFriendRow = false, isFriend, requestSent } = options;
+  if (place === 'page') return ['profile', isFriend || requestSent ? 'requested' : 'request'];
+  const entries: MenuEntry[] = ['profile', 'message'];
+  if (!onFriendRow && !isFriend && !requestSent) entries.push('add');
+  if (onFriendRow) entries.push('remove');
+  return entries;
+}
 
 /** Pointer x and the clicked element's top, with the window's size, all in the menu's CSS pixels. */
 export type PlayerMenuAnchor = {
@@ -55,16 +83,6 @@ export function playerMenuAnchor(event: MouseEvent): PlayerMenuAnchor {
     viewportWidth: window.innerWidth / zoom,
     viewportHeight: window.innerHeight / zoom,
   };
-}
-
-/** Whether the menu offers "Freundschaft senden" or shows the request as already made. */
-export function friendRequestOffered(
-  discordId: string,
-  friendIds: ReadonlySet<string> | readonly string[],
-  sentIds: ReadonlySet<string> | readonly string[]
-): boolean {
-  const has = (ids: ReadonlySet<string> | readonly string[]) => ('has' in ids ? ids.has(discordId) : ids.includes(discordId));
-  return !has(friendIds) && !has(sentIds);
 }
 
 /** The menu opens on other players only, never on the signed-in user's own entry. */

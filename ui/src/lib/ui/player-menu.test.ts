@@ -5,7 +5,8 @@ import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import PlayerMenuHarness from './fixtures/PlayerMenuHarness.svelte';
 import PlayerMenu from './PlayerMenu.svelte';
-import { friendRequestOffered, opensPlayerMenu, playerMenuPosition } from './player-menu';
+import { menuEntries, opensPlayerMenu, playerMenuPosition } from './player-menu';
+import { profilePath } from '$lib/core/profile-path';
 
 const goto = vi.hoisted(() => vi.fn());
 vi.mock('$app/navigation', () => ({ goto }));
@@ -41,10 +42,21 @@ describe('player menu position', () => {
 });
 
 describe('what the menu offers', () => {
-  it('offers a request only to players who are neither friends nor already asked', () => {
-    expect(friendRequestOffered('a', new Set(['b']), new Set())).toBe(true);
-    expect(friendRequestOffered('a', new Set(['a']), new Set())).toBe(false);
-    expect(friendRequestOffered('a', [], ['a'])).toBe(false);
+  it.each([
+    ['a page, a stranger', { place: 'page', isFriend: false, requestSent: false }, ['profile', 'request']],
+    ['a page, a friend', { place: 'page', isFriend: true, requestSent: false }, ['profile', 'requested']],
+    ['a page, a player already asked', { place: 'page', isFriend: false, requestSent: true }, ['profile', 'requested']],
+    ['the panel, a member who is no friend', { place: 'panel', onFriendRow: false, isFriend: false, requestSent: false }, ['profile', 'message', 'add']],
+    ['the panel, a member already asked', { place: 'panel', onFriendRow: false, isFriend: false, requestSent: true }, ['profile', 'message']],
+    ['the panel, a member who is also a friend', { place: 'panel', onFriendRow: false, isFriend: true, requestSent: false }, ['profile', 'message']],
+    ['the panel, a friend row', { place: 'panel', onFriendRow: true, isFriend: true, requestSent: false }, ['profile', 'message', 'remove']],
+  ] as const)('entries on %s', (_name, options, entries) => {
+    expect(menuEntries(options)).toEqual(entries);
+  });
+
+  it('links to the profile with the id as a query value', () => {
+    expect(profilePath('123')).toBe('/profil?id=123');
+    expect(profilePath('a&b=c')).toBe('/profil?id=a%26b%3Dc');
   });
 
   it('never opens on the own entry', () => {
@@ -138,5 +150,37 @@ describe('PlayerMenu', () => {
       expect(document.querySelectorAll('.context-menu img')).toHaveLength(1);
     }
     expect((window as unknown as { __pwned?: number }).__pwned).toBeUndefined();
+  });
+});
+
+describe('PlayerMenu in the social panel', () => {
+  const player = { discord_id: '7', username: 'Rell', avatar: null };
+  const base = { player, x: 252, y: 100, place: 'panel' as const, anchor: 'right' as const };
+
+  it('offers message and adding, and hands the actions to the panel', async () => {
+    const onAddFriend = vi.fn();
+    const onClose = vi.fn();
+    render(PlayerMenu, { props: { ...base, onAddFriend, onClose } });
+    const menu = screen.getByRole('menu', { name: 'Spieler Rell' });
+    expect(menu.style.right).toBe('252px');
+    expect(screen.getAllByRole('menuitem').map((item) => item.textContent?.trim())).toEqual([
+      'Profil anzeigen',
+      'Nachricht senden',
+      'Freund hinzufügen',
+    ]);
+    await fireEvent.click(screen.getByRole('menuitem', { name: /Freund hinzufügen/ }));
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(onAddFriend).toHaveBeenCalledWith('7');
+  });
+
+  it('offers removal, in red after a divider, only on a friend row', async () => {
+    const onRemoveFriend = vi.fn();
+    render(PlayerMenu, { props: { ...base, friend: true, onFriendRow: true, onRemoveFriend, onClose: () => {} } });
+    const remove = screen.getByRole('menuitem', { name: /Freund entfernen/ });
+    expect(remove).toHaveClass('danger');
+    expect(remove.previousElementSibling).toHaveAttribute('role', 'separator');
+    expect(screen.queryByRole('menuitem', { name: /Freund hinzufügen/ })).toBeNull();
+    await fireEvent.click(remove);
+    expect(onRemoveFriend).toHaveBeenCalledWith('7');
   });
 });
