@@ -133,3 +133,23 @@ describe('player menu placement', () => {
     expect(panelMenuTop(50, 100, true)).toBe(0);
   });
 });
+
+
+describe('quests popup', () => {
+  it('shows the progress or a check, and the reward', () => {
+    const lines = toQuestLines([
+      { id: '1', title: 'T', description: 'D', target_value: 3, reward_points: 30, user_progress: { current_value: 1, completed: false } },
+      { id: '2', title: 'Done', target_value: 2, reward_points: 40, user_progress: { current_value: 2, completed: true } },
+      { id: '3', title: 'No progress', target_value: 5, reward_points: 10 },
+      { id: '4', title: 'Big', target_value: 5000, reward_points: 1200, user_progress: { current_value: 1500, completed: false } },
+      'junk',
+    ]);
+    expect(lines?.map((l) => [l.title, l.progress, l.reward, l.completed])).toEqual([
+      ['T', '1/3', '+30 SP', false],
+      ['Done', '✓', '+40 SP', true],
+      ['No progress', '0/5', '+10 SP', false],
+      ['Big', '1.500/5.000', '+1.200 SP', false],
+    ]);
+    expect(toQuestLines({ error: 'x' })).toBeNull();
+  });
+});
