@@ -3,6 +3,9 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import Button from './Button.svelte';
+import Chip from './Chip.svelte';
+import Panel from './Panel.svelte';
+import SectionHeading from './SectionHeading.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
@@ -92,5 +95,22 @@ describe('button', () => {
     expect(button).toBeEnabled();
     await fireEvent.click(button);
     expect(onclick).toHaveBeenCalledOnce();
+  });
+});
+
+describe('heading, panel and chip', () => {
+  it('names a panel by its heading, with a lead and a snippet eyebrow in place', () => {
+    render(SectionHeading, { title: 'Live Aktivität', id: 'feed', lead: text('•'), eyebrow: text('Season Arc') });
+    const heading = screen.getByRole('heading', { level: 2, name: '•Live Aktivität' });
+    expect(heading).toHaveAttribute('id', 'feed');
+    expect(heading.firstElementChild).toHaveTextContent('•');
+    expect(heading.closest('.heading')!.querySelector('.eyebrow')).toHaveTextContent('Season Arc');
+    render(Panel, { variant: 'plain', labelledby: 'feed', children: text('Inhalt') });
+    expect(screen.getByRole('region', { name: '•Live Aktivität' })).toHaveClass('panel--plain');
+  });
+
+  it('passes attributes through to a chip', () => {
+    render(Chip, { 'aria-hidden': 'true', class: 'no-team', children: text('—') });
+    expect(document.querySelector('.team-tag.no-team')).toHaveAttribute('aria-hidden', 'true');
   });
 });
