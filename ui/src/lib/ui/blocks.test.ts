@@ -66,6 +66,7 @@ describe('button', () => {
     ['quiet', ['btn--quiet']],
     ['ghost', ['btn--ghost']],
     ['icon', ['btn--icon']],
+    ['back', ['btn--back']],
   ] as const)('draws the %s variant with its own class only', (variant, classes) => {
     render(Button, { variant, label: 'Los', children: text('Los') });
     const button = screen.getByRole('button', { name: 'Los' });
