@@ -6,6 +6,7 @@ import Button from './Button.svelte';
 import Chip from './Chip.svelte';
 import Panel from './Panel.svelte';
 import SectionHeading from './SectionHeading.svelte';
+import Segmented from './Segmented.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
@@ -113,5 +114,23 @@ describe('heading, panel and chip', () => {
   it('passes attributes through to a chip', () => {
     render(Chip, { 'aria-hidden': 'true', class: 'no-team', children: text('—') });
     expect(document.querySelector('.team-tag.no-team')).toHaveAttribute('aria-hidden', 'true');
+  });
+});
+
+describe('toggle row', () => {
+  it('presses the selected option only and reports the one clicked', async () => {
+    const onSelect = vi.fn();
+    const options = [
+      { id: 'a', label: 'Punkte' },
+      { id: 'b', label: 'A–Z' },
+    ];
+    const { rerender } = render(Segmented, { options, selected: 'a', onSelect, label: 'Sortierung' });
+    expect(screen.getByRole('group', { name: 'Sortierung' })).toBeInTheDocument();
+    const [first, second] = screen.getAllByRole('button');
+    expect([first, second].map((b) => b.getAttribute('aria-pressed'))).toEqual(['true', 'false']);
+    await fireEvent.click(second);
+    expect(onSelect).toHaveBeenCalledWith('b');
+    await rerender({ options, selected: 'b', onSelect, label: 'Sortierung' });
+    expect([first, second].map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'true']);
   });
 });
