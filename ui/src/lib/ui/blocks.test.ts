@@ -107,8 +107,10 @@ describe('heading, panel and chip', () => {
     expect(heading).toHaveAttribute('id', 'feed');
     expect(heading.firstElementChild).toHaveTextContent('•');
     expect(heading.closest('.heading')!.querySelector('.eyebrow')).toHaveTextContent('Season Arc');
-    render(Panel, { variant: 'plain', labelledby: 'feed', children: text('Inhalt') });
-    expect(screen.getByRole('region', { name: '•Live Aktivität' })).toHaveClass('panel--plain');
+    render(Panel, { variant: 'plain', labelledby: 'feed', style: '--k: red', children: text('Inhalt') });
+    const region = screen.getByRole('region', { name: '•Live Aktivität' });
+    expect(region).toHaveClass('panel--plain');
+    expect(region.style.getPropertyValue('--k')).toBe('red');
   });
 
   it('passes attributes through to a chip', () => {
