@@ -113,6 +113,20 @@ describe('heading, panel and chip', () => {
     expect(region.style.getPropertyValue('--k')).toBe('red');
   });
 
+  it('makes a chip a link or a button when it links or acts', async () => {
+    const onclick = vi.fn();
+    render(Chip, { size: 'lg', href: 'https://example.org/p', rel: 'noopener noreferrer', children: text('Profil') });
+    expect(screen.getByRole('link', { name: 'Profil' })).toHaveAttribute('rel', 'noopener noreferrer');
+    const { rerender } = render(Chip, { size: 'lg', onclick, disabled: true, children: text('Sync') });
+    const button = screen.getByRole('button', { name: 'Sync' });
+    expect(button).toHaveAttribute('type', 'button');
+    expect(button).toBeDisabled();
+    await rerender({ size: 'lg', onclick, disabled: false, children: text('Sync') });
+    await fireEvent.click(button);
+    expect(onclick).toHaveBeenCalledOnce();
+    expect(button).not.toHaveClass('team-tag');
+  });
+
   it('passes attributes through to a chip', () => {
     render(Chip, { 'aria-hidden': 'true', class: 'no-team', children: text('—') });
     expect(document.querySelector('.team-tag.no-team')).toHaveAttribute('aria-hidden', 'true');
