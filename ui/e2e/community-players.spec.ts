@@ -533,12 +533,12 @@ test('an unknown id, a player without game account and a profile without faction
 
   await page.goto('/profil');
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
-  await expect(page.locator('.chip--riot')).toHaveCount(0);
+  await expect(page.locator('.badge-riot')).toHaveCount(0);
   await expect(page.getByRole('button', { name: '🔄 Sync' })).toHaveCount(0);
   await shot(page, 'profile-own-no-game-account.png');
 
   await page.goto(`/profil?id=${noFactionNoAccount}`);
-  await expect(page.locator('.chip--faction')).toHaveCount(0);
+  await expect(page.locator('.badge-faction')).toHaveCount(0);
   await expect(page.locator('.banner__art')).toHaveCount(0);
   const { body: friends } = await api<{ discord_id: string }[]>(noAccount, '/social/friends');
   if (friends.some((f) => f.discord_id === noFactionNoAccount)) await expect(page.getByText('Befreundet', { exact: true })).toBeVisible();
