@@ -599,3 +599,38 @@ test('hostile names and bios are shown as text on the leaderboard and the profil
   expect(seen.dialogs).toEqual([]);
   expect(seen.problems).toEqual([]);
 });
+
+/** Waits for the entrance animations on the page to end (the live dots pulse on and are left out). */
+async function entered(page: Page) {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished)
+    )
+  );
+}
+
+test('the briefing and the season page, in each of their views, pass the accessibility check', async ({ page }) => {
+  const seen = watch(page);
+  await signIn(page, TALMO, '/');
+  await expect(page.getByRole('region', { name: 'Fraktions-Standings' })).toBeVisible();
+  await entered(page);
+  await axe(page);
+  // Patch notes carry the news markup's lists.
+  await page.getByRole('button', { name: 'Patch Notes' }).click();
+  await expect(page.getByRole('heading', { level: 1, name: 'Patch Notes' })).toBeVisible();
+  await expect(page.locator('.news-content li').first()).toBeVisible();
+  await entered(page);
+  await axe(page);
+  await page.goto('/season');
+  await expect(page.getByRole('region', { name: 'Standings' })).toBeVisible();
+  await entered(page);
+  await axe(page);
+  await page.getByRole('button', { name: '🏆 Hall of Fame' }).click();
+  await expect(page.getByRole('button', { name: '🏆 Hall of Fame' })).toHaveAttribute('aria-pressed', 'true');
+  await entered(page);
+  await axe(page);
+  expect(seen.problems).toEqual([]);
+});
