@@ -533,12 +533,12 @@ test('an unknown id, a player without game account and a profile without faction
 
   await page.goto('/profil');
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
-  await expect(page.locator('.chip--riot')).toHaveCount(0);
+  await expect(page.locator('.badge-riot')).toHaveCount(0);
   await expect(page.getByRole('button', { name: '🔄 Sync' })).toHaveCount(0);
   await shot(page, 'profile-own-no-game-account.png');
 
   await page.goto(`/profil?id=${noFactionNoAccount}`);
-  await expect(page.locator('.chip--faction')).toHaveCount(0);
+  await expect(page.locator('.badge-faction')).toHaveCount(0);
   await expect(page.locator('.banner__art')).toHaveCount(0);
   const { body: friends } = await api<{ discord_id: string }[]>(noAccount, '/social/friends');
   if (friends.some((f) => f.discord_id === noFactionNoAccount)) await expect(page.getByText('Befreundet', { exact: true })).toBeVisible();
@@ -597,5 +597,40 @@ test('hostile names and bios are shown as text on the leaderboard and the profil
     });
   }
   expect(seen.dialogs).toEqual([]);
+  expect(seen.problems).toEqual([]);
+});
+
+/** Waits for the entrance animations on the page to end (the live dots pulse on and are left out). */
+async function entered(page: Page) {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished)
+    )
+  );
+}
+
+test('the briefing and the season page, in each of their views, pass the accessibility check', async ({ page }) => {
+  const seen = watch(page);
+  await signIn(page, TALMO, '/');
+  await expect(page.getByRole('region', { name: 'Fraktions-Standings' })).toBeVisible();
+  await entered(page);
+  await axe(page);
+  // Patch notes carry the news markup's lists.
+  await page.getByRole('button', { name: 'Patch Notes' }).click();
+  await expect(page.getByRole('heading', { level: 1, name: 'Patch Notes' })).toBeVisible();
+  await expect(page.locator('.news-content li').first()).toBeVisible();
+  await entered(page);
+  await axe(page);
+  await page.goto('/season');
+  await expect(page.getByRole('region', { name: 'Standings' })).toBeVisible();
+  await entered(page);
+  await axe(page);
+  await page.getByRole('button', { name: '🏆 Hall of Fame' }).click();
+  await expect(page.getByRole('button', { name: '🏆 Hall of Fame' })).toHaveAttribute('aria-pressed', 'true');
+  await entered(page);
+  await axe(page);
   expect(seen.problems).toEqual([]);
 });

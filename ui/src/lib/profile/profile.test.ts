@@ -330,7 +330,7 @@ describe('ProfileBanner', () => {
     { friendState: 'none' as const, text: 'Freund hinzufügen', control: 'button' },
   ])('the friend control reads "$text", its icon apart and hidden from readers', ({ friendState, text, control }) => {
     const { container } = render(ProfileBanner, { ...props, friendState, profile: base });
-    const chip = [...container.querySelectorAll('.chip--state, .chip--action')].find((el) => el.textContent?.includes(text.split(' ')[0]))!;
+    const chip = [...container.querySelectorAll('.badge-state, .badge-action')].find((el) => el.textContent?.includes(text.split(' ')[0]))!;
     expect(chip.textContent).toBe(text);
     expect(chip.tagName).toBe(control === 'button' ? 'BUTTON' : 'SPAN');
     if (control === 'button') expect(screen.getByRole('button', { name: text })).toBe(chip);

@@ -3,6 +3,10 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import Button from './Button.svelte';
+import Chip from './Chip.svelte';
+import Panel from './Panel.svelte';
+import SectionHeading from './SectionHeading.svelte';
+import Segmented from './Segmented.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
@@ -65,6 +69,7 @@ describe('button', () => {
     ['icon', ['btn--icon']],
     ['tool', ['btn--tool']],
     ['round', ['btn--round']],
+    ['back', ['btn--back']],
   ] as const)('draws the %s variant with its own class only', (variant, classes) => {
     render(Button, { variant, label: 'Los', children: text('Los') });
     const button = screen.getByRole('button', { name: 'Los' });
@@ -94,5 +99,56 @@ describe('button', () => {
     expect(button).toBeEnabled();
     await fireEvent.click(button);
     expect(onclick).toHaveBeenCalledOnce();
+  });
+});
+
+describe('heading, panel and chip', () => {
+  it('names a panel by its heading, with a lead and a snippet eyebrow in place', () => {
+    render(SectionHeading, { title: 'Live Aktivität', id: 'feed', lead: text('•'), eyebrow: text('Season Arc') });
+    const heading = screen.getByRole('heading', { level: 2, name: '•Live Aktivität' });
+    expect(heading).toHaveAttribute('id', 'feed');
+    expect(heading.firstElementChild).toHaveTextContent('•');
+    expect(heading.closest('.heading')!.querySelector('.eyebrow')).toHaveTextContent('Season Arc');
+    render(Panel, { variant: 'plain', labelledby: 'feed', style: '--k: red', children: text('Inhalt') });
+    const region = screen.getByRole('region', { name: '•Live Aktivität' });
+    expect(region).toHaveClass('panel--plain');
+    expect(region.style.getPropertyValue('--k')).toBe('red');
+  });
+
+  it('makes a chip a link or a button when it links or acts', async () => {
+    const onclick = vi.fn();
+    render(Chip, { size: 'lg', href: 'https://example.org/p', rel: 'noopener noreferrer', children: text('Profil') });
+    expect(screen.getByRole('link', { name: 'Profil' })).toHaveAttribute('rel', 'noopener noreferrer');
+    const { rerender } = render(Chip, { size: 'lg', onclick, disabled: true, children: text('Sync') });
+    const button = screen.getByRole('button', { name: 'Sync' });
+    expect(button).toHaveAttribute('type', 'button');
+    expect(button).toBeDisabled();
+    await rerender({ size: 'lg', onclick, disabled: false, children: text('Sync') });
+    await fireEvent.click(button);
+    expect(onclick).toHaveBeenCalledOnce();
+    expect(button).not.toHaveClass('team-tag');
+  });
+
+  it('passes attributes through to a chip', () => {
+    render(Chip, { 'aria-hidden': 'true', class: 'no-team', children: text('—') });
+    expect(document.querySelector('.team-tag.no-team')).toHaveAttribute('aria-hidden', 'true');
+  });
+});
+
+describe('toggle row', () => {
+  it('presses the selected option only and reports the one clicked', async () => {
+    const onSelect = vi.fn();
+    const options = [
+      { id: 'a', label: 'Punkte' },
+      { id: 'b', label: 'A–Z' },
+    ];
+    const { rerender } = render(Segmented, { options, selected: 'a', onSelect, label: 'Sortierung' });
+    expect(screen.getByRole('group', { name: 'Sortierung' })).toBeInTheDocument();
+    const [first, second] = screen.getAllByRole('button');
+    expect([first, second].map((b) => b.getAttribute('aria-pressed'))).toEqual(['true', 'false']);
+    await fireEvent.click(second);
+    expect(onSelect).toHaveBeenCalledWith('b');
+    await rerender({ options, selected: 'b', onSelect, label: 'Sortierung' });
+    expect([first, second].map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'true']);
   });
 });
