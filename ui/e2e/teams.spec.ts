@@ -77,7 +77,7 @@ async function open(browser: Browser, player: Player): Promise<Watched> {
   return { page, context, problems };
 }
 
-const tab = (page: Page, name: string) => page.locator('.subnav__tab', { hasText: name });
+const tab = (page: Page, name: string) => page.locator('.subnav [role="tab"]', { hasText: name });
 
 async function reload(page: Page) {
   await page.reload();
@@ -136,7 +136,7 @@ test('two players: found, invite found by name, accept, remove, invite again, le
   // A founds a team from the empty summary.
   await expect(A.page.getByText('Der Thron ist leer.')).toBeVisible();
   await A.page.locator('.summary').getByRole('button', { name: 'Team gründen' }).click();
-  await expect(tab(A.page, 'Mein Team')).toHaveAttribute('aria-current', 'page');
+  await expect(tab(A.page, 'Mein Team')).toHaveAttribute('aria-selected', 'true');
   await A.page.getByPlaceholder('z.B. Korvane Legends').fill(name);
   await A.page.getByPlaceholder('KRV').fill(tag.toLowerCase());
   await A.page.locator('form.found').getByRole('button', { name: 'Team gründen' }).click();
