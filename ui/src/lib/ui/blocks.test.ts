@@ -3,6 +3,8 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import Button from './Button.svelte';
+import Panel from './Panel.svelte';
+import SectionHeading from './SectionHeading.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
@@ -93,5 +95,14 @@ describe('button', () => {
     expect(button).toBeEnabled();
     await fireEvent.click(button);
     expect(onclick).toHaveBeenCalledOnce();
+  });
+});
+
+describe('panel and heading', () => {
+  it('names a panel by its heading and keeps what follows the title inside the heading', () => {
+    render(SectionHeading, { title: 'Roster', id: 'roster-title', level: 3, size: 'lg', after: text('6/8') });
+    render(Panel, { variant: 'box', labelledby: 'roster-title', children: text('Inhalt') });
+    expect(screen.getByRole('heading', { level: 3, name: 'Roster6/8' })).toHaveAttribute('id', 'roster-title');
+    expect(screen.getByRole('region', { name: 'Roster6/8' })).toHaveClass('panel--box');
   });
 });
