@@ -114,7 +114,7 @@ async function inviteByName(page: Page, player: Player) {
   await search.fill(player.name);
   await page.getByRole('button', { name: `${player.name} einladen` }).click();
   await expect(search).toHaveValue('');
-  await expect(page.locator('.chip__name', { hasText: player.name })).toBeVisible();
+  await expect(page.locator('.pending__name', { hasText: player.name })).toBeVisible();
 }
 
 async function confirm(page: Page, question: string | RegExp, button: string) {
@@ -258,7 +258,7 @@ test('the captain of an unlocked demo team sees the roster actions and the open 
   for (const m of others) await expect(C.page.getByRole('button', { name: `${m.discord_username} entfernen` })).toBeVisible();
   await expect(C.page.getByText('Slot frei')).toHaveCount(Math.max(0, 5 - found!.detail.members.length));
   await C.page.getByRole('button', { name: 'Team verwalten' }).click();
-  await expect(C.page.locator('.chip')).toHaveCount(pending.length);
+  await expect(C.page.locator('.pending')).toHaveCount(pending.length);
   await expect(C.page.getByPlaceholder('Spielername suchen...')).toBeVisible();
   await shot(C.page, 'myteam-captain-unlocked');
   await expectAccessible(C.page);

@@ -371,7 +371,7 @@ describe('hostile text from other players', () => {
     await fireEvent.click(tab('Mein Team'));
     await fireEvent.click(container.querySelector<HTMLButtonElement>('.manage-toggle')!);
     expect([...container.querySelectorAll('.member__name')].map((el) => el.textContent)).toEqual(members.map((m) => m.discord_username));
-    expect([...container.querySelectorAll('.chip__name')].map((el) => el.textContent)).toEqual(inviteNames);
+    expect([...container.querySelectorAll('.pending__name')].map((el) => el.textContent)).toEqual(inviteNames);
     expect([...container.querySelectorAll('.invite__line')].map((el) => el.textContent)).toEqual(inviteNames.map((s) => `${s} — 0 LP · 3/8 Mitglieder · eingeladen von ${s}`));
 
     await fireEvent.click(tab('Match-History'));
