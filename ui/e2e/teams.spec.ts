@@ -328,7 +328,7 @@ test('history, statistics and records show the demo team and the demo world', as
   await tab(P.page, 'Match-History').click();
   await expect(P.page.locator('.match')).toHaveCount(team.matches.length);
   await expect(P.page.locator('.match.win')).toHaveCount(team.matches.filter((m) => m.win).length);
-  const headers = await P.page.locator('.day__header').allTextContents();
+  const headers = await P.page.locator('.day__header h3').allTextContents();
   expect(headers.every((h) => / · \d+ Games?$/.test(h))).toBe(true);
   await expect(P.page.locator('.match').first().locator('.player')).toHaveCount(5);
   const champion = P.page.locator('.match').first().locator('.player__champ img').first();
