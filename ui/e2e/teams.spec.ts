@@ -77,7 +77,7 @@ async function open(browser: Browser, player: Player): Promise<Watched> {
   return { page, context, problems };
 }
 
-const tab = (page: Page, name: string) => page.locator('.subnav__tab', { hasText: name });
+const tab = (page: Page, name: string) => page.locator('.subnav [role="tab"]', { hasText: name });
 
 async function reload(page: Page) {
   await page.reload();
@@ -114,7 +114,7 @@ async function inviteByName(page: Page, player: Player) {
   await search.fill(player.name);
   await page.getByRole('button', { name: `${player.name} einladen` }).click();
   await expect(search).toHaveValue('');
-  await expect(page.locator('.chip__name', { hasText: player.name })).toBeVisible();
+  await expect(page.locator('.pending__name', { hasText: player.name })).toBeVisible();
 }
 
 async function confirm(page: Page, question: string | RegExp, button: string) {
@@ -136,7 +136,7 @@ test('two players: found, invite found by name, accept, remove, invite again, le
   // A founds a team from the empty summary.
   await expect(A.page.getByText('Der Thron ist leer.')).toBeVisible();
   await A.page.locator('.summary').getByRole('button', { name: 'Team gründen' }).click();
-  await expect(tab(A.page, 'Mein Team')).toHaveAttribute('aria-current', 'page');
+  await expect(tab(A.page, 'Mein Team')).toHaveAttribute('aria-selected', 'true');
   await A.page.getByPlaceholder('z.B. Korvane Legends').fill(name);
   await A.page.getByPlaceholder('KRV').fill(tag.toLowerCase());
   await A.page.locator('form.found').getByRole('button', { name: 'Team gründen' }).click();
@@ -258,7 +258,7 @@ test('the captain of an unlocked demo team sees the roster actions and the open 
   for (const m of others) await expect(C.page.getByRole('button', { name: `${m.discord_username} entfernen` })).toBeVisible();
   await expect(C.page.getByText('Slot frei')).toHaveCount(Math.max(0, 5 - found!.detail.members.length));
   await C.page.getByRole('button', { name: 'Team verwalten' }).click();
-  await expect(C.page.locator('.chip')).toHaveCount(pending.length);
+  await expect(C.page.locator('.pending')).toHaveCount(pending.length);
   await expect(C.page.getByPlaceholder('Spielername suchen...')).toBeVisible();
   await shot(C.page, 'myteam-captain-unlocked');
   await expectAccessible(C.page);
@@ -328,7 +328,7 @@ test('history, statistics and records show the demo team and the demo world', as
   await tab(P.page, 'Match-History').click();
   await expect(P.page.locator('.match')).toHaveCount(team.matches.length);
   await expect(P.page.locator('.match.win')).toHaveCount(team.matches.filter((m) => m.win).length);
-  const headers = await P.page.locator('.day__header').allTextContents();
+  const headers = await P.page.locator('.day__header h3').allTextContents();
   expect(headers.every((h) => / · \d+ Games?$/.test(h))).toBe(true);
   await expect(P.page.locator('.match').first().locator('.player')).toHaveCount(5);
   const champion = P.page.locator('.match').first().locator('.player__champ img').first();

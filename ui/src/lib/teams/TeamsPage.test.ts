@@ -44,11 +44,11 @@ describe('loading the page', () => {
     fakeServer({ ...world, 'GET /teams/1': json({ error: 'weg' }, 500) });
     render(TeamsPage);
     await screen.findByText('Platz 2 der Rangliste');
-    await fireEvent.click(screen.getByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Mein Team' }));
     expect(screen.getByText('Lade Team...')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: 'Match-History' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Match-History' }));
     expect(screen.getByText('Lade Team...')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: 'Statistiken' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Statistiken' }));
     expect(screen.getByText(/^Noch keine Daten/)).toBeInTheDocument();
   });
 });
@@ -113,7 +113,7 @@ describe('my team', () => {
     const server = fakeServer({ 'GET /teams': json([]), 'GET /teams/me': json({ team: null, invites: [invite] }), 'POST /teams/invites/5/decline': json({ error: 'nein' }, 409) });
     render(TeamsPage);
     expect(await screen.findByLabelText('1 Einladungen')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: /Mein Team/ }));
+    await fireEvent.click(screen.getByRole('tab', { name: /Mein Team/ }));
     expect(screen.getByText('Eisen IV — 0 LP · 4/8 Mitglieder · eingeladen von Ari')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Ablehnen' }));
     await waitFor(() => expect(server.sent('GET', '/teams/me')).toHaveLength(2));
@@ -126,7 +126,7 @@ describe('my team', () => {
   it('the captain of an open roster removes after confirming; "Abbrechen" sends nothing', async () => {
     const server = fakeServer({ ...ownTeamWorld(), 'POST /teams/1/kick': json({ message: 'ok' }) });
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Mein Team' }));
     expect(await screen.findByText('Roster · 3/8')).toBeInTheDocument();
     expect(screen.getByText('· noch 2 bis das Team wertet')).toBeInTheDocument();
     expect(screen.getAllByText('Slot frei')).toHaveLength(2);
@@ -148,7 +148,7 @@ describe('my team', () => {
   it('a locked roster offers no roster changes but keeps logo, motto and disbanding', async () => {
     fakeServer(ownTeamWorld({ locked: true }));
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Mein Team' }));
     expect(await screen.findByText(/Roster gesperrt/)).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Team verwalten' }));
     expect(screen.queryByText('Slot frei')).toBeNull();
@@ -164,7 +164,7 @@ describe('my team', () => {
     const world = ownTeamWorld({ owner: false, members: [member('99', 'Cap', true), member(ME, 'Talmo')] });
     const server = fakeServer({ ...world, 'POST /teams/1/leave': json({}) });
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Mein Team' }));
     expect(screen.queryByRole('button', { name: 'Team verwalten' })).toBeNull();
     await fireEvent.click(await screen.findByRole('button', { name: 'Team verlassen' }));
     server.routes['GET /teams/me'] = json({ team: null, invites: [] });
@@ -187,8 +187,8 @@ describe('my team', () => {
       'DELETE /teams/1/invite/202': json({}),
     });
     render(TeamsPage);
-    await vi.waitFor(() => screen.getByRole('button', { name: 'Mein Team' }));
-    await fireEvent.click(screen.getByRole('button', { name: 'Mein Team' }));
+    await vi.waitFor(() => screen.getByRole('tab', { name: 'Mein Team' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Mein Team' }));
     await vi.waitFor(() => screen.getByRole('button', { name: 'Team verwalten' }));
     await fireEvent.click(screen.getByRole('button', { name: 'Team verwalten' }));
     expect(screen.getByText('Offene Einladungen')).toBeInTheDocument();
@@ -222,7 +222,7 @@ describe('my team', () => {
   it('customising sends only the changed fields and shows the server error', async () => {
     const server = fakeServer({ ...ownTeamWorld(), 'POST /teams/1/customize': json({ error: 'Das Feld motto ist zu lang (höchstens 80 Zeichen).' }, 400) });
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Mein Team' }));
     await fireEvent.click(await screen.findByRole('button', { name: 'Team verwalten' }));
     const motto = screen.getByPlaceholderText('Der Winter kommt.');
     expect(motto).toHaveAttribute('maxlength', '80');
@@ -246,7 +246,7 @@ describe('the forms of the manage panel', () => {
   async function openManagePanel(routes: Record<string, Parameters<typeof fakeServer>[0][string]> = {}) {
     const server = fakeServer({ ...ownTeamWorld(), 'POST /teams/1/customize': json({}), ...routes });
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Mein Team' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Mein Team' }));
     await fireEvent.click(await screen.findByRole('button', { name: 'Team verwalten' }));
     return server;
   }
@@ -290,7 +290,7 @@ describe('the forms of the manage panel', () => {
     { field: 'the invitation search', placeholder: 'Spielername suchen...' },
   ])('Escape in $field keeps the typed text', async ({ placeholder }) => {
     await openManagePanel({ 'GET /social/search?q=Ta': json([]) });
-    if (placeholder.startsWith('Team')) await fireEvent.click(screen.getByRole('button', { name: 'Rangliste' }));
+    if (placeholder.startsWith('Team')) await fireEvent.click(screen.getByRole('tab', { name: 'Rangliste' }));
     const input = screen.getByPlaceholderText(placeholder);
     await fireEvent.input(input, { target: { value: 'Ta' } });
     // The engine's own reaction to Escape in a search field empties it: the page stops it.
@@ -304,9 +304,9 @@ describe('history, statistics and records', () => {
     fakeServer({ 'GET /teams': json([]), 'GET /teams/me': json({ team: null, invites: [] }) });
     render(TeamsPage);
     await screen.findByText('Der Thron ist leer.');
-    await fireEvent.click(screen.getByRole('button', { name: 'Match-History' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Match-History' }));
     expect(screen.getByText('Noch keine Team-History')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: 'Statistiken' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Statistiken' }));
     expect(screen.getByText('Noch keine Statistiken')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Zu Mein Team' }));
     expect(screen.getByText('Gründe dein Team')).toBeInTheDocument();
@@ -315,13 +315,13 @@ describe('history, statistics and records', () => {
   it('records load once, fail with a retry, and an answer with only the peak rank is empty', async () => {
     const server = fakeServer({ 'GET /teams': json([]), 'GET /teams/me': json({ team: null, invites: [] }), 'GET /teams/records': json({}, 503) });
     render(TeamsPage);
-    await fireEvent.click(await screen.findByRole('button', { name: 'Rekorde' }));
+    await fireEvent.click(await screen.findByRole('tab', { name: 'Rekorde' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('Verbindung fehlgeschlagen');
     server.routes['GET /teams/records'] = json({ longest_streak: null, fastest_win: null, most_kills: null, peak_lp: { label: 'Gold I — 5 LP', team: { tag: 'A', name: 'B' } }, weekly: [], new_teams: [] });
     await fireEvent.click(screen.getByRole('button', { name: 'Erneut versuchen' }));
     expect(await screen.findByText('Noch keine Rekorde — die Geschichte beginnt mit dem ersten Game.')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: 'Rangliste' }));
-    await fireEvent.click(screen.getByRole('button', { name: 'Rekorde' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Rangliste' }));
+    await fireEvent.click(screen.getByRole('tab', { name: 'Rekorde' }));
     expect(server.sent('GET', '/teams/records')).toHaveLength(2);
   });
 });
@@ -361,7 +361,7 @@ describe('hostile text from other players', () => {
     });
     const { container } = render(TeamsPage);
     // Role queries are slow over a ladder of hundreds of rows; the tabs are picked by their place.
-    const tab = (label: string) => [...container.querySelectorAll<HTMLButtonElement>('.subnav__tab')].find((b) => b.textContent!.trim().startsWith(label))!;
+    const tab = (label: string) => [...container.querySelectorAll<HTMLButtonElement>('.subnav [role="tab"]')].find((b) => b.textContent!.trim().startsWith(label))!;
     const injected = () => container.querySelectorAll('script, iframe, object, embed, svg script, [onerror], [onload], [onclick]:not(button), a[href^="javascript"]');
 
     await screen.findByText('Platz 1 der Rangliste');
@@ -371,7 +371,7 @@ describe('hostile text from other players', () => {
     await fireEvent.click(tab('Mein Team'));
     await fireEvent.click(container.querySelector<HTMLButtonElement>('.manage-toggle')!);
     expect([...container.querySelectorAll('.member__name')].map((el) => el.textContent)).toEqual(members.map((m) => m.discord_username));
-    expect([...container.querySelectorAll('.chip__name')].map((el) => el.textContent)).toEqual(inviteNames);
+    expect([...container.querySelectorAll('.pending__name')].map((el) => el.textContent)).toEqual(inviteNames);
     expect([...container.querySelectorAll('.invite__line')].map((el) => el.textContent)).toEqual(inviteNames.map((s) => `${s} — 0 LP · 3/8 Mitglieder · eingeladen von ${s}`));
 
     await fireEvent.click(tab('Match-History'));

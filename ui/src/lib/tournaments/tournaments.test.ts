@@ -20,7 +20,7 @@ describe('tournaments', () => {
 
   it('gives a completed finale the faint completed bar', () => {
     expect(statusBarColor({ status: 'completed', is_finale: true })).toBe(statusBarColor({ status: 'completed' }));
-    expect(statusBarColor({ is_finale: true })).toBe('#e879f9');
+    expect(statusBarColor({ is_finale: true })).toBe('var(--pink)');
   });
 
   it('hides absent and zero amounts and skips broken results', () => {

@@ -42,8 +42,8 @@ export function splitTournaments(list: readonly TournamentRecord[]): { running: 
 
 /** The status bar: completed wins over the finale's pink, the accent purple otherwise. */
 export function statusBarColor(record: Pick<TournamentRecord, 'status' | 'is_finale'>): string {
-  if (tournamentStatus(record) === 'completed') return 'rgba(255, 255, 255, 0.18)';
-  if (record.is_finale === true) return '#e879f9';
+  if (tournamentStatus(record) === 'completed') return 'rgb(var(--white-rgb) / 0.18)';
+  if (record.is_finale === true) return 'var(--pink)';
   return 'var(--purple-core)';
 }
 

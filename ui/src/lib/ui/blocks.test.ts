@@ -66,6 +66,7 @@ describe('button', () => {
     ['gold', ['btn--gold']],
     ['quiet', ['btn--quiet']],
     ['ghost', ['btn--ghost']],
+    ['frame', ['btn--frame']],
     ['icon', ['btn--icon']],
     ['tool', ['btn--tool']],
     ['round', ['btn--round']],
@@ -113,6 +114,13 @@ describe('heading, panel and chip', () => {
     const region = screen.getByRole('region', { name: '•Live Aktivität' });
     expect(region).toHaveClass('panel--plain');
     expect(region.style.getPropertyValue('--k')).toBe('red');
+  });
+
+  it('keeps what follows the title inside the heading, and a box panel takes its name', () => {
+    render(SectionHeading, { title: 'Roster', id: 'roster-title', level: 3, size: 'lg', children: text('6/8') });
+    render(Panel, { variant: 'box', labelledby: 'roster-title', children: text('Inhalt') });
+    expect(screen.getByRole('heading', { level: 3, name: 'Roster6/8' })).toHaveAttribute('id', 'roster-title');
+    expect(screen.getByRole('region', { name: 'Roster6/8' })).toHaveClass('panel--box');
   });
 
   it('makes a chip a link or a button when it links or acts', async () => {
