@@ -62,6 +62,7 @@ describe('button', () => {
     ['gold', ['btn--gold']],
     ['quiet', ['btn--quiet']],
     ['ghost', ['btn--ghost']],
+    ['plain', ['btn--plain']],
     ['icon', ['btn--icon']],
   ] as const)('draws the %s variant with its own class only', (variant, classes) => {
     render(Button, { variant, label: 'Los', children: text('Los') });
