@@ -63,6 +63,7 @@ describe('button', () => {
     ['quiet', ['btn--quiet']],
     ['ghost', ['btn--ghost']],
     ['plain', ['btn--plain']],
+    ['overlay', ['btn--overlay']],
     ['icon', ['btn--icon']],
   ] as const)('draws the %s variant with its own class only', (variant, classes) => {
     render(Button, { variant, label: 'Los', children: text('Los') });
