@@ -3,6 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import Button from './Button.svelte';
+import SectionHeading from './SectionHeading.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
@@ -94,5 +95,14 @@ describe('button', () => {
     expect(button).toBeEnabled();
     await fireEvent.click(button);
     expect(onclick).toHaveBeenCalledOnce();
+  });
+});
+
+describe('section heading', () => {
+  it('keeps inline content and the count inside the heading at its outline level', () => {
+    render(SectionHeading, { title: 'Einfluss', level: 3, variant: 'label', count: 2, children: text('Umkämpft') });
+    const heading = screen.getByRole('heading', { level: 3 });
+    expect(heading).toHaveTextContent(/^Einfluss \(2\)Umkämpft$/);
+    expect(heading).toHaveClass('heading__title--inline');
   });
 });
