@@ -99,10 +99,10 @@ describe('button', () => {
 });
 
 describe('section heading', () => {
-  it('keeps inline content and the count inside the heading at its outline level', () => {
+  it('keeps inline content and the count inside the heading, each read with its space', () => {
     render(SectionHeading, { title: 'Einfluss', level: 3, variant: 'label', count: 2, children: text('Umkämpft') });
     const heading = screen.getByRole('heading', { level: 3 });
-    expect(heading).toHaveTextContent(/^Einfluss \(2\)Umkämpft$/);
+    expect(heading).toHaveTextContent(/^Einfluss \(2\) Umkämpft$/);
     expect(heading).toHaveClass('heading__title--inline');
   });
 });
