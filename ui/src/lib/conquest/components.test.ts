@@ -152,7 +152,7 @@ describe('war figures in German numbers', () => {
     for (const s of [state, pending]) {
       s.selected = 'targon';
       const panel = render(IntelPanel, { state: s });
-      const label = panel.container.querySelector('.war .label');
+      const label = panel.container.querySelector('.war h3');
       expect(label?.textContent).toMatch(/^(⚔ INVASION AKTIV|⏳ VORBEREITUNGSPHASE)/);
       expect(panel.container.textContent).not.toContain('IHR GREIFT AN');
       panel.unmount();

@@ -67,6 +67,8 @@ describe('button', () => {
     ['quiet', ['btn--quiet']],
     ['ghost', ['btn--ghost']],
     ['frame', ['btn--frame']],
+    ['plain', ['btn--plain']],
+    ['overlay', ['btn--overlay']],
     ['icon', ['btn--icon']],
     ['tool', ['btn--tool']],
     ['round', ['btn--round']],
@@ -119,8 +121,8 @@ describe('heading, panel and chip', () => {
   it('keeps what follows the title inside the heading, and a box panel takes its name', () => {
     render(SectionHeading, { title: 'Roster', id: 'roster-title', level: 3, size: 'lg', children: text('6/8') });
     render(Panel, { variant: 'box', labelledby: 'roster-title', children: text('Inhalt') });
-    expect(screen.getByRole('heading', { level: 3, name: 'Roster6/8' })).toHaveAttribute('id', 'roster-title');
-    expect(screen.getByRole('region', { name: 'Roster6/8' })).toHaveClass('panel--box');
+    expect(screen.getByRole('heading', { level: 3, name: 'Roster 6/8' })).toHaveAttribute('id', 'roster-title');
+    expect(screen.getByRole('region', { name: 'Roster 6/8' })).toHaveClass('panel--box');
   });
 
   it('makes a chip a link or a button when it links or acts', async () => {
@@ -158,5 +160,14 @@ describe('toggle row', () => {
     expect(onSelect).toHaveBeenCalledWith('b');
     await rerender({ options, selected: 'b', onSelect, label: 'Sortierung' });
     expect([first, second].map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'true']);
+  });
+});
+
+describe('section heading', () => {
+  it('keeps inline content and the count inside the heading, each read with its space', () => {
+    render(SectionHeading, { title: 'Einfluss', level: 3, variant: 'label', count: 2, children: text('Umkämpft') });
+    const heading = screen.getByRole('heading', { level: 3 });
+    expect(heading).toHaveTextContent(/^Einfluss \(2\) Umkämpft$/);
+    expect(heading).toHaveClass('heading__title--inline');
   });
 });
