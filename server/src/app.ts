@@ -296,11 +296,15 @@ function validationText(e: FastifyError): string {
   }
 }
 
-/** Accepts connections on [::1]:port and pipes them to the IPv4 listener (TLS and WebSocket pass through). */
+/**
+ * Accepts connections on [::1]:port and pipes them to the IPv4 listener (TLS and WebSocket pass through).
+ * Both hops send at once: with Nagle's algorithm a relayed small record waits for the peer's delayed
+ * acknowledgement, about 40 ms for each request and answer of an HTTP/2 client that reaches us on ::1.
+ */
 async function forwardIpv6(port: number, target: string): Promise<{ close(cb: () => void): void } | null> {
   const open = new Set<{ destroy(): void }>();
-  const srv: NetServer = createNetServer((client) => {
-    const upstream = connect(port, target);
+  const srv: NetServer = createNetServer({ noDelay: true }, (client) => {
+    const upstream = connect({ port, host: target, noDelay: true });
     client.pipe(upstream).pipe(client);
     open.add(client);
     open.add(upstream);

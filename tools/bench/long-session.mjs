@@ -152,7 +152,10 @@ async function inProgram(display, game, token) {
         await sleep(1200);
       }
       await go('/');
-      rounds.push((await settledMemory(pid, { minMs: 3000 })).pss / 1024);
+      const settled = await settledMemory(pid, { minMs: 3000 });
+      // The web process (the page, its images, WebGL) apart from the rest, to see where growth sits.
+      const web = Object.entries(settled.pssByName).reduce((sum, [name, kib]) => (name.startsWith('WebKitWebProces') ? sum + kib : sum), 0);
+      rounds.push({ pss: settled.pss / 1024, web: web / 1024 });
     }
     return { states, rounds, processes: memoryKiB(pid).processes };
   } finally {
@@ -198,12 +201,13 @@ try {
   console.log(`| 3D map focused idle against drawing every frame | ${(focusedMap.cpu / unpaced.cpu).toFixed(3)} | | |`);
   console.log(`| 3D map unfocused against focused idle | ${(unfocusedMap.cpu / focusedMap.cpu).toFixed(3)} | | |`);
   console.log();
-  console.log(`| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 |`);
-  console.log('|---|---|---|');
+  console.log(`| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 | of it the web process |`);
+  console.log('|---|---|---|---|');
   const third = app.rounds[Math.min(2, app.rounds.length - 1)];
-  app.rounds.forEach((pss, i) => {
+  app.rounds.forEach(({ pss, web }, i) => {
     const round = i + 1;
-    if (round === 1 || round === 3 || round % 5 === 0 || round === app.rounds.length) console.log(`| ${round} | ${pss.toFixed(1)} MiB | ${(pss / third).toFixed(3)} |`);
+    if (round === 1 || round === 3 || round % 5 === 0 || round === app.rounds.length)
+      console.log(`| ${round} | ${pss.toFixed(1)} MiB | ${(pss / third.pss).toFixed(3)} | ${web.toFixed(1)} MiB |`);
   });
 } finally {
   game?.stop();

@@ -22,19 +22,23 @@ export function tree(pid) {
   return all;
 }
 
-/** RSS and PSS in KiB summed over the tree. */
+/** RSS and PSS in KiB summed over the tree; `pssByName` splits the PSS by process name. */
 export function memoryKiB(pid) {
   let rss = 0;
   let pss = 0;
+  const pssByName = {};
   const pids = tree(pid);
   for (const p of pids) {
     try {
       const roll = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const own = Number(roll.match(/^Pss:\s+(\d+)/m)[1]);
       rss += Number(roll.match(/^Rss:\s+(\d+)/m)[1]);
-      pss += Number(roll.match(/^Pss:\s+(\d+)/m)[1]);
+      pss += own;
+      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      pssByName[name] = (pssByName[name] ?? 0) + own;
     } catch {}
   }
-  return { rss, pss, processes: pids.length };
+  return { rss, pss, pssByName, processes: pids.length };
 }
 
 /** CPU time (utime + stime, in clock ticks) of every process of the tree, by pid. */

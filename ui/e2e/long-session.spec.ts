@@ -5,6 +5,7 @@
 // the first counted round. A round before the counted ones loads every page's code and fills the
 // caches that are meant to stay (images, fonts, modules).
 import { expect, test, type CDPSession, type Page } from '@playwright/test';
+import { SERVER_ORIGIN } from './env';
 import { signIn } from './helpers';
 
 // Software rendering of the map on a shared machine is slow.
@@ -95,4 +96,38 @@ test('endless decorations stop after a quiet spell and run on with the next inpu
   await page.mouse.move(200, 200);
   await expect.poll(endless).toBeGreaterThan(0);
   await expect(page.locator('html')).not.toHaveClass(/resting/);
+});
+
+test('the decorations that loop while a member plays move only what the compositor moves', async ({ page }) => {
+  // A player in a game: the home page's live dots, the social panel's room dot and the in-game banner.
+  const dev = async (path: string, body: unknown) => (await fetch(`${SERVER_ORIGIN}/api${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })).json();
+  const player = await dev('/dev/users', { name: `Loop${Date.now().toString(36)}`, faction_slug: 'ionia' });
+  await dev('/dev/games/start', { discord_ids: [player.discord_id], queue_id: 420 });
+  await page.goto(`/?app_token=${encodeURIComponent(player.token)}`);
+  await expect(page.locator('.slot-ingame-banner')).toBeVisible({ timeout: 15_000 });
+  await expect(page.locator('.social-docked .live')).toBeVisible();
+  // A loading placeholder of the root style sheet shimmers too.
+  await page.evaluate(() => {
+    const placeholder = document.createElement('div');
+    placeholder.className = 'skel';
+    placeholder.style.cssText = 'width: 300px; height: 40px';
+    document.body.append(placeholder);
+  });
+  const loops = await page.evaluate(() =>
+    document
+      .getAnimations()
+      .filter((a) => (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity)
+      .map((a) => {
+        const effect = a.effect as KeyframeEffect;
+        const target = effect.target as Element;
+        const moved = new Set(effect.getKeyframes().flatMap((k) => Object.keys(k)));
+        for (const timing of ['offset', 'computedOffset', 'easing', 'composite']) moved.delete(timing);
+        return { where: `${target.closest('.slot-ingame-banner, .social-docked, .skel, main') ? '' : 'elsewhere '}${target.className}`, moved: [...moved].sort() };
+      })
+  );
+  const where = loops.map((l) => l.where);
+  expect(where.some((w) => /pulse/.test(w))).toBe(true);
+  expect(where.some((w) => /^live/.test(w))).toBe(true);
+  expect(where).toContain('skel');
+  for (const loop of loops) expect(loop.moved.filter((p) => p !== 'opacity' && p !== 'transform'), loop.where).toEqual([]);
 });

@@ -1,5 +1,6 @@
+import { writable } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
-import { createAttention, IDLE_AFTER_MS, type Attention } from './attention';
+import { createAttention, IDLE_AFTER_MS, pacedTimer, RESTS_AWAY, type Attention, type AwayPace } from './attention';
 
 /** A window whose focus and visibility the test sets, and a clock it moves by hand. */
 function setup() {
@@ -103,5 +104,79 @@ describe('window attention', () => {
     w.focus(false);
     w.input();
     expect(w.seen.length).toBe(before);
+  });
+});
+
+/** A paced task under a hand-set attention and a clock that moves in steps of 100 ms. */
+function pacedSetup(ms: number, away: AwayPace) {
+  const source = writable<Attention>('active');
+  let now = 0;
+  const timers = new Map<number, { at: number; run: () => void }>();
+  let nextId = 1;
+  const clock = {
+    now: () => now,
+    later: (run: () => void, wait: number) => (timers.set(nextId, { at: now + wait, run }), nextId++),
+    clear: (id: unknown) => void timers.delete(id as number),
+  };
+  const ticks: number[] = [];
+  const timer = pacedTimer(ms, away, () => ticks.push(now), { source, clock });
+  const run = () => {
+    for (const [id, t] of [...timers]) {
+      if (t.at > now) continue;
+      timers.delete(id);
+      t.run();
+    }
+  };
+  const advance = (total: number) => {
+    for (let i = 0; i < total / 100; i++) {
+      now += 100;
+      run();
+    }
+  };
+  // A change of attention takes effect at once, as the store's subscribers run synchronously.
+  const set = (state: Attention) => (source.set(state), run());
+  return { ticks, timers, timer, advance, set };
+}
+
+describe('paced repeating tasks', () => {
+  it('tick at the normal interval while looked at, idle included', () => {
+    const p = pacedSetup(1000, RESTS_AWAY);
+    p.advance(2000);
+    p.set('idle');
+    p.advance(1000);
+    expect(p.ticks).toEqual([1000, 2000, 3000]);
+  });
+
+  it.each([
+    // Resting behind the game: none, then one at once when the window is looked at again.
+    { away: RESTS_AWAY, away_for: 60_000, ticks: [1000, 61_000, 62_000] },
+    // A short look away moves nothing: the tick comes when it was due anyway.
+    { away: RESTS_AWAY, away_for: 500, ticks: [1000, 2000, 3000] },
+    // A slower pace behind the game.
+    { away: { unfocused: 10_000, hidden: null }, away_for: 25_000, ticks: [1000, 11_000, 21_000, 26_000, 27_000] },
+  ])('rest or slow down while unfocused and catch up at once ($away_for ms away)', ({ away, away_for, ticks }) => {
+    const p = pacedSetup(1000, away);
+    p.advance(1000);
+    p.set('unfocused');
+    p.advance(away_for);
+    p.set('active');
+    p.advance(1500);
+    expect(p.ticks).toEqual(ticks);
+  });
+
+  it('keep no timer while hidden and none at all once stopped', () => {
+    const p = pacedSetup(1000, { unfocused: 5000, hidden: null });
+    p.set('hidden');
+    p.advance(30_000);
+    expect(p.ticks).toEqual([]);
+    expect(p.timers.size).toBe(0);
+    p.set('active');
+    expect(p.ticks).toEqual([30_000]);
+    p.timer.stop();
+    p.set('unfocused');
+    p.set('active');
+    p.advance(10_000);
+    expect(p.ticks).toEqual([30_000]);
+    expect(p.timers.size).toBe(0);
   });
 });

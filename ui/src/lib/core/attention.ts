@@ -1,6 +1,6 @@
 // Whether anybody is looking at the window, and how closely. Members keep the client open for
 // hours beside a running game, so whatever runs on its own (decorative animations, the map's frame
-// loop) asks this first:
+// loop, polls and clocks) asks this first:
 //   "active"    the window has the focus and was touched recently;
 //   "idle"      the window has the focus but nothing was touched for a while;
 //   "unfocused" another window (the game) has the focus;
@@ -25,7 +25,7 @@ export type AttentionSource = Readable<Attention> & {
   sinceInput(): number;
 };
 
-type Clock = {
+export type Clock = {
   now: () => number;
   later: (callback: () => void, ms: number) => unknown;
   clear: (id: unknown) => void;
@@ -130,3 +130,72 @@ export const attention: AttentionSource =
   typeof window === 'undefined'
     ? { subscribe: (run) => (run('active'), () => {}), current: () => 'active', sinceInput: () => 0 }
     : createAttention(window);
+
+/**
+ * How often a repeating task runs while nobody looks: behind another window and while the window is
+ * not shown, each an interval in milliseconds or null for no runs at all.
+ */
+export type AwayPace = { unfocused: number | null; hidden: number | null };
+
+/** For data that the realtime channel brings as well, or that only a look at the window needs. */
+export const RESTS_AWAY: AwayPace = { unfocused: null, hidden: null };
+
+/** The interval of a task in this state, or null while it rests. */
+export function intervalIn(state: Attention, ms: number, away: AwayPace): number | null {
+  if (state === 'unfocused') return away.unfocused;
+  if (state === 'hidden') return away.hidden;
+  return ms;
+}
+
+export type PacedTimer = { stop(): void };
+
+/**
+ * Calls `tick` every `ms` milliseconds while the window is looked at (active or idle) and at the
+ * pace of `away` otherwise. Intervals count from the last tick, so when somebody looks again a tick
+ * that the normal interval makes due runs at once: the member never looks at data that is older
+ * than it would have been without the rest.
+ */
+export function pacedTimer(
+  ms: number,
+  away: AwayPace,
+  tick: () => void,
+  { source = attention, clock = browserClock }: { source?: Readable<Attention>; clock?: Clock } = {}
+): PacedTimer {
+  let last = clock.now();
+  let state: Attention = 'active';
+  let timer: unknown = null;
+  let stopped = false;
+
+  function arm() {
+    if (timer !== null) clock.clear(timer);
+    timer = null;
+    const every = intervalIn(state, ms, away);
+    if (stopped || every === null) return;
+    timer = clock.later(fire, Math.max(0, last + every - clock.now()));
+  }
+
+  function fire() {
+    timer = null;
+    last = clock.now();
+    tick();
+    arm();
+  }
+
+  const unsubscribe = source.subscribe((value) => {
+    // Going from active to idle and back moves no due time.
+    if (intervalIn(value, ms, away) === intervalIn(state, ms, away) && timer !== null) {
+      state = value;
+      return;
+    }
+    state = value;
+    arm();
+  });
+
+  return {
+    stop() {
+      stopped = true;
+      unsubscribe();
+      arm();
+    },
+  };
+}

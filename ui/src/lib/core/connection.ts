@@ -1,14 +1,19 @@
-// Whether the community server answers: a health check at start and every 15 s.
+// Whether the community server answers: a health check at start and every 15 s while the window
+// is looked at.
 
 import { writable } from 'svelte/store';
 import { apiFetch } from './api';
+import { pacedTimer, type AwayPace, type PacedTimer } from './attention';
 
 const INTERVAL_MS = 15_000;
 const TIMEOUT_MS = 5_000;
+// The offline banner is all it feeds: behind the game's window a minute is soon enough, and a
+// window that is not shown needs no check until it is shown again (then one runs at once).
+const AWAY: AwayPace = { unfocused: 60_000, hidden: null };
 
 function createConnection() {
   const state = writable(true);
-  let timer: ReturnType<typeof setInterval> | null = null;
+  let timer: PacedTimer | null = null;
 
   async function check(): Promise<boolean> {
     let ok = false;
@@ -25,11 +30,11 @@ function createConnection() {
   function start(): void {
     stop();
     void check();
-    timer = setInterval(() => void check(), INTERVAL_MS);
+    timer = pacedTimer(INTERVAL_MS, AWAY, () => void check());
   }
 
   function stop(): void {
-    if (timer !== null) clearInterval(timer);
+    timer?.stop();
     timer = null;
   }
 

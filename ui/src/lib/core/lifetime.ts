@@ -3,6 +3,7 @@
 // an async mount that resumes after the component is gone must not leave a poll behind.
 
 import { onDestroy } from 'svelte';
+import { pacedTimer, type AwayPace } from './attention';
 
 export type Poll = {
   /** Runs the task now unless a run is still going (then the running one counts). */
@@ -14,9 +15,11 @@ export type Lifetime = {
   readonly alive: boolean;
   /**
    * Runs `task` every `ms` milliseconds. A run that is still going when the next one is due is not
-   * overlapped: that turn is skipped. Errors of the task are swallowed (background work).
+   * overlapped: that turn is skipped. Errors of the task are swallowed (background work). With
+   * `away`, the task runs at that pace while nobody looks at the window and catches up as soon as
+   * somebody does (see `pacedTimer`).
    */
-  every(ms: number, task: () => unknown, options?: { immediate?: boolean }): Poll;
+  every(ms: number, task: () => unknown, options?: { immediate?: boolean; away?: AwayPace }): Poll;
   /** Runs `task` once after `ms` milliseconds; returns the cancel. */
   after(ms: number, task: () => unknown): () => void;
   /** Registers a clean-up; after the end it runs at once. */
@@ -26,6 +29,11 @@ export type Lifetime = {
 };
 
 const noopPoll: Poll = { runNow: async () => {}, stop: () => {} };
+
+function plainInterval(ms: number, tick: () => void): { stop(): void } {
+  const id = setInterval(tick, ms);
+  return { stop: () => clearInterval(id) };
+}
 
 export function createLifetime(): Lifetime {
   let alive = true;
@@ -39,7 +47,7 @@ export function createLifetime(): Lifetime {
     cleanups.add(cleanup);
   }
 
-  function every(ms: number, task: () => unknown, options: { immediate?: boolean } = {}): Poll {
+  function every(ms: number, task: () => unknown, options: { immediate?: boolean; away?: AwayPace } = {}): Poll {
     if (!alive) return noopPoll;
     let running: Promise<void> | null = null;
     let stopped = false;
@@ -57,10 +65,10 @@ export function createLifetime(): Lifetime {
       })();
       return running;
     };
-    const id = setInterval(() => void run(), ms);
+    const timer = options.away ? pacedTimer(ms, options.away, () => void run()) : plainInterval(ms, () => void run());
     const stop = () => {
       stopped = true;
-      clearInterval(id);
+      timer.stop();
       cleanups.delete(stop);
     };
     cleanups.add(stop);

@@ -133,6 +133,20 @@ describe('social panel', () => {
     expect(log.length).toBe(before);
   });
 
+  it('behind another window rests the friends and requests polls but not the heartbeat, and reads both when looked at again', async () => {
+    const { unmount } = render(SocialPanel, { user });
+    await settle();
+    const focus = vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    window.dispatchEvent(new Event('blur'));
+    await vi.advanceTimersByTimeAsync(200_000);
+    expect([requests('GET /social/friends'), requests('GET /social/requests'), requests('POST /users/me/heartbeat')]).toEqual([1, 1, 1]);
+    focus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect([requests('GET /social/friends'), requests('GET /social/requests')]).toEqual([2, 2]);
+    unmount();
+  });
+
   it('starts no timer when it is gone before its first loads answer', async () => {
     let release!: () => void;
     hold = new Promise((r) => (release = r));
