@@ -199,11 +199,13 @@ test('the region page draws the sub-territories and opens the panel', async ({ p
   await expect(panel).toContainText('Kampfbeginn in');
   await page.screenshot({ path: `${SHOTS}/region-ionia.png` });
   await expectNoSeriousA11yFindings(page);
-  // Selected and under invasion: the stroke pulses and the red glow runs, both at once.
-  const animations = await shape.evaluate((el) => getComputedStyle(el).animationName.split(',').map((n) => n.trim()));
-  expect(animations).toHaveLength(2);
-  expect(animations[0]).toMatch(/sel$/);
-  expect(animations[1]).toMatch(/war$/);
+  // Selected and under invasion: the shape is on the pulsing stroke layer and on the red glow layer.
+  const d = await shape.getAttribute('d');
+  for (const [layer, animation] of [['.map__sel', /sel$/], ['.map__war', /war$/]] as const) {
+    const drawn = page.locator(layer);
+    expect(await drawn.evaluate((el, d) => [...el.querySelectorAll('path')].map((p) => p.getAttribute('d')).filter((p) => p === d).length, d)).toBe(1);
+    expect(await drawn.evaluate((el) => getComputedStyle(el).animationName)).toMatch(animation);
+  }
   await shape.press('Enter');
   await expect(panel).toHaveCount(0);
 

@@ -113,7 +113,56 @@ test('the decorations that loop while a member plays move only what the composit
     placeholder.style.cssText = 'width: 300px; height: 40px';
     document.body.append(placeholder);
   });
-  const loops = await page.evaluate(() =>
+  const loops = await endlessLoops(page, '.slot-ingame-banner, .social-docked, .skel, main');
+  const where = loops.map((l) => l.where);
+  expect(where.some((w) => /pulse/.test(w))).toBe(true);
+  expect(where.some((w) => /^live/.test(w))).toBe(true);
+  expect(where).toContain('skel::after');
+  expectCompositorOnly(loops);
+});
+
+test('the pages\' own endless glows, pulses and blinks move only what the compositor moves', async ({ page }) => {
+  await signIn(page, undefined, '/turniere');
+  // The running tournament's card glows and its dot pulses.
+  await expect(page.locator('article.live').first()).toBeVisible();
+  const tournaments = await endlessLoops(page, 'main');
+  expect(tournaments.map((l) => l.where)).toContainEqual(expect.stringMatching(/live/));
+  expectCompositorOnly(tournaments);
+
+  // The own faction's card pulses in the faction colour.
+  await go(page, '/zuriduradi');
+  await expect(page.locator('.cell.own')).toBeVisible();
+  const factions = await endlessLoops(page, 'main');
+  expect(factions.map((l) => l.where)).toContainEqual(expect.stringMatching(/cell/));
+  expectCompositorOnly(factions);
+
+  // The map tab's legend blinks while an invasion runs; the operations tab's active race pulses.
+  await go(page, '/conquest');
+  await expect(page.getByText('Invasion aktiv')).toBeVisible({ timeout: 60_000 });
+  const map = await endlessLoops(page, 'main');
+  expect(map.map((l) => l.where)).toContainEqual(expect.stringMatching(/dot--war/));
+  expectCompositorOnly(map);
+  await page.getByRole('tab', { name: /Operationen/ }).click();
+  await expect(page.locator('.item--live').first()).toBeVisible();
+  const operations = await endlessLoops(page, 'main');
+  expect(operations.map((l) => l.where)).toContainEqual(expect.stringMatching(/item--live/));
+  expectCompositorOnly(operations);
+
+  // On the region page a selected territory under invasion pulses its stroke and glows red.
+  await go(page, '/conquest/ionia');
+  await page.getByRole('button', { name: "Qael'in" }).click();
+  const region = await endlessLoops(page, 'main');
+  const where = region.map((l) => l.where);
+  expect(where).toContainEqual(expect.stringMatching(/war/));
+  expect(where).toContainEqual(expect.stringMatching(/sel/));
+  expectCompositorOnly(region);
+});
+
+type Loop = { where: string; moved: string[] };
+
+/** Every endless animation on the page: where it runs (prefixed "elsewhere" outside `inside`) and which properties its keyframes change. */
+function endlessLoops(page: Page, inside: string): Promise<Loop[]> {
+  return page.evaluate((inside) =>
     document
       .getAnimations()
       .filter((a) => (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity)
@@ -122,12 +171,11 @@ test('the decorations that loop while a member plays move only what the composit
         const target = effect.target as Element;
         const moved = new Set(effect.getKeyframes().flatMap((k) => Object.keys(k)));
         for (const timing of ['offset', 'computedOffset', 'easing', 'composite']) moved.delete(timing);
-        return { where: `${target.closest('.slot-ingame-banner, .social-docked, .skel, main') ? '' : 'elsewhere '}${target.className}`, moved: [...moved].sort() };
-      })
-  );
-  const where = loops.map((l) => l.where);
-  expect(where.some((w) => /pulse/.test(w))).toBe(true);
-  expect(where.some((w) => /^live/.test(w))).toBe(true);
-  expect(where).toContain('skel');
+        const name = `${target.getAttribute('class') ?? target.localName}${effect.pseudoElement ?? ''}`;
+        return { where: `${target.closest(inside) ? '' : 'elsewhere '}${name}`, moved: [...moved].sort() };
+      }), inside);
+}
+
+function expectCompositorOnly(loops: Loop[]) {
   for (const loop of loops) expect(loop.moved.filter((p) => p !== 'opacity' && p !== 'transform'), loop.where).toEqual([]);
-});
+}

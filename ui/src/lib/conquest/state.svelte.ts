@@ -3,6 +3,7 @@
 // visit; only the clock for countdowns ticks.
 
 import { apiFetch, apiLoad, apiLoadArray } from '$lib/core/api';
+import { RESTS_AWAY } from '$lib/core/attention';
 import type { Lifetime } from '$lib/core/lifetime';
 import { canPropose, findTerritory, invasionOf, roleIn } from './rules';
 import type {
@@ -119,9 +120,15 @@ export class ConquestState {
     if (!lifetime.alive) return;
     await Promise.all([this.loadProposal(), this.loadFactionData()]);
     this.loading = false;
-    lifetime.every(CLOCK_MS, () => {
-      this.now = Date.now();
-    });
+    // The clock only moves countdowns and claim expiries on screen: it rests while nobody looks and
+    // catches up at the next look.
+    lifetime.every(
+      CLOCK_MS,
+      () => {
+        this.now = Date.now();
+      },
+      { away: RESTS_AWAY }
+    );
   }
 
   async loadMap(): Promise<void> {
