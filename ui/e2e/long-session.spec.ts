@@ -6,7 +6,7 @@
 // caches that are meant to stay (images, fonts, modules).
 import { expect, test, type CDPSession, type Page } from '@playwright/test';
 import { SERVER_ORIGIN } from './env';
-import { signIn } from './helpers';
+import { followLink, signIn } from './helpers';
 
 // Software rendering of the map on a shared machine is slow.
 test.describe.configure({ timeout: 600_000 });
@@ -16,16 +16,9 @@ const ROUNDS = 4;
 
 type Counts = { nodes: number; listeners: number; heapMiB: number; documents: number };
 
-/** Follows a link inside the page, so the router navigates without a reload. */
+/** Goes to a route with the router's own navigation and waits for its first loads. */
 async function go(page: Page, path: string) {
-  await page.evaluate((to) => {
-    const link = document.createElement('a');
-    link.href = to;
-    document.body.append(link);
-    link.click();
-    link.remove();
-  }, path);
-  await page.waitForURL((url) => url.pathname === path);
+  await followLink(page, path);
   if (path === '/conquest') {
     await expect
       .poll(() => page.evaluate(() => (document.querySelector('.map3d') as unknown as { mapDiagnostics?: { stats(): { masks: number; frames: number } } } | null)?.mapDiagnostics?.stats().masks ?? 0), { timeout: 120_000 })

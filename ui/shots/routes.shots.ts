@@ -5,7 +5,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { signIn } from '../e2e/helpers';
+import { followLink, signIn } from '../e2e/helpers';
 
 const OUT = resolve(process.env.KORVANE_SHOTS_OUT || resolve(import.meta.dirname, '../../build/screenshots/routes/current'));
 const ROUTES: [string, string][] = [
@@ -30,22 +30,11 @@ async function shoot(page: Page, name: string) {
   await page.screenshot({ path: join(OUT, `${name}.png`), animations: 'disabled', caret: 'hide' });
 }
 
-async function go(page: Page, path: string) {
-  await page.evaluate((to) => {
-    const link = document.createElement('a');
-    link.href = to;
-    document.body.append(link);
-    link.click();
-    link.remove();
-  }, path);
-  await page.waitForURL((url) => url.pathname + url.search === path);
-}
-
 test('every route and tab', async ({ page }) => {
   mkdirSync(OUT, { recursive: true });
   await signIn(page);
   for (const [name, path] of ROUTES) {
-    await go(page, path);
+    await followLink(page, path);
     await shoot(page, name);
     const tabs = page.locator('main [role="tab"], main .subnav__tabs button');
     const count = await tabs.count();
@@ -55,7 +44,7 @@ test('every route and tab', async ({ page }) => {
       await shoot(page, `${name}--${label}`);
     }
   }
-  await go(page, '/');
+  await followLink(page, '/');
   await page.locator('.titlebar').getByRole('button', { name: 'Einstellungen' }).click();
   await expect(page.getByRole('dialog')).toBeVisible();
   await shoot(page, 'settings');
