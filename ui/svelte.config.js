@@ -13,8 +13,8 @@ const config = {
     adapter: adapter({ pages: outDir, assets: outDir, fallback: 'index.html', strict: true }),
     paths: { relative: false },
     // A fixed name keeps the build reproducible (no time stamp in _app/version.json).
-    version: { name: '0.4.0' }
-  }
+    version: { name: '0.4.0' },
+  },
 };
 
 export default config;

@@ -21,7 +21,7 @@ export const buildSettings = {
   mapServiceOrigin: env.KORVANE_MAP_SERVICE_ORIGIN || 'https://localhost:7447',
   statsSite: env.KORVANE_STATS_SITE || 'https://localhost:7448',
   fontSource: env.KORVANE_FONT_SOURCE || '',
-  discordInvite: env.KORVANE_DISCORD_INVITE || 'https://discord.gg/korvane'
+  discordInvite: env.KORVANE_DISCORD_INVITE || 'https://discord.gg/korvane',
 };
 
 // The boot document opens the connection to the server while the code still loads (app.html).
@@ -54,12 +54,12 @@ function mapFont(): Plugin {
 export default defineConfig({
   plugins: [sveltekit(), svelteTesting(), mapFont(), bootChunk(), startPagePreload(outDir)],
   define: {
-    __KORVANE_SETTINGS__: JSON.stringify(buildSettings)
+    __KORVANE_SETTINGS__: JSON.stringify(buildSettings),
   },
   resolve: {
     alias: {
-      $fonts: fileURLToPath(new URL(`./src/lib/core/${fontsModule}`, import.meta.url))
-    }
+      $fonts: fileURLToPath(new URL(`./src/lib/core/${fontsModule}`, import.meta.url)),
+    },
   },
   server: { port: 1420, strictPort: true },
   build: { reportCompressedSize: false },
@@ -67,6 +67,6 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.ts', 'vite/**/*.test.ts'],
-    setupFiles: ['./vitest-setup.ts']
-  }
+    setupFiles: ['./vitest-setup.ts'],
+  },
 });

@@ -26,8 +26,7 @@ std::string private_directory(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     if (ec) throw std::runtime_error("cannot create " + path + ": " + ec.message());
-    if (::chmod(path.c_str(), 0700) != 0)
-        throw std::runtime_error("cannot protect " + path + ": " + std::strerror(errno));
+    if (::chmod(path.c_str(), 0700) != 0) throw std::runtime_error("cannot protect " + path + ": " + std::strerror(errno));
     return path;
 }
 

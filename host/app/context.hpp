@@ -16,7 +16,7 @@ struct AppContext {
     config::WindowConfig main_window;
     const config::PermissionSet* permissions = nullptr;  // the command bridge's allow-list
     const assets::AssetTable* assets = nullptr;
-    std::string web_data_dir;   // cookies + local storage, mode 0700
+    std::string web_data_dir;  // cookies + local storage, mode 0700
     std::string web_cache_dir;
 };
 

@@ -11,7 +11,6 @@
 
 #include "app/component_registry.hpp"
 #include "app/context.hpp"
-#include "config/identity.hpp"
 #include "assets/app_protocol.hpp"
 #include "audio/sound.hpp"
 #include "bridge/dispatcher.hpp"
@@ -19,6 +18,7 @@
 #include "bridge/page_script.hpp"
 #include "bridge/resources.hpp"
 #include "components/services.hpp"
+#include "config/identity.hpp"
 #include "platform/platform.hpp"
 #include "updater/install.hpp"
 
@@ -100,14 +100,10 @@ void emit_drag_event(bridge::EventHub& events, const platform::DragEvent& drag) 
     using Kind = platform::DragEvent::Kind;
     const json position = {{"x", drag.x}, {"y", drag.y}};
     switch (drag.kind) {
-        case Kind::Enter:
-            return events.emit("drag-enter", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
-        case Kind::Over:
-            return events.emit("drag-over", {{"position", position}});
-        case Kind::Drop:
-            return events.emit("drag-drop", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
-        case Kind::Leave:
-            return events.emit("drag-leave", nullptr);
+        case Kind::Enter: return events.emit("drag-enter", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
+        case Kind::Over: return events.emit("drag-over", {{"position", position}});
+        case Kind::Drop: return events.emit("drag-drop", {{"paths", drag.paths}, {"urls", drag.urls}, {"position", position}});
+        case Kind::Leave: return events.emit("drag-leave", nullptr);
     }
 }
 

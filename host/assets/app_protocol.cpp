@@ -1,7 +1,7 @@
 #include "assets/app_protocol.hpp"
 
-#include "support/log.hpp"
 #include "assets/resolver.hpp"
+#include "support/log.hpp"
 
 namespace korvane::assets {
 
@@ -41,8 +41,7 @@ std::shared_ptr<const std::string> AppProtocol::load(const AssetEntry& entry) {
 
 ProtocolResponse AppProtocol::serve(std::string_view url_path) {
     const std::string path = resolve(
-        url_path, [this](std::string_view p) { return table_.contains(p); },
-        [](const std::string& line) { log::debug(line); });
+        url_path, [this](std::string_view p) { return table_.contains(p); }, [](const std::string& line) { log::debug(line); });
     ProtocolResponse response;
     response.path = path;
     const AssetEntry* entry = table_.find(path);

@@ -36,8 +36,7 @@ void AssetTable::validate() const {
             throw std::runtime_error(std::string("asset table entry out of range: ") + e.path);
         if (e.stored_raw && e.stored_size != e.original_size)
             throw std::runtime_error(std::string("asset table entry has the wrong size: ") + e.path);
-        if (i > 0 && std::strcmp(entries_[i - 1].path, e.path) >= 0)
-            throw std::runtime_error("asset table is not sorted");
+        if (i > 0 && std::strcmp(entries_[i - 1].path, e.path) >= 0) throw std::runtime_error("asset table is not sorted");
     }
     if (!find("/index.html")) throw std::runtime_error("asset table has no /index.html");
 }

@@ -127,8 +127,7 @@ int free_channel(const Api& mix) {
 
 void audio_main(AudioReceiver receiver, AudioLibraries libs, std::chrono::milliseconds open_after) {
     // A volume that arrives before the output is open plays as soon as it is.
-    std::optional<float> early =
-        receiver.receive_for(std::chrono::duration_cast<std::chrono::microseconds>(open_after).count());
+    std::optional<float> early = receiver.receive_for(std::chrono::duration_cast<std::chrono::microseconds>(open_after).count());
     Api api;
     std::string why;
     if (!load(libs, api, why)) {

@@ -51,7 +51,7 @@ try {
       return times;`,
       Math.min(PER_RUN, BATCHES - done),
       PER_BATCH,
-      done === 0
+      done === 0,
     );
     for (const kind of Object.keys(r)) r[kind].push(...part[kind]);
   }
@@ -66,8 +66,7 @@ const quantile = (xs, q) => {
 };
 const pairwise = (xs, ys) => xs.map((x, i) => x / ys[i]);
 const ms = (v) => `${v.toFixed(3)} ms`;
-const spread = (ratios) =>
-  `${quantile(ratios, 0.5).toFixed(2)} (quartiles ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)})`;
+const spread = (ratios) => `${quantile(ratios, 0.5).toFixed(2)} (quartiles ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)})`;
 const lines = [
   `bridge (${BATCHES} alternating batches of ${PER_BATCH} sequential calls each)   median time   ratio, median of batch pairs`,
   `bare script message with reply (reference)  ${ms(quantile(r.bare, 0.5)).padEnd(13)} 1.00`,

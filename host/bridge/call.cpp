@@ -5,9 +5,7 @@
 
 namespace korvane::bridge {
 
-std::string to_json_text(const json& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace);
-}
+std::string to_json_text(const json& value) { return value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace); }
 
 void Responder::resolve(const json& value) {
     if (!settle_) return;

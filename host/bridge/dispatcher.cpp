@@ -116,8 +116,8 @@ void Dispatcher::dispatch(const Caller& caller, std::string_view name, const jso
     // 2. + 3. Component commands must be in the permission set for this window and page; the
     // program's own commands are always allowed, but only to pages of the app origin.
     const bool component = name.substr(0, kPluginPrefix.size()) == kPluginPrefix;
-    const bool allowed = component ? permissions_.allows(name, caller.label, caller.origin)
-                                   : caller.origin == permissions_.origin;
+    const bool allowed =
+        component ? permissions_.allows(name, caller.label, caller.origin) : caller.origin == permissions_.origin;
     if (!allowed) return reply->reject("Command " + std::string(name) + " not allowed by ACL");
 
     // 4. Someone must serve it.
@@ -126,7 +126,8 @@ void Dispatcher::dispatch(const Caller& caller, std::string_view name, const jso
 
     // 5. Arguments: unknown keys first, then the command decodes what it reads.
     const std::string_view command = command_part(name);
-    if (!args.is_object()) return reply->reject(arg_error_text("args", command, "invalid type: " + Args::describe(args) + ", expected a map"));
+    if (!args.is_object())
+        return reply->reject(arg_error_text("args", command, "invalid type: " + Args::describe(args) + ", expected a map"));
     for (const auto& [k, v] : args.items()) {
         const auto& keys = it->second.keys;
         if (std::find(keys.begin(), keys.end(), k) == keys.end())

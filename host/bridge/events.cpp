@@ -26,13 +26,14 @@ EventTarget EventTarget::parse(const json& value, std::string_view arg) {
 bool EventHub::valid_name(std::string_view name) {
     if (name.empty() || name.size() > 256) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-               c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' ||
+               c == '_';
     });
 }
 
 uint64_t EventHub::listen(platform::Window* window, std::string event, EventTarget target, uint64_t channel) {
-    const auto held = std::count_if(listeners_.begin(), listeners_.end(), [window](const Listener& l) { return l.window == window; });
+    const auto held =
+        std::count_if(listeners_.begin(), listeners_.end(), [window](const Listener& l) { return l.window == window; });
     if (static_cast<size_t>(held) >= kMaxListenersPerPage)
         throw std::runtime_error("a page may hold at most " + std::to_string(kMaxListenersPerPage) + " listeners");
     const uint64_t id = next_id_++;
@@ -41,8 +42,8 @@ uint64_t EventHub::listen(platform::Window* window, std::string event, EventTarg
 }
 
 bool EventHub::unlisten(std::string_view event, uint64_t id) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                           [&](const Listener& l) { return l.id == id && l.event == event; });
+    auto it =
+        std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) { return l.id == id && l.event == event; });
     if (it == listeners_.end()) return false;
     listeners_.erase(it);
     return true;

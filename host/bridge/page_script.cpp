@@ -76,8 +76,7 @@ constexpr std::string_view kScript = R"JS((() => {
 )JS";
 
 void replace_all(std::string& s, std::string_view what, std::string_view with) {
-    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-        s.replace(at, what.size(), with);
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
 }
 
 }  // namespace

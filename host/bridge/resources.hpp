@@ -34,9 +34,9 @@ public:
             throw std::runtime_error("a page may hold at most " + std::to_string(kMaxResourcesPerPage) +
                                      " host resources; close some first");
         const uint32_t rid = next_++;
-        entries_.emplace(rid, Entry{std::type_index(typeid(T)),
-                                    std::const_pointer_cast<void>(std::static_pointer_cast<const void>(std::move(object))),
-                                    owner});
+        entries_.emplace(rid,
+                         Entry{std::type_index(typeid(T)),
+                               std::const_pointer_cast<void>(std::static_pointer_cast<const void>(std::move(object))), owner});
         return rid;
     }
     // Null when `rid` is unknown or stands for another kind of object.

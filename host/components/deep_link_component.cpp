@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "components/support.hpp"
 #include "app/context.hpp"
+#include "components/support.hpp"
 #include "config/identity.hpp"
 
 namespace korvane::components {
@@ -51,9 +51,8 @@ public:
         events_ = &s.events;
         // A cold start with a single argument that is a URL records it as the current link.
         if (s.argv.size() == 2 && platform::is_valid_uri(s.argv[1])) current_ = s.argv[1];
-        add_sync(s, "plugin:deep-link|get_current", {}, [this](Call&) {
-            return current_ ? json::array({*current_}) : json(nullptr);
-        });
+        add_sync(s, "plugin:deep-link|get_current", {},
+                 [this](Call&) { return current_ ? json::array({*current_}) : json(nullptr); });
         // The program's own links wait for the page like handed-over ones.
         if (s.argv.size() > 1) held_ = std::deque<std::string>(s.argv.begin() + 1, s.argv.end());
         std::erase_if(held_, [](const std::string& a) { return !is_program_link(a); });

@@ -9,16 +9,15 @@ namespace {
 std::string event_arg(const bridge::Args& args) {
     std::string event = args.string("event");
     if (!bridge::EventHub::valid_name(event))
-        throw bridge::ArgError{"event",
-                               "event names may only hold letters, digits, `-`, `/`, `:` and `_` (1 to 256 characters)"};
+        throw bridge::ArgError{"event", "event names may only hold letters, digits, `-`, `/`, `:` and `_` (1 to 256 characters)"};
     return event;
 }
 
 void install(Services& s) {
     s.commands.add("plugin:event|listen", {"event", "target", "handler"}, [&s](Call& c) {
         const std::string event = event_arg(c.args);
-        bridge::EventTarget target = c.args.has("target") ? bridge::EventTarget::parse(c.args.value("target"), "target")
-                                                          : bridge::EventTarget{};
+        bridge::EventTarget target =
+            c.args.has("target") ? bridge::EventTarget::parse(c.args.value("target"), "target") : bridge::EventTarget{};
         const uint64_t channel = c.args.channel("handler");
         if (!c.caller.window) throw std::runtime_error("listening needs a window");
         c.reply->resolve(json(s.events.listen(c.caller.window, event, std::move(target), channel)));

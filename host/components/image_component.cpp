@@ -33,22 +33,23 @@ void install_image(Services& s) {
     // device or a pipe.
     s.commands.add("plugin:image|from_path", {"path"}, [&s](Call& c) {
         const platform::Window* owner = c.caller.window;
-        s.backend.load_image(c.args.string("path"), [&s, owner, reply = c.reply](std::optional<platform::Image> image, std::string) {
-            if (!image) return reply->reject(std::string(kImageRefused));
-            reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)), owner)));
-        });
+        s.backend.load_image(
+            c.args.string("path"), [&s, owner, reply = c.reply](std::optional<platform::Image> image, std::string) {
+                if (!image) return reply->reject(std::string(kImageRefused));
+                reply->resolve(json(s.resources.add_image(std::make_shared<const platform::Image>(std::move(*image)), owner)));
+            });
     });
     add_sync(s, "plugin:image|new", {"rgba", "width", "height"}, [&s](Call& c) {
         const int64_t width = c.args.integer("width"), height = c.args.integer("height");
         if (width <= 0 || height <= 0 || width > platform::kMaxImageSide || height > platform::kMaxImageSide)
-            throw bridge::ArgError{"width", "the image must be 1 to " + std::to_string(platform::kMaxImageSide) +
-                                                " pixels wide and high"};
+            throw bridge::ArgError{"width",
+                                   "the image must be 1 to " + std::to_string(platform::kMaxImageSide) + " pixels wide and high"};
         if (width * height > platform::kMaxImagePixels)
             throw bridge::ArgError{"width", "the image is larger than " + std::to_string(platform::kMaxImagePixels) + " pixels"};
         auto rgba = c.args.bytes("rgba");
         if (static_cast<int64_t>(rgba.size()) != width * height * 4)
-            throw bridge::ArgError{"rgba", "expected " + std::to_string(width * height * 4) + " bytes, got " +
-                                               std::to_string(rgba.size())};
+            throw bridge::ArgError{
+                "rgba", "expected " + std::to_string(width * height * 4) + " bytes, got " + std::to_string(rgba.size())};
         auto image = std::make_shared<platform::Image>();
         image->width = static_cast<int>(width);
         image->height = static_cast<int>(height);
@@ -79,9 +80,7 @@ void install_resources(Services& s) {
 
 }  // namespace
 
-std::unique_ptr<app::Component> make_image_component() {
-    return std::make_unique<SimpleComponent>("image", install_image);
-}
+std::unique_ptr<app::Component> make_image_component() { return std::make_unique<SimpleComponent>("image", install_image); }
 std::unique_ptr<app::Component> make_resources_component() {
     return std::make_unique<SimpleComponent>("resources", install_resources);
 }

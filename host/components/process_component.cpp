@@ -23,8 +23,6 @@ void install(Services& s) {
 
 }  // namespace
 
-std::unique_ptr<app::Component> make_process_component() {
-    return std::make_unique<SimpleComponent>("process", install);
-}
+std::unique_ptr<app::Component> make_process_component() { return std::make_unique<SimpleComponent>("process", install); }
 
 }  // namespace korvane::components

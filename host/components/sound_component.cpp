@@ -23,8 +23,6 @@ std::unique_ptr<app::Component> make_audio_sender_state() {
     return std::make_unique<SimpleComponent>("audio-sender", [](Services&) {});
 }
 
-std::unique_ptr<app::Component> make_own_commands() {
-    return std::make_unique<SimpleComponent>("own-commands", install_own);
-}
+std::unique_ptr<app::Component> make_own_commands() { return std::make_unique<SimpleComponent>("own-commands", install_own); }
 
 }  // namespace korvane::components

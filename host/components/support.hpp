@@ -22,8 +22,7 @@ inline void add_sync(Services& s, std::string name, std::vector<std::string> key
 // A component made of an install function.
 class SimpleComponent final : public app::Component {
 public:
-    SimpleComponent(std::string_view name, std::function<void(Services&)> install)
-        : name_(name), install_(std::move(install)) {}
+    SimpleComponent(std::string_view name, std::function<void(Services&)> install) : name_(name), install_(std::move(install)) {}
     std::string_view name() const override { return name_; }
     void install(Services& s) override { install_(s); }
 

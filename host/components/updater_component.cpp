@@ -12,9 +12,9 @@
 #include <mutex>
 
 #include "app/context.hpp"
-#include "support/log.hpp"
 #include "components/support.hpp"
 #include "components/updater_component.hpp"
+#include "support/log.hpp"
 #include "updater/updater.hpp"
 
 namespace korvane::components {
@@ -67,8 +67,7 @@ updater::RequestOptions request_options(const bridge::Args& args) {
         auto add = [&](const json& name, const json& value) {
             if (!name.is_string() || !value.is_string())
                 throw bridge::ArgError{"headers", "expected header names and values as strings, got " +
-                                                      bridge::Args::describe(name) + " and " +
-                                                      bridge::Args::describe(value)};
+                                                      bridge::Args::describe(name) + " and " + bridge::Args::describe(value)};
             const auto n = name.get<std::string>(), v = value.get<std::string>();
             if (n.empty() || n.find_first_of(":\r\n") != std::string::npos || v.find_first_of("\r\n") != std::string::npos)
                 throw bridge::ArgError{"headers", "invalid header `" + n + "`"};
@@ -162,21 +161,22 @@ private:
             } catch (const std::exception& e) {
                 error = e.what();
             }
-            queue->post([this, found = std::move(found), error = std::move(error), self_install, config, page, reply, &s]() mutable {
-                --checks_running_;
-                if (!error.empty()) return reply->reject(error);
-                // Only the newest check's release is kept (unless it is being installed): a page
-                // that checks again and again holds one.
-                if (last_release_ && *last_release_ != installing_rid_) s.resources.close(*last_release_);
-                last_release_.reset();
-                if (!found) return reply->resolve(nullptr);
-                // The release stays here, for the page that asked; the page gets its id.
-                const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)), page);
-                last_release_ = rid;
-                json record = updater::update_record(*s.resources.get<const Release>(rid), config, rid);
-                record["selfInstall"] = self_install;
-                reply->resolve(record);
-            });
+            queue->post(
+                [this, found = std::move(found), error = std::move(error), self_install, config, page, reply, &s]() mutable {
+                    --checks_running_;
+                    if (!error.empty()) return reply->reject(error);
+                    // Only the newest check's release is kept (unless it is being installed): a page
+                    // that checks again and again holds one.
+                    if (last_release_ && *last_release_ != installing_rid_) s.resources.close(*last_release_);
+                    last_release_.reset();
+                    if (!found) return reply->resolve(nullptr);
+                    // The release stays here, for the page that asked; the page gets its id.
+                    const uint32_t rid = s.resources.add(std::make_shared<const Release>(std::move(*found)), page);
+                    last_release_ = rid;
+                    json record = updater::update_record(*s.resources.get<const Release>(rid), config, rid);
+                    record["selfInstall"] = self_install;
+                    reply->resolve(record);
+                });
         });
         // Counted once queued; the answer, which uncounts it, runs on this thread later.
         ++checks_running_;

@@ -164,7 +164,8 @@ void install_webview(Services& s) {
         return out;
     });
     // Each window holds one web view that fills it, under the same label.
-    add_sync(s, "plugin:webview|webview_size", {"label"}, [&s](Call& c) { return size_json(window_arg(s, c.args).inner_size()); });
+    add_sync(s, "plugin:webview|webview_size", {"label"},
+             [&s](Call& c) { return size_json(window_arg(s, c.args).inner_size()); });
     add_sync(s, "plugin:webview|webview_position", {"label"}, [&s](Call& c) {
         window_arg(s, c.args);
         return position_json({0, 0});
@@ -173,11 +174,7 @@ void install_webview(Services& s) {
 
 }  // namespace
 
-std::unique_ptr<app::Component> make_window_component() {
-    return std::make_unique<SimpleComponent>("window", install_window);
-}
-std::unique_ptr<app::Component> make_webview_component() {
-    return std::make_unique<SimpleComponent>("webview", install_webview);
-}
+std::unique_ptr<app::Component> make_window_component() { return std::make_unique<SimpleComponent>("window", install_window); }
+std::unique_ptr<app::Component> make_webview_component() { return std::make_unique<SimpleComponent>("webview", install_webview); }
 
 }  // namespace korvane::components

@@ -9,11 +9,11 @@
 namespace korvane::config {
 
 struct PermissionSet {
-    std::string_view window_label;           // the only window whose page may call the commands
-    std::string_view origin;                 // the only page origin that may call them
-    std::span<const std::string_view> commands;  // allowed, full names "plugin:{component}|{command}"
+    std::string_view window_label;                       // the only window whose page may call the commands
+    std::string_view origin;                             // the only page origin that may call them
+    std::span<const std::string_view> commands;          // allowed, full names "plugin:{component}|{command}"
     std::span<const std::string_view> called_by_web_ui;  // the allowed commands the web UI calls
-    std::span<const std::string_view> denied;    // refused on purpose, whatever else says
+    std::span<const std::string_view> denied;            // refused on purpose, whatever else says
 
     // True when the page of window `label`, showing a document of `origin`, may call `name`.
     // The program's own commands (bare names) are not listed here: the dispatcher always allows them.

@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t nl = rest.find('\n');
         const std::string name(rest.substr(0, nl));
         const std::string args(nl == std::string_view::npos ? "{}" : rest.substr(nl + 1));
-        message = "{\"key\":" + bridge::json((flags & 1) ? kKey : "other-key").dump() + ",\"cmd\":" +
-                  bridge::json(name).dump(-1, ' ', true, bridge::json::error_handler_t::replace) + ",\"args\":" + args + "}";
+        message = "{\"key\":" + bridge::json((flags & 1) ? kKey : "other-key").dump() +
+                  ",\"cmd\":" + bridge::json(name).dump(-1, ' ', true, bridge::json::error_handler_t::replace) +
+                  ",\"args\":" + args + "}";
     }
     testing::FakeWindow* from = (flags & 4) ? w.other : w.main;
     const std::string origin = (flags & 2) ? "http://127.0.0.1:1" : "app://localhost";

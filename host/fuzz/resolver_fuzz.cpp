@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::set<std::string, std::less<>> table{"/index.html", "/a.png", "/docs/index.html", "/about.html",
-                                                           "/map-assets/regions/shadow-isles.png"};
+                                                          "/map-assets/regions/shadow-isles.png"};
     const std::string_view path(reinterpret_cast<const char*>(data), size);
     const std::string served = korvane::assets::resolve(path, [](std::string_view p) { return table.count(p) > 0; });
     if (!table.count(served)) std::abort();

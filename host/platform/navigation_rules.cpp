@@ -53,8 +53,7 @@ std::string NavigationRules::origin_of(std::string_view uri) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
     }
-    if (host.empty() || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return "null";
+    if (host.empty() || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) return "null";
     if ((scheme == "https" && port == "443") || (scheme == "http" && port == "80")) port = {};
     std::string origin = scheme + "://" + lower(host);
     if (!port.empty()) origin += ":" + std::string(port);
@@ -72,8 +71,7 @@ NavigationDecision NavigationRules::decide(std::string_view uri, bool is_main_fr
     }
     // Only the user's own click hands an address to the system: a script or a refresh that moves
     // the page opens nothing.
-    if (user_gesture && is_one_of(scheme_of(uri), {"http", "https", "mailto", "tel"}))
-        return NavigationDecision::OpenInBrowser;
+    if (user_gesture && is_one_of(scheme_of(uri), {"http", "https", "mailto", "tel"})) return NavigationDecision::OpenInBrowser;
     return NavigationDecision::Refuse;
 }
 

@@ -95,8 +95,8 @@ struct Image {
 
 struct Monitor {
     std::string name;
-    Position position;   // physical pixels
-    Size size;           // physical pixels
+    Position position;  // physical pixels
+    Size size;          // physical pixels
     Position work_position;
     Size work_size;
     double scale_factor = 1.0;
@@ -217,8 +217,7 @@ public:
     // Reads and decodes an image file off the main thread: only a regular file of at most
     // kMaxImageFileBytes (never a device, a pipe or a folder). `done` runs on the main thread with
     // the image, or with an empty optional and the error text.
-    virtual void load_image(const std::string& path,
-                            std::function<void(std::optional<Image> image, std::string error)> done) = 0;
+    virtual void load_image(const std::string& path, std::function<void(std::optional<Image> image, std::string error)> done) = 0;
 
     // Opens a URL with the system's default handler, never through a shell. `done` runs on the main
     // thread with an empty string on success or the error text.

@@ -1,5 +1,5 @@
-#include "assets/app_protocol.hpp"
 #include "assets/asset_table.hpp"
+#include "assets/app_protocol.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -68,8 +68,7 @@ TEST(EmbeddedTable, ServesFilesStoredAsTheyAreInPlace) {
             ++raw_by_kind[ext];
             auto r = protocol.serve(path);
             EXPECT_TRUE(r.body.owner == nullptr) << path;
-            EXPECT_EQ(static_cast<const void*>(r.body.bytes.data()), static_cast<const void*>(table.raw_bytes(e).data()))
-                << path;
+            EXPECT_EQ(static_cast<const void*>(r.body.bytes.data()), static_cast<const void*>(table.raw_bytes(e).data())) << path;
             EXPECT_EQ(r.body.bytes.size(), e.original_size) << path;
         }
         if ((ext == ".js" || ext == ".css" || ext == ".html") && e.original_size > 1024) EXPECT_FALSE(e.stored_raw) << path;
@@ -98,16 +97,14 @@ struct TinyTable {
             size_t cap = BrotliEncoderMaxCompressedSize(data.size()) + 16;
             std::string out(cap, '\0');
             size_t n = cap;
-            BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const uint8_t*>(data.data()),
-                                  &n, reinterpret_cast<uint8_t*>(out.data()));
+            BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const uint8_t*>(data.data()), &n,
+                                  reinterpret_cast<uint8_t*>(out.data()));
             entries.push_back({nullptr, blob.size(), n, data.size()});
             blob.append(out.data(), n);
         }
         for (size_t i = 0; i < entries.size(); ++i) entries[i].path = names[i].c_str();
     }
-    AssetTable table() const {
-        return AssetTable(entries, reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
-    }
+    AssetTable table() const { return AssetTable(entries, reinterpret_cast<const unsigned char*>(blob.data()), blob.size()); }
 };
 
 }  // namespace

@@ -44,15 +44,22 @@ protected:
         json message = {{"cmd", cmd}, {"args", args}, {"key", key}};
         return raw(message.dump(), from, std::move(origin));
     }
-
 };
 
 TEST(OpenerScope, OnlyWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://example.org/a?b=c", true}, {"http://localhost:1/", true}, {"mailto:a@b.de", true},
-        {"tel:+49301234", true},             {"file:///etc/passwd", false}, {"/etc/passwd", false},
-        {"javascript:alert(1)", false},      {"https:/x", false},           {"ftp://host/x", false},
-        {"", false},                         {"app://localhost/", false},   {"korvane-fraktionen://x", false},
+        {"https://example.org/a?b=c", true},
+        {"http://localhost:1/", true},
+        {"mailto:a@b.de", true},
+        {"tel:+49301234", true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https:/x", false},
+        {"ftp://host/x", false},
+        {"", false},
+        {"app://localhost/", false},
+        {"korvane-fraktionen://x", false},
     };
     for (auto [url, allowed] : cases) EXPECT_EQ(config::opener_allows(url), allowed) << url;
 }
@@ -63,18 +70,23 @@ TEST_F(Bridge, RejectionTextsOfEachStep) {
         {call("plugin:app|version", json::object(), nullptr, kApp, "wrong"), {false, "bridge call refused: invalid invoke key"}},
         {call("plugin:window|show", {{"label", "main"}}), {false, "Command plugin:window|show not allowed by ACL"}},
         {call("plugin:window|set_focus", {{"label", "main"}}), {false, "Command plugin:window|set_focus not allowed by ACL"}},
-        {call("plugin:window|minimize", {{"label", "main"}}, other), {false, "Command plugin:window|minimize not allowed by ACL"}},
+        {call("plugin:window|minimize", {{"label", "main"}}, other),
+         {false, "Command plugin:window|minimize not allowed by ACL"}},
         {call("plugin:window|minimize", {{"label", "main"}}, nullptr, "http://127.0.0.1:9"),
          {false, "Command plugin:window|minimize not allowed by ACL"}},
-        {call("play_notification_sound", json::object(), nullptr, "null"), {false, "Command play_notification_sound not allowed by ACL"}},
+        {call("play_notification_sound", json::object(), nullptr, "null"),
+         {false, "Command play_notification_sound not allowed by ACL"}},
         {call("open_devtools"), {false, "Command open_devtools not found"}},
         {call("plugin:updater|download"), {false, "Command plugin:updater|download not found"}},
         {call("plugin:window|minimize"), {false, "invalid args `label` for command `minimize`: missing required key label"}},
         {call("plugin:window|minimize", {{"label", 7}}),
          {false, "invalid args `label` for command `minimize`: invalid type: integer `7`, expected a string"}},
-        {call("plugin:app|version", {{"extra", true}}), {false, "invalid args `extra` for command `version`: unknown field `extra`"}},
+        {call("plugin:app|version", {{"extra", true}}),
+         {false, "invalid args `extra` for command `version`: unknown field `extra`"}},
         {call("plugin:window|set_size", {{"label", "main"}, {"value", {{"Logical", {{"width", "800"}, {"height", 600}}}}}}),
-         {false, "invalid args `value` for command `set_size`: invalid type: map, expected {\"Logical\": {\"width\", \"height\"}} or {\"Physical\": {…}}"}},
+         {false,
+          "invalid args `value` for command `set_size`: invalid type: map, expected {\"Logical\": {\"width\", \"height\"}} or "
+          "{\"Physical\": {…}}"}},
         {call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}), {false, "Not allowed to open url file:///etc/passwd"}},
         {call("plugin:window|close", {{"label", "nope"}}), {false, "window `nope` not found"}},
     };
@@ -91,7 +103,8 @@ TEST_F(Bridge, MalformedCallsAreRefusedAndChangeNothing) {
         {std::string("{\"key\":\"") + kKey + "\"}", "bridge call refused: no command name"},
         {std::string("{\"key\":\"") + kKey + "\",\"cmd\":\"plugin:app|version\",\"args\":[1]}",
          "bridge call refused: the arguments are not an object"},
-        {std::string("{\"key\":\"") + kKey + "\",\"cmd\":\"plugin:event|emit\",\"args\":{\"event\":\"x\",\"payload\":" + deep + "}}",
+        {std::string("{\"key\":\"") + kKey + "\",\"cmd\":\"plugin:event|emit\",\"args\":{\"event\":\"x\",\"payload\":" + deep +
+             "}}",
          "bridge call refused: nested too deeply"},
         {std::string(bridge::kMaxCallBytes + 1, ' '), "bridge call refused: larger than 8 MiB"},
     };
@@ -123,7 +136,8 @@ TEST_F(Bridge, OverlayIconTakesAnImageResourceAndClearsWithoutOne) {
     EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", std::stoi(rid.text)}}).ok);
     ASSERT_TRUE(main->badge);
     EXPECT_EQ(main->badge->rgba[0], 0x89);
-    EXPECT_EQ(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", 999}}), (Answer{false, "resource id 999 is not an image"}));
+    EXPECT_EQ(call("plugin:window|set_overlay_icon", {{"label", "main"}, {"value", 999}}),
+              (Answer{false, "resource id 999 is not an image"}));
     EXPECT_TRUE(main->badge) << "a rejected call leaves the badge";
     EXPECT_TRUE(call("plugin:window|set_overlay_icon", {{"label", "main"}}).ok);
     EXPECT_FALSE(main->badge);
@@ -133,15 +147,17 @@ TEST_F(Bridge, OverlayIconTakesAnImageResourceAndClearsWithoutOne) {
 }
 
 TEST_F(Bridge, EventsReachListenersInOrderUntilUnlistenOrThePageGoes) {
-    const Answer id = call("plugin:event|listen", {{"event", "deep-link-received"}, {"target", {{"kind", "Any"}}}, {"handler", {{"__channel", 4}}}});
+    const Answer id = call("plugin:event|listen",
+                           {{"event", "deep-link-received"}, {"target", {{"kind", "Any"}}}, {"handler", {{"__channel", 4}}}});
     ASSERT_TRUE(id.ok);
     for (int i = 0; i < 3; ++i) events.emit("deep-link-received", json("korvane-fraktionen://" + std::to_string(i)));
     events.emit("other-event", json(1));
     ASSERT_EQ(main->delivered.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(main->delivered[i].first, 4u);
-        EXPECT_EQ(json::parse(main->delivered[i].second),
-                  (json{{"event", "deep-link-received"}, {"id", std::stoi(id.text)}, {"payload", "korvane-fraktionen://" + std::to_string(i)}}));
+        EXPECT_EQ(json::parse(main->delivered[i].second), (json{{"event", "deep-link-received"},
+                                                                {"id", std::stoi(id.text)},
+                                                                {"payload", "korvane-fraktionen://" + std::to_string(i)}}));
     }
     call("plugin:event|unlisten", {{"event", "deep-link-received"}, {"eventId", std::stoi(id.text)}});
     events.emit("deep-link-received", json("late"));
@@ -190,8 +206,8 @@ TEST_F(Bridge, LinksThatArriveWhileNoPageListensWaitForTheNextListenerInOrder) {
     EXPECT_TRUE(main->delivered.empty()) << "only a listener of the links' event takes them";
     const Answer id = call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 2}}}});
     ASSERT_TRUE(id.ok);
-    EXPECT_EQ(links_delivered(*main), (std::vector<std::string>{"korvane-fraktionen://1", "korvane-fraktionen://2",
-                                                                "korvane-fraktionen://3"}));
+    EXPECT_EQ(links_delivered(*main),
+              (std::vector<std::string>{"korvane-fraktionen://1", "korvane-fraktionen://2", "korvane-fraktionen://3"}));
     // Delivered once: a second listener gets only what comes later.
     call("plugin:event|listen", {{"event", "deep-link-received"}, {"handler", {{"__channel", 3}}}});
     EXPECT_EQ(links_delivered(*main).size(), 3u);
@@ -270,15 +286,19 @@ TEST_F(Bridge, SoundCommandClampsDropsAndRejectsStrings) {
         std::optional<float> queued;
     };
     const Case cases[] = {
-        {json::object(), 1.0f},     {{{"volume", nullptr}}, 1.0f}, {{{"volume", 1.7}}, 1.0f}, {{{"volume", 0.35}}, 0.35f},
-        {{{"volume", 0}}, std::nullopt}, {{{"volume", -3}}, std::nullopt}, {{{"volume", 1e300}}, 1.0f},
+        {json::object(), 1.0f},      {{{"volume", nullptr}}, 1.0f},   {{{"volume", 1.7}}, 1.0f},
+        {{{"volume", 0.35}}, 0.35f}, {{{"volume", 0}}, std::nullopt}, {{{"volume", -3}}, std::nullopt},
+        {{{"volume", 1e300}}, 1.0f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(call("play_notification_sound", c.args), (Answer{true, "null"})) << c.args;
         EXPECT_EQ(channel.receiver.receive_for(0), c.queued) << c.args;
     }
-    EXPECT_EQ(call("play_notification_sound", {{"volume", "laut"}}),
-              (Answer{false, "invalid args `volume` for command `play_notification_sound`: invalid type: string \"laut\", expected a number"}));
+    EXPECT_EQ(
+        call("play_notification_sound", {{"volume", "laut"}}),
+        (Answer{
+            false,
+            "invalid args `volume` for command `play_notification_sound`: invalid type: string \"laut\", expected a number"}));
     EXPECT_EQ(channel.receiver.receive_for(0), std::nullopt);
     // After the audio thread ended (no device) the command still answers and queues nothing.
     channel.receiver.close();
@@ -307,7 +327,8 @@ TEST(OpenerAddress, MailAddressesKeepOnlyTheirTextAndCopies) {
 
 TEST_F(Bridge, OpenerHandsAllowedAddressesToTheSystem) {
     EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/x"}}), (Answer{true, "null"}));
-    EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/\nx"}}), (Answer{false, "Not allowed to open url https://example.org/\nx"}));
+    EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.org/\nx"}}),
+              (Answer{false, "Not allowed to open url https://example.org/\nx"}));
     EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://example.org/"}, {"with", "firefox"}}).ok);
     EXPECT_EQ(call("plugin:opener|open_url", {{"url", "mailto:a@b.de?subject=s&attach=/etc/shadow"}}), (Answer{true, "null"}));
     EXPECT_EQ(backend.opened, (std::vector<std::string>{"https://example.org/x", "mailto:a@b.de?subject=s"}));
@@ -336,7 +357,8 @@ TEST_F(Bridge, PageCallsAreAnsweredWithTheTextThePageReads) {
     // Refusals before the command is known still name the call when it has an id.
     const std::string wrong_key(key.size(), '0');
     const std::pair<std::string, json> refused[] = {
-        {wrong_key + R"({"id":1,"cmd":"plugin:app|version"})", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: invalid invoke key"}}},
+        {wrong_key + R"({"id":1,"cmd":"plugin:app|version"})",
+         {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: invalid invoke key"}}},
         {"short", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: invalid invoke key"}}},
         {key + "not json", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: not a JSON object"}}},
         {key + R"([1,2])", {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: not a JSON object"}}},
@@ -344,7 +366,8 @@ TEST_F(Bridge, PageCallsAreAnsweredWithTheTextThePageReads) {
         {key + R"({"id":"x","cmd":"plugin:app|version"})", {{"id", nullptr}, {"ok", true}, {"result", "0.4.0"}}},
         {key + R"({"id":3,"cmd":"plugin:app|version","args":[]})",
          {{"id", 3}, {"ok", false}, {"error", "bridge call refused: the arguments are not an object"}}},
-        {key + std::string(100, '[') + std::string(100, ']'), {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: nested too deeply"}}},
+        {key + std::string(100, '[') + std::string(100, ']'),
+         {{"id", nullptr}, {"ok", false}, {"error", "bridge call refused: nested too deeply"}}},
     };
     for (const auto& [message, expected] : refused) EXPECT_EQ(page_call(message), expected) << message;
     EXPECT_EQ(page_call(key + R"({"id":4,"cmd":"plugin:window|minimize","args":{"label":"main"}})", other)["error"],

@@ -15,8 +15,7 @@
 namespace korvane::testing {
 
 struct FakeHost {
-    FakeHost(const char* invoke_key, const std::string& other_label,
-             std::vector<std::string> argv = {"korvane-fraktionen-app"})
+    FakeHost(const char* invoke_key, const std::string& other_label, std::vector<std::string> argv = {"korvane-fraktionen-app"})
         : dispatcher{config::kPermissions, invoke_key}, services{backend, dispatcher, events, resources, ctx, std::move(argv)} {
         ctx.identity = config::kIdentity;
         ctx.main_window = config::kMainWindow;

@@ -25,18 +25,27 @@ TEST(PngHeader, DeclaredSizeDecidesWithinTheLimits) {
     auto wrong_length = testing::png_header(16, 16);
     wrong_length[11] = 12;
     const Case cases[] = {
-        {testing::png_header(1, 1), true},         {testing::png_header(1024, 1024), true},
-        {testing::png_header(8192, 128), true},    {testing::png_header(8192, 129), false},
-        {testing::png_header(1025, 1024), false},  {testing::png_header(8193, 1), false},
-        {testing::png_header(20000, 20000), false}, {testing::png_header(60000, 60000), false},
-        {testing::png_header(0xffffffffu, 0xffffffffu), false}, {testing::png_header(0, 16), false},
-        {testing::png_header(16, 0), false},       {truncated, false},
-        {wrong_chunk, false},                      {wrong_length, false},
-        {{}, false},                               {{'G', 'I', 'F', '8', '9', 'a'}, false},
+        {testing::png_header(1, 1), true},
+        {testing::png_header(1024, 1024), true},
+        {testing::png_header(8192, 128), true},
+        {testing::png_header(8192, 129), false},
+        {testing::png_header(1025, 1024), false},
+        {testing::png_header(8193, 1), false},
+        {testing::png_header(20000, 20000), false},
+        {testing::png_header(60000, 60000), false},
+        {testing::png_header(0xffffffffu, 0xffffffffu), false},
+        {testing::png_header(0, 16), false},
+        {testing::png_header(16, 0), false},
+        {truncated, false},
+        {wrong_chunk, false},
+        {wrong_length, false},
+        {{}, false},
+        {{'G', 'I', 'F', '8', '9', 'a'}, false},
     };
     for (const auto& c : cases) {
         const auto size = png_declared_size(c.bytes);
-        EXPECT_EQ(png_within_limits(c.bytes), c.within) << (size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "no size");
+        EXPECT_EQ(png_within_limits(c.bytes), c.within)
+            << (size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "no size");
     }
     EXPECT_EQ(png_declared_size(testing::png_header(60000, 20000))->width, 60000u);
     EXPECT_EQ(png_declared_size(testing::png_header(60000, 20000))->height, 20000u);

@@ -23,11 +23,13 @@ protected:
         from = from ? from : main;
         std::pair<bool, std::string> answer{false, "<never settled>"};
         json message = {{"cmd", cmd}, {"args", args}, {"key", kKey}};
-        dispatcher.dispatch(bridge::Caller{from, from->label(), origin}, message.dump(),
-                            [&](bool ok, std::string text) { answer = {ok, std::move(text)}; });
+        dispatcher.dispatch(bridge::Caller{from, from->label(), origin}, message.dump(), [&](bool ok, std::string text) {
+            answer = {ok, std::move(text)};
+        });
         return answer;
     }
-    std::pair<bool, std::string> show(const std::string& id, const std::string& title = "Lyra", const std::string& body = "Hallo") {
+    std::pair<bool, std::string> show(const std::string& id, const std::string& title = "Lyra",
+                                      const std::string& body = "Hallo") {
         return call("plugin:notification|show", {{"id", id}, {"title", title}, {"body", body}});
     }
     void page_gone(testing::FakeWindow* w) {
@@ -46,16 +48,16 @@ TEST_F(Notifications, ShowReplaceWithdrawOnlyFromTheMainWindowsAppPage) {
     EXPECT_TRUE(show("dm:1", "Lyra", "2 neue Nachrichten").first);
     EXPECT_TRUE(call("plugin:notification|withdraw", {{"id", "dm:1"}}).first);
     EXPECT_TRUE(call("plugin:notification|withdraw", {{"id", "dm:1"}}).first) << "twice is no error";
-    EXPECT_EQ(backend.notifications, (std::vector<std::string>{"show dm:1 Lyra | Hallo", "show dm:1 Lyra | 2 neue Nachrichten",
-                                                               "withdraw dm:1"}));
+    EXPECT_EQ(backend.notifications,
+              (std::vector<std::string>{"show dm:1 Lyra | Hallo", "show dm:1 Lyra | 2 neue Nachrichten", "withdraw dm:1"}));
 
     const std::pair<bool, std::string> refused[] = {
         call("plugin:notification|show", {{"id", "dm:2"}, {"title", "x"}}, other),
         call("plugin:notification|show", {{"id", "dm:2"}, {"title", "x"}}, nullptr, "https://localhost:7443"),
     };
-    for (const auto& r : refused) EXPECT_EQ(r, (std::pair<bool, std::string>{false, "Command plugin:notification|show not allowed by ACL"}));
-    for (const char* id : {"", "dm:1 2", "dm:../../x", "dm:<b>", "dm:\u00e4"})
-        EXPECT_FALSE(show(id).first) << id;
+    for (const auto& r : refused)
+        EXPECT_EQ(r, (std::pair<bool, std::string>{false, "Command plugin:notification|show not allowed by ACL"}));
+    for (const char* id : {"", "dm:1 2", "dm:../../x", "dm:<b>", "dm:\u00e4"}) EXPECT_FALSE(show(id).first) << id;
     EXPECT_FALSE(show(std::string(81, '1')).first);
     EXPECT_FALSE(call("plugin:notification|show", {{"id", "dm:3"}, {"title", 5}}).first);
     EXPECT_EQ(backend.notifications.size(), 3u) << "nothing refused reached the platform";
@@ -69,7 +71,9 @@ TEST_F(Notifications, WithoutAServiceTheRejectionSaysSoAndNothingIsKept) {
 }
 
 TEST_F(Notifications, AClickOnAShownOneBringsTheWindowAndTellsThePageOnce) {
-    ASSERT_TRUE(call("plugin:event|listen", {{"event", "notification-clicked"}, {"target", {{"kind", "Any"}}}, {"handler", {{"__channel", 1}}}}).first);
+    ASSERT_TRUE(call("plugin:event|listen",
+                     {{"event", "notification-clicked"}, {"target", {{"kind", "Any"}}}, {"handler", {{"__channel", 1}}}})
+                    .first);
     show("dm:1");
     show("friend-request:7");
     call("plugin:notification|withdraw", {{"id", "friend-request:7"}});

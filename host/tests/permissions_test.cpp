@@ -55,11 +55,24 @@ TEST(PermissionSet, AllowsWhatTheWebUiCallsAndLittleElse) {
     // Everything else that is allowed is allowed on purpose: it reads no file, starts no program
     // and opens no window. Window commands act on the program's own windows only.
     const std::set<std::string_view> also_allowed = {
-        "plugin:app|bundle_type", "plugin:app|identifier", "plugin:app|name", "plugin:app|register_listener",
-        "plugin:app|remove_listener", "plugin:app|supports_multiple_windows", "plugin:app|runtime_version",
-        "plugin:deep-link|get_current", "plugin:event|emit_to", "plugin:image|new", "plugin:image|rgba",
-        "plugin:image|size", "plugin:process|exit", "plugin:updater|download", "plugin:updater|install",
-        "plugin:webview|get_all_webviews", "plugin:webview|webview_position", "plugin:webview|webview_size",
+        "plugin:app|bundle_type",
+        "plugin:app|identifier",
+        "plugin:app|name",
+        "plugin:app|register_listener",
+        "plugin:app|remove_listener",
+        "plugin:app|supports_multiple_windows",
+        "plugin:app|runtime_version",
+        "plugin:deep-link|get_current",
+        "plugin:event|emit_to",
+        "plugin:image|new",
+        "plugin:image|rgba",
+        "plugin:image|size",
+        "plugin:process|exit",
+        "plugin:updater|download",
+        "plugin:updater|install",
+        "plugin:webview|get_all_webviews",
+        "plugin:webview|webview_position",
+        "plugin:webview|webview_size",
     };
     std::set<std::string_view> unique;
     for (std::string_view name : set.commands) {

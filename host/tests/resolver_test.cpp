@@ -76,9 +76,9 @@ TEST(Resolve, ClientRouteFallsBackToIndexAfterThreeLookups) {
 TEST(Resolve, HostilePathsNeverLeaveTheTable) {
     auto t = ui_table();
     const std::string long_path = "/" + std::string(20000, 'a');
-    for (const std::string& p : {std::string("/../../etc/passwd"), std::string("/%2e%2e/%2e%2e/etc/passwd"),
-                                 std::string("/nul%00.png"), long_path, std::string("/%ff%fe"),
-                                 std::string("/conquest/demacia")}) {
+    for (const std::string& p :
+         {std::string("/../../etc/passwd"), std::string("/%2e%2e/%2e%2e/etc/passwd"), std::string("/nul%00.png"), long_path,
+          std::string("/%ff%fe"), std::string("/conquest/demacia")}) {
         EXPECT_EQ(t.resolve_path(p), "/index.html") << p.substr(0, 40);
     }
 }

@@ -50,8 +50,7 @@ protected:
     // Waits until the capture holds a loud sample, or until `until`; returns the peak.
     int peak_within(std::chrono::steady_clock::time_point until) const {
         int peak = 0;
-        while ((peak = captured_peak()) < 1000 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(50ms);
+        while ((peak = captured_peak()) < 1000 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
         return peak;
     }
 

@@ -3,8 +3,8 @@
 // arrive in order and before the answer; the update stays host-side behind its resource id; bad
 // ids, a second install and a foreign signature are refused without touching the program.
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -204,7 +204,8 @@ TEST_F(UpdaterComponent, ProgressGoesOnlyToThePageThatAsked) {
     const Answer found = call("plugin:updater|check");
     ASSERT_TRUE(found.ok) << found.text;
     Answer installed;
-    send(installed, "plugin:updater|download_and_install", {{"rid", json::parse(found.text)["rid"]}, {"onEvent", {{"__channel", 1}}}});
+    send(installed, "plugin:updater|download_and_install",
+         {{"rid", json::parse(found.text)["rid"]}, {"onEvent", {{"__channel", 1}}}});
     // The page reloads while the download runs: its successor may use the same channel numbers.
     main->page += 1;
     wait(installed);
@@ -234,7 +235,8 @@ TEST_F(UpdaterComponent, RefusalsChangeNothingOnDisk) {
         std::string error;
     } cases[] = {
         {"unknown id", {{"rid", 999}, {"onEvent", {{"__channel", 1}}}}, "resource id 999 is not an update"},
-        {"an image's id", {{"rid", image}, {"onEvent", {{"__channel", 1}}}},
+        {"an image's id",
+         {{"rid", image}, {"onEvent", {{"__channel", 1}}}},
          "resource id " + std::to_string(image) + " is not an update"},
         {"no channel", {{"rid", rid}}, "invalid args `onEvent` for command `download_and_install`"},
         {"signed by another key", {{"rid", rid}, {"onEvent", {{"__channel", 1}}}}, "another key"},

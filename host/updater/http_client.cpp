@@ -188,8 +188,7 @@ HttpResponse https_get(const std::string& url, const RequestOptions& options, co
     return https_get(process_curl(), url, options, sink);
 }
 
-HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, const RequestOptions& opt,
-                       const BodySink* sink) {
+HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, const RequestOptions& opt, const BodySink* sink) {
     // Fails like a request that cannot reach the network.
     if (!api.error.empty()) throw UpdateError(api.error);
     std::string url = start_url;
@@ -261,16 +260,12 @@ HttpResponse https_get(const CurlLibrary& api, const std::string& start_url, con
             switch (rc) {
                 case CURLE_PARTIAL_FILE:
                     throw UpdateError("the download ended early: got " + std::to_string(t.received) + " of " +
-                                      (t.content_length ? std::to_string(*t.content_length) : std::string("?")) +
-                                      " bytes");
+                                      (t.content_length ? std::to_string(*t.content_length) : std::string("?")) + " bytes");
                 case CURLE_FILESIZE_EXCEEDED:
                     throw UpdateError("the answer is larger than the " + std::to_string(t.max_bytes) + " bytes accepted");
-                case CURLE_UNSUPPORTED_PROTOCOL:
-                    throw UpdateError("the address must use https: " + url);
-                case CURLE_OPERATION_TIMEDOUT:
-                    throw UpdateError("the request to " + url_host(url) + " timed out: " + detail);
-                default:
-                    throw UpdateError("the request to " + url_host(url) + " failed: " + detail);
+                case CURLE_UNSUPPORTED_PROTOCOL: throw UpdateError("the address must use https: " + url);
+                case CURLE_OPERATION_TIMEDOUT: throw UpdateError("the request to " + url_host(url) + " timed out: " + detail);
+                default: throw UpdateError("the request to " + url_host(url) + " failed: " + detail);
             }
         }
         api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.status);

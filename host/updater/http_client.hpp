@@ -29,10 +29,10 @@ struct RequestOptions {
     std::string extra_ca_file;
     std::string user_agent = "korvane-updater";
     long connect_timeout_ms = 15'000;
-    long timeout_ms = 0;            // whole request, redirects included; 0 = no limit
-    long stall_seconds = 60;        // fail when less than one byte per second arrives for this long
-    PaceLimits pace;                // the body's minimum pace (none by default)
-    uint64_t max_bytes = 0;         // body larger than this fails; 0 = use the caller's default
+    long timeout_ms = 0;      // whole request, redirects included; 0 = no limit
+    long stall_seconds = 60;  // fail when less than one byte per second arrives for this long
+    PaceLimits pace;          // the body's minimum pace (none by default)
+    uint64_t max_bytes = 0;   // body larger than this fails; 0 = use the caller's default
     int max_redirects = 5;
     const std::atomic<bool>* cancel = nullptr;  // set to true to abort the transfer
 };

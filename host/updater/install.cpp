@@ -41,7 +41,7 @@ struct MappedFile {
     explicit MappedFile(const std::filesystem::path& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return;
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (m != MAP_FAILED) {
@@ -168,7 +168,7 @@ int remove_stale_staged_files(const std::filesystem::path& target) {
         if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
         const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
-        struct stat st{};
+        struct stat st {};
         // Only a regular file of this user that no running install holds.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::unlink(it->path().c_str()) == 0)
@@ -186,9 +186,8 @@ void ExecutableReplacer::preflight() const {
     // A system package's files belong to its package manager: replacing the executable behind its
     // back would leave the package's record wrong (and, for a root-owned file, fails anyway).
     std::error_code ec;
-    if (std::filesystem::exists(package_marker(), ec))
-        throw UpdateError(std::string(kPackageManaged) + ": " + target_.string());
-    struct stat st{};
+    if (std::filesystem::exists(package_marker(), ec)) throw UpdateError(std::string(kPackageManaged) + ": " + target_.string());
+    struct stat st {};
     if (::stat(target_.c_str(), &st) != 0)
         throw UpdateError("the installed program " + target_.string() + " cannot be found: " + errno_text(errno));
     if (!S_ISREG(st.st_mode)) throw UpdateError("the installed program " + target_.string() + " is not a regular file");
@@ -226,8 +225,7 @@ void check_executable(std::span<const uint8_t> bytes, std::string_view arch) {
     const auto refuse = [&](const std::string& why) {
         throw UpdateError("the update is not a program for this computer (" + why + ")");
     };
-    if (bytes.size() < 52 || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F')
-        refuse("not an ELF file");
+    if (bytes.size() < 52 || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F') refuse("not an ELF file");
     const uint16_t type = static_cast<uint16_t>(bytes[16] | bytes[17] << 8);
     const uint16_t machine = static_cast<uint16_t>(bytes[18] | bytes[19] << 8);
     // All four processors are little-endian.

@@ -63,8 +63,8 @@ std::string decode_base64(std::string_view text, std::string_view what) {
     size_t len = 0;
     const char* end = nullptr;
     if (text.empty() ||
-        sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &len,
-                          &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &len, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size())
         throw SignatureError(std::string(what) + " is not valid Base64");
     out.resize(len);
@@ -113,8 +113,8 @@ Parsed parse(std::string_view signature_b64, std::string_view public_key_b64) {
         throw SignatureError("the update signature uses an unknown algorithm");
     const auto* sig_key_id = reinterpret_cast<const uint8_t*>(p.sig_raw.data() + 2);
     if (std::memcmp(sig_key_id, key_id, kKeyIdLen) != 0)
-        throw SignatureError("the update was signed with another key (key id " + hex_key_id(sig_key_id) +
-                             ", expected " + hex_key_id(key_id) + ")");
+        throw SignatureError("the update was signed with another key (key id " + hex_key_id(sig_key_id) + ", expected " +
+                             hex_key_id(key_id) + ")");
     p.comment = std::string(lines[2].substr(kTrusted.size()));
     p.global = decode_base64(lines[3], "the update signature");
     return p;
@@ -128,8 +128,8 @@ VerifiedSignature finish(const Parsed& p, std::span<const uint8_t> message) {
     if (p.global.size() != crypto_sign_BYTES) throw SignatureError("the update signature's trusted comment is not signed");
     std::vector<uint8_t> signed_part(p.sig(), p.sig() + crypto_sign_BYTES);
     signed_part.insert(signed_part.end(), p.comment.begin(), p.comment.end());
-    if (crypto_sign_verify_detached(reinterpret_cast<const uint8_t*>(p.global.data()), signed_part.data(),
-                                    signed_part.size(), p.pk()) != 0)
+    if (crypto_sign_verify_detached(reinterpret_cast<const uint8_t*>(p.global.data()), signed_part.data(), signed_part.size(),
+                                    p.pk()) != 0)
         throw SignatureError("the update signature's trusted comment does not verify");
     return {p.comment};
 }
@@ -146,8 +146,8 @@ VerifiedSignature verify_minisign(std::span<const uint8_t> data, std::string_vie
 }
 
 VerifiedSignature verify_minisign_stream(const std::function<size_t(std::span<uint8_t> buffer)>& read,
-                                         const std::function<std::span<const uint8_t>()>& whole,
-                                         std::string_view signature_b64, std::string_view public_key_b64) {
+                                         const std::function<std::span<const uint8_t>()>& whole, std::string_view signature_b64,
+                                         std::string_view public_key_b64) {
     const Parsed p = parse(signature_b64, public_key_b64);
     if (!p.prehashed) return finish(p, whole());
     crypto_generichash_state state;

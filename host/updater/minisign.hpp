@@ -26,15 +26,14 @@ struct VerifiedSignature {
 
 // Throws SignatureError with the reason unless `signature_b64` is a valid signature of `data` by
 // the key in `public_key_b64`.
-VerifiedSignature verify_minisign(std::span<const uint8_t> data, std::string_view signature_b64,
-                                  std::string_view public_key_b64);
+VerifiedSignature verify_minisign(std::span<const uint8_t> data, std::string_view signature_b64, std::string_view public_key_b64);
 
 // The same for data read in pieces: `read` fills the buffer and returns how many bytes it gave (0
 // at the end). A hashed ("ED") signature is checked from the pieces alone; a legacy "Ed" one, which
 // signs the data itself, asks `whole` for all of it at once.
 VerifiedSignature verify_minisign_stream(const std::function<size_t(std::span<uint8_t> buffer)>& read,
-                                         const std::function<std::span<const uint8_t>()>& whole,
-                                         std::string_view signature_b64, std::string_view public_key_b64);
+                                         const std::function<std::span<const uint8_t>()>& whole, std::string_view signature_b64,
+                                         std::string_view public_key_b64);
 
 // Decodes standard Base64 (padding required, surrounding whitespace ignored). Throws
 // SignatureError naming `what` when the text is not Base64.

@@ -12,8 +12,8 @@ std::optional<std::string> PaceGuard::observe(int64_t now_ms, uint64_t received)
     if (span < limits_.window_ms) return std::nullopt;
     const uint64_t needed = limits_.min_bytes_per_second * static_cast<uint64_t>(span) / 1000;
     if (received >= start.received && received - start.received >= needed) return std::nullopt;
-    return "the download is too slow: less than " + std::to_string(limits_.min_bytes_per_second) +
-           " bytes a second for " + std::to_string(limits_.window_ms / 1000) + " s";
+    return "the download is too slow: less than " + std::to_string(limits_.min_bytes_per_second) + " bytes a second for " +
+           std::to_string(limits_.window_ms / 1000) + " s";
 }
 
 }  // namespace korvane::updater

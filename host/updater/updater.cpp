@@ -30,8 +30,8 @@ UpdaterConfig build_config(std::string_view current_version) {
 }
 
 std::optional<Release> check(const UpdaterConfig& config, const CheckOptions& options) {
-    const std::string url = expand_endpoint(
-        config.endpoint, {config.target, config.arch, config.current_version, config.installer_kind});
+    const std::string url =
+        expand_endpoint(config.endpoint, {config.target, config.arch, config.current_version, config.installer_kind});
     if (!is_https_url(url)) throw UpdateError(std::string(kInsecureEndpoint));
     const auto current = parse_version(config.current_version);
     if (!current) throw UpdateError("this program's version `" + config.current_version + "` is not a semantic version");
@@ -45,8 +45,8 @@ std::optional<Release> check(const UpdaterConfig& config, const CheckOptions& op
     const HttpResponse res = https_get(url, request);
     if (res.status == 204) return std::nullopt;
     if (res.status < 200 || res.status >= 300) {
-        log_line(options.log, "update endpoint did not respond with a successful status code (" +
-                                  std::to_string(res.status) + ")");
+        log_line(options.log,
+                 "update endpoint did not respond with a successful status code (" + std::to_string(res.status) + ")");
         throw UpdateError(std::string(kNoValidRelease));
     }
     try {
@@ -59,8 +59,7 @@ std::optional<Release> check(const UpdaterConfig& config, const CheckOptions& op
     }
 }
 
-std::string release_comment(std::string_view program, std::string_view version, std::string_view target,
-                            std::string_view arch) {
+std::string release_comment(std::string_view program, std::string_view version, std::string_view target, std::string_view arch) {
     std::string out;
     out.append("program:").append(program).append(" version:").append(version);
     out.append(" target:").append(target).append(" arch:").append(arch);
@@ -111,8 +110,7 @@ void download(const Release& release, const UpdaterConfig& config, const Downloa
         if (events.progress) events.progress(chunk.size());
     };
     const HttpResponse res = https_get(release.url, request, &sink);
-    if (res.status < 200 || res.status >= 300)
-        throw UpdateError("the download failed with status " + std::to_string(res.status));
+    if (res.status < 200 || res.status >= 300) throw UpdateError("the download failed with status " + std::to_string(res.status));
     if (events.finished) events.finished();
 
     uint64_t offset = 0;
@@ -121,15 +119,15 @@ void download(const Release& release, const UpdaterConfig& config, const Downloa
         offset += n;
         return n;
     };
-    const VerifiedSignature verified =
-        verify_minisign_stream(read, [&] { return into.contents(); }, release.signature, config.public_key);
+    const VerifiedSignature verified = verify_minisign_stream(
+        read, [&] { return into.contents(); }, release.signature, config.public_key);
     const std::string expected = release_comment(config.program, release.feed.version, config.target, config.arch);
     if (verified.trusted_comment != expected)
         throw SignatureError("the update's signature is for `" + verified.trusted_comment + "`, not for `" + expected + "`");
 }
 
-void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer,
-                          const DownloadEvents& events, const RequestOptions& options) {
+void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer, const DownloadEvents& events,
+                          const RequestOptions& options) {
     installer.preflight();
     const auto staged = installer.stage();
     download(release, config, events, *staged, options);

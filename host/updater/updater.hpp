@@ -38,8 +38,7 @@ struct UpdaterConfig {
 UpdaterConfig build_config(std::string_view current_version);
 
 // Text of an http endpoint's failure; every check fails with it.
-inline constexpr std::string_view kInsecureEndpoint =
-    "The configured updater endpoint must use a secure protocol like `https`.";
+inline constexpr std::string_view kInsecureEndpoint = "The configured updater endpoint must use a secure protocol like `https`.";
 inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
 
 using LogFn = std::function<void(std::string_view line)>;
@@ -79,8 +78,7 @@ inline constexpr PaceLimits kDownloadPace{.min_bytes_per_second = 4096, .window_
 // The trusted comment that a release's signature must carry: it binds the signed file to the
 // program, the version the feed offers and the platform, so that an old or foreign signed file
 // cannot be served as this platform's new version. scripts/release-artifact signs with it.
-std::string release_comment(std::string_view program, std::string_view version, std::string_view target,
-                            std::string_view arch);
+std::string release_comment(std::string_view program, std::string_view version, std::string_view target, std::string_view arch);
 
 // Downloads the release's artifact into `into`, reporting Started / Progress / Finished, and
 // verifies it there: its signature with the configured public key and its trusted comment against
@@ -91,7 +89,7 @@ void download(const Release& release, const UpdaterConfig& config, const Downloa
 
 // preflight, download, verify, install. On any failure nothing is installed and the error is
 // thrown. Returns when installed (Linux); the caller then answers null and the page restarts.
-void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer,
-                          const DownloadEvents& events, const RequestOptions& options = {});
+void download_and_install(const Release& release, const UpdaterConfig& config, Installer& installer, const DownloadEvents& events,
+                          const RequestOptions& options = {});
 
 }  // namespace korvane::updater

@@ -171,7 +171,17 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
   app.setNotFoundHandler((_req, reply) => reply.code(404).send({ error: 'Diese Adresse gibt es nicht.' }));
 
   const hub = new Hub(db, storage, app.server as unknown as HttpServer, config.appOrigins);
-  const ctx: Ctx = { config, db, storage, hub, answers: new SharedAnswers(db), aside: new AsideReader(config.dataDir), origin: '', cdragonOrigin: '', ddragonOrigin: '' };
+  const ctx: Ctx = {
+    config,
+    db,
+    storage,
+    hub,
+    answers: new SharedAnswers(db),
+    aside: new AsideReader(config.dataDir),
+    origin: '',
+    cdragonOrigin: '',
+    ddragonOrigin: '',
+  };
   if (config.testHooks) {
     ctx.metrics = new ServerMetrics();
     ctx.metrics.install(app);
@@ -211,7 +221,8 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
   const scheme = config.tls ? 'https' : 'http';
   const origin = `${scheme}://localhost:${port}`;
   ctx.origin = origin;
-  for (const h of new Set(['localhost', '127.0.0.1', '[::1]', config.host.includes(':') ? `[${config.host}]` : config.host])) selfOrigins.add(`${scheme}://${h}:${port}`);
+  for (const h of new Set(['localhost', '127.0.0.1', '[::1]', config.host.includes(':') ? `[${config.host}]` : config.host]))
+    selfOrigins.add(`${scheme}://${h}:${port}`);
 
   // "localhost" may resolve to ::1 first: forward the IPv6 loopback to the same server.
   const v6 = host === '127.0.0.1' ? await forwardIpv6(port, host) : null;
@@ -244,7 +255,9 @@ async function serve(config: ServerConfig, db: DB, worldShiftMs: number | null, 
   const timer = setInterval(tick, 15_000);
   timer.unref();
 
-  const simulator = config.simulator ? new Simulator(ctx, { tickMs: config.simulatorTickMs, log: config.simulatorLog ? (line) => console.log(line) : undefined }) : null;
+  const simulator = config.simulator
+    ? new Simulator(ctx, { tickMs: config.simulatorTickMs, log: config.simulatorLog ? (line) => console.log(line) : undefined })
+    : null;
   simulator?.start();
 
   let closing: Promise<void> | null = null;

@@ -215,7 +215,8 @@ export class Hub {
     const contacts = new Set(presenceShownIds(this.db, forId));
     const shown = (id: string) => id !== forId && ((this.factionOf.get(id) ?? null) === faction || contacts.has(id));
     const out: { discord_id: string; status: string }[] = [];
-    for (const [discord_id, p] of this.presence) if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
+    for (const [discord_id, p] of this.presence)
+      if (p.status !== 'invisible' && (discord_id === forId || shown(discord_id))) out.push({ discord_id, status: p.status });
     for (const [discord_id, status] of this.simulated) if (!this.presence.has(discord_id) && shown(discord_id)) out.push({ discord_id, status });
     return out;
   }

@@ -11,9 +11,36 @@ import { befriend, friendIds, sendFriendRequest } from './social/service.ts';
 import { DEFAULT_LOCKED, queueById, QUEUES, regionBySlug } from './world/data.ts';
 import { LOGIN_LIST_SIZE } from './world/seed.ts';
 
-const CHAT = ['Wer ist noch wach?', 'Gleich Flex, zwei Plätze frei!', 'Das Race läuft, nehmt Aufgaben an!', 'GG, war knapp.', 'Wer hat die Kasse im Blick?', 'Heute Abend Clash-Training?', 'Nice Pentakill 😮', 'Bin kurz AFK.', 'Schaut mal in den Conquest-Tab.', 'Stimmt bitte über die Invasion ab!', 'Noch eine Runde ARAM?'];
-const DMS = ['Hey, Lust auf eine Runde?', 'Kommst du nachher in den Voice?', 'Danke fürs Carry vorhin!', 'Hast du gesehen, wer Targon angreift?', 'Wir brauchen noch einen Support.', 'Bin gleich on 🙂', 'Spielst du heute noch Flex?'];
-const REPLIES = ['Klingt gut, bin dabei!', 'Haha, stimmt 😄', 'Gleich, bin noch in einem Game.', 'Gerne! Schreib mir, wenn du startest.', 'Danke dir!', 'Ich schau später rein.'];
+const CHAT = [
+  'Wer ist noch wach?',
+  'Gleich Flex, zwei Plätze frei!',
+  'Das Race läuft, nehmt Aufgaben an!',
+  'GG, war knapp.',
+  'Wer hat die Kasse im Blick?',
+  'Heute Abend Clash-Training?',
+  'Nice Pentakill 😮',
+  'Bin kurz AFK.',
+  'Schaut mal in den Conquest-Tab.',
+  'Stimmt bitte über die Invasion ab!',
+  'Noch eine Runde ARAM?',
+];
+const DMS = [
+  'Hey, Lust auf eine Runde?',
+  'Kommst du nachher in den Voice?',
+  'Danke fürs Carry vorhin!',
+  'Hast du gesehen, wer Targon angreift?',
+  'Wir brauchen noch einen Support.',
+  'Bin gleich on 🙂',
+  'Spielst du heute noch Flex?',
+];
+const REPLIES = [
+  'Klingt gut, bin dabei!',
+  'Haha, stimmt 😄',
+  'Gleich, bin noch in einem Game.',
+  'Gerne! Schreib mir, wenn du startest.',
+  'Danke dir!',
+  'Ich schau später rein.',
+];
 const GAINS: [string, number, string][] = [
   ['discord_activity', 2, 'Aktiv im Discord'],
   ['discord_voice', 8, 'Voice-Aktivität'],
@@ -68,7 +95,9 @@ export class Simulator {
   ) {
     this.rng = new Rng(ctx.config.seed + ':sim');
     this.loginAccounts = new Set(
-      (ctx.db.prepare('SELECT discord_id FROM users WHERE is_demo = 1 ORDER BY discord_id LIMIT ?').all(LOGIN_LIST_SIZE) as { discord_id: string }[]).map((r) => r.discord_id),
+      (ctx.db.prepare('SELECT discord_id FROM users WHERE is_demo = 1 ORDER BY discord_id LIMIT ?').all(LOGIN_LIST_SIZE) as { discord_id: string }[]).map(
+        (r) => r.discord_id,
+      ),
     );
     this.tickMs = opts.tickMs ?? 5000;
     const out = opts.log;
@@ -119,7 +148,8 @@ export class Simulator {
    * the server for tens of milliseconds, and what the simulator decides by rarely changes.
    */
   private demoPlayers(now: number): UserRow[] {
-    if (!this.demo || now - this.demo.at > DEMO_REREAD_MS) this.demo = { at: now, rows: this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[] };
+    if (!this.demo || now - this.demo.at > DEMO_REREAD_MS)
+      this.demo = { at: now, rows: this.ctx.db.prepare('SELECT * FROM users WHERE is_demo = 1').all() as UserRow[] };
     return this.demo.rows;
   }
 
@@ -213,7 +243,9 @@ export class Simulator {
     const idle = actors.filter((u) => u.riot_name && !inGame.has(u.discord_id));
     if (!idle.length) return;
     // Members with a running territory task play first: their games move the conquest.
-    const busy = new Set((db.prepare("SELECT discord_id FROM territory_tasks WHERE status = 'running'").all() as { discord_id: string }[]).map((r) => r.discord_id));
+    const busy = new Set(
+      (db.prepare("SELECT discord_id FROM territory_tasks WHERE status = 'running'").all() as { discord_id: string }[]).map((r) => r.discord_id),
+    );
     const tasked = idle.filter((u) => busy.has(u.discord_id));
     const u = tasked.length && this.rng.chance(0.6) ? this.rng.pick(tasked) : this.rng.pick(idle);
     const q = this.rng.pick(QUEUES);
@@ -265,11 +297,23 @@ export class Simulator {
       const first = players[0];
       const who = players.length > 1 ? `${players.length} Spieler` : first ? shownName(first) : '?';
       const pts = first ? Math.round((win ? q.winPoints : q.lossPoints) * (win ? pointsMultiplier(db, first.faction_slug) : 1)) : 0;
-      this.log(`Spiel: ${who} ${players.length > 1 ? (win ? 'gewinnen' : 'verlieren') : win ? 'gewinnt' : 'verliert'} ${q.name} (${pts >= 0 ? '+' : ''}${pts} SP)`);
+      this.log(
+        `Spiel: ${who} ${players.length > 1 ? (win ? 'gewinnen' : 'verlieren') : win ? 'gewinnt' : 'verliert'} ${q.name} (${pts >= 0 ? '+' : ''}${pts} SP)`,
+      );
       const done = db
-        .prepare("SELECT t.*, u.discord_name, u.display_name FROM territory_tasks t JOIN users u ON u.discord_id = t.discord_id WHERE t.status = 'done' AND t.id > ? AND t.discord_id IN (SELECT value FROM json_each(?))")
-        .all(before, JSON.stringify(players.map((p) => p.discord_id))) as { territory_slug: string; influence: number; discord_name: string; display_name: string }[];
-      for (const d of done) this.log(`Conquest: ${shownName(d)} erfüllt eine Gebietsaufgabe in ${regionBySlug.get(d.territory_slug)?.name ?? d.territory_slug} (+${d.influence} Einfluss)`);
+        .prepare(
+          "SELECT t.*, u.discord_name, u.display_name FROM territory_tasks t JOIN users u ON u.discord_id = t.discord_id WHERE t.status = 'done' AND t.id > ? AND t.discord_id IN (SELECT value FROM json_each(?))",
+        )
+        .all(before, JSON.stringify(players.map((p) => p.discord_id))) as {
+        territory_slug: string;
+        influence: number;
+        discord_name: string;
+        display_name: string;
+      }[];
+      for (const d of done)
+        this.log(
+          `Conquest: ${shownName(d)} erfüllt eine Gebietsaufgabe in ${regionBySlug.get(d.territory_slug)?.name ?? d.territory_slug} (+${d.influence} Einfluss)`,
+        );
     }
   }
 
@@ -278,7 +322,13 @@ export class Simulator {
   private conquest(all: UserRow[], now: number): void {
     // The login page's accounts keep their open votes and free task slot for whoever signs in as them.
     const actors = all.filter((u) => !this.loginAccounts.has(u.discord_id));
-    const moves = [() => this.vote(actors, now), () => this.ballot(actors, now), () => this.propose(actors), () => this.useWarChest(actors, now), () => this.takeTask(actors)];
+    const moves = [
+      () => this.vote(actors, now),
+      () => this.ballot(actors, now),
+      () => this.propose(actors),
+      () => this.useWarChest(actors, now),
+      () => this.takeTask(actors),
+    ];
     // Decisions first when there are any; otherwise now and then a new task keeps influence flowing.
     for (const move of this.rng.shuffle(moves.slice(0, 4))) if (move()) return;
     if (this.rng.chance(0.6)) moves[4]();
@@ -296,7 +346,9 @@ export class Simulator {
 
   private vote(actors: UserRow[], now: number): boolean {
     const { db } = this.ctx;
-    const open = db.prepare("SELECT id, faction_slug, territory_slug FROM invasion_proposals WHERE status = 'open' AND expires_at > ?").all(new Date(now).toISOString()) as {
+    const open = db
+      .prepare("SELECT id, faction_slug, territory_slug FROM invasion_proposals WHERE status = 'open' AND expires_at > ?")
+      .all(new Date(now).toISOString()) as {
       id: number;
       faction_slug: string;
       territory_slug: string;
@@ -304,7 +356,9 @@ export class Simulator {
     for (const p of this.rng.shuffle(open)) {
       const key = `p${p.id}`;
       if ((this.nextVote.get(key) ?? 0) > now) continue;
-      const voted = new Set((db.prepare('SELECT discord_id FROM proposal_votes WHERE proposal_id = ?').all(p.id) as { discord_id: string }[]).map((r) => r.discord_id));
+      const voted = new Set(
+        (db.prepare('SELECT discord_id FROM proposal_votes WHERE proposal_id = ?').all(p.id) as { discord_id: string }[]).map((r) => r.discord_id),
+      );
       const voters = actors.filter((u) => u.faction_slug === p.faction_slug && !voted.has(u.discord_id));
       if (!voters.length) continue;
       const u = this.rng.pick(voters);
@@ -314,7 +368,8 @@ export class Simulator {
       const name = regionBySlug.get(p.territory_slug)?.name ?? p.territory_slug;
       this.log(`Conquest: ${shownName(u)} stimmt ${vote === 'yes' ? 'für' : 'gegen'} die Invasion von ${name}`);
       const after = db.prepare('SELECT status FROM invasion_proposals WHERE id = ?').get(p.id) as { status: string };
-      if (after.status !== 'open') this.log(`Conquest: Invasion von ${name} ${after.status === 'approved' ? 'genehmigt — der Krieg wird vorbereitet' : 'abgelehnt'}`);
+      if (after.status !== 'open')
+        this.log(`Conquest: Invasion von ${name} ${after.status === 'approved' ? 'genehmigt — der Krieg wird vorbereitet' : 'abgelehnt'}`);
       return true;
     }
     return false;
@@ -331,7 +386,9 @@ export class Simulator {
     for (const v of this.rng.shuffle(open)) {
       const key = `k${v.id}`;
       if ((this.nextVote.get(key) ?? 0) > now) continue;
-      const voted = new Set((db.prepare('SELECT discord_id FROM perk_ballots WHERE perk_vote_id = ?').all(v.id) as { discord_id: string }[]).map((r) => r.discord_id));
+      const voted = new Set(
+        (db.prepare('SELECT discord_id FROM perk_ballots WHERE perk_vote_id = ?').all(v.id) as { discord_id: string }[]).map((r) => r.discord_id),
+      );
       const voters = actors.filter((u) => u.faction_slug === v.faction_slug && !voted.has(u.discord_id));
       if (!voters.length) continue;
       const u = this.rng.pick(voters);
@@ -390,14 +447,18 @@ export class Simulator {
   /** A member takes on a territory task where the faction can gain: races, its own contested land, neutral land. */
   private takeTask(actors: UserRow[]): boolean {
     const { db } = this.ctx;
-    const busy = new Set((db.prepare("SELECT discord_id FROM territory_tasks WHERE status = 'running'").all() as { discord_id: string }[]).map((r) => r.discord_id));
+    const busy = new Set(
+      (db.prepare("SELECT discord_id FROM territory_tasks WHERE status = 'running'").all() as { discord_id: string }[]).map((r) => r.discord_id),
+    );
     const free = actors.filter((u) => u.faction_slug && u.riot_name && !busy.has(u.discord_id));
     if (!free.length) return false;
     const u = this.rng.pick(free);
-    const territories = (db.prepare('SELECT slug, name, controlling_slug FROM territories').all() as { slug: string; name: string; controlling_slug: string | null }[]).filter(
-      (t) => !DEFAULT_LOCKED.has(t.slug),
+    const territories = (
+      db.prepare('SELECT slug, name, controlling_slug FROM territories').all() as { slug: string; name: string; controlling_slug: string | null }[]
+    ).filter((t) => !DEFAULT_LOCKED.has(t.slug));
+    const racing = new Set(
+      (db.prepare("SELECT territory_slug FROM races WHERE status = 'active'").all() as { territory_slug: string }[]).map((r) => r.territory_slug),
     );
-    const racing = new Set((db.prepare("SELECT territory_slug FROM races WHERE status = 'active'").all() as { territory_slug: string }[]).map((r) => r.territory_slug));
     const weighted = territories.flatMap((t) => {
       const w = (racing.has(t.slug) ? 4 : 0) + (t.controlling_slug === u.faction_slug ? 2 : 0) + (!t.controlling_slug ? 2 : 0) + 1;
       return Array.from({ length: w }, () => t);
@@ -421,7 +482,8 @@ export class Simulator {
     const byId = new Map(actors.map((a) => [a.discord_id, a]));
     // A slice of the connected players per step, in turn: with thousands online a step stays short.
     const connected = hub.connectedUsers();
-    const turn = connected.length <= SOCIAL_SLICE ? connected : Array.from({ length: SOCIAL_SLICE }, (_, i) => connected[(this.socialTurn + i) % connected.length]);
+    const turn =
+      connected.length <= SOCIAL_SLICE ? connected : Array.from({ length: SOCIAL_SLICE }, (_, i) => connected[(this.socialTurn + i) % connected.length]);
     this.socialTurn = connected.length ? (this.socialTurn + turn.length) % connected.length : 0;
     const requestsOf = db.prepare('SELECT to_id AS id FROM friend_requests WHERE from_id = ? UNION ALL SELECT from_id FROM friend_requests WHERE to_id = ?');
     for (const id of turn) {
@@ -438,7 +500,11 @@ export class Simulator {
           .all(id, new Date(now - ANSWER_AFTER_STEPS * this.tickMs).toISOString()) as { demo_id: string }[];
         const answerer = asked.map((a) => byId.get(a.demo_id)).find(Boolean);
         if (answerer) {
-          db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(new Date(now).toISOString(), id, answerer.discord_id);
+          db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(
+            new Date(now).toISOString(),
+            id,
+            answerer.discord_id,
+          );
           const line = rng.pick(REPLIES);
           sendDirectMessage(this.ctx, answerer, id, line);
           this.nextDm.set(id, now + DM_GAP_MS);
@@ -470,7 +536,9 @@ export class Simulator {
     // Demo players answer friend requests that players sent them.
     if (rng.chance(0.5)) {
       const waiting = db
-        .prepare('SELECT r.from_id, r.to_id FROM friend_requests r JOIN users u ON u.discord_id = r.to_id WHERE u.is_demo = 1 AND r.created_at <= ? ORDER BY r.created_at LIMIT 20')
+        .prepare(
+          'SELECT r.from_id, r.to_id FROM friend_requests r JOIN users u ON u.discord_id = r.to_id WHERE u.is_demo = 1 AND r.created_at <= ? ORDER BY r.created_at LIMIT 20',
+        )
         .all(new Date(now - ANSWER_AFTER_STEPS * this.tickMs).toISOString()) as { from_id: string; to_id: string }[];
       const r = waiting.find((w) => actorIds.has(w.to_id) && !actorIds.has(w.from_id));
       if (r) {

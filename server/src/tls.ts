@@ -69,7 +69,9 @@ export function ensureDevCa(dir: string, log: (line: string) => void = (line) =>
   if (caProblem) {
     makeCa(f);
     if (hadServerCert) {
-      log(`TLS: Die Entwicklungs-CA ${f.ca} ${caProblem} und wurde neu erstellt; das Server-Zertifikat wird mit ihr neu ausgestellt. Clients brauchen die neue CA (KORVANE_DEV_CA).`);
+      log(
+        `TLS: Die Entwicklungs-CA ${f.ca} ${caProblem} und wurde neu erstellt; das Server-Zertifikat wird mit ihr neu ausgestellt. Clients brauchen die neue CA (KORVANE_DEV_CA).`,
+      );
     }
   }
   const problem = !hadServerCert ? null : caProblem ? 'gehörte zur alten CA' : serverCertProblem(f, certificate(f.ca)!);
@@ -86,10 +88,22 @@ function makeCa(f: TlsFiles): void {
   chmodSync(f.caKey, 0o600);
   openssl(
     [
-      'req', '-x509', '-new', '-key', f.caKey, '-sha256', '-days', '3650', '-out', f.ca,
-      '-subj', '/O=Korvane Dev/CN=Korvane Development CA',
-      '-addext', 'basicConstraints=critical,CA:TRUE,pathlen:0',
-      '-addext', 'keyUsage=critical,keyCertSign,cRLSign',
+      'req',
+      '-x509',
+      '-new',
+      '-key',
+      f.caKey,
+      '-sha256',
+      '-days',
+      '3650',
+      '-out',
+      f.ca,
+      '-subj',
+      '/O=Korvane Dev/CN=Korvane Development CA',
+      '-addext',
+      'basicConstraints=critical,CA:TRUE,pathlen:0',
+      '-addext',
+      'keyUsage=critical,keyCertSign,cRLSign',
     ],
     f.dir,
   );

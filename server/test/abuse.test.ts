@@ -147,7 +147,8 @@ describe('invisible and reordering characters', () => {
     for (const [a, b] of [
       ['Talmo', 'Talmo2'],
       ['Ärger', 'Arger'],
-    ]) assert.notEqual(normalisedName(a), normalisedName(b), `${a} ≠ ${b}`);
+    ])
+      assert.notEqual(normalisedName(a), normalisedName(b), `${a} ≠ ${b}`);
     const row = t.srv.ctx.db.prepare('SELECT normalised_name(?) AS n').get('ÄRGER\u200b') as { n: string };
     assert.equal(row.n, 'ärger', 'statements can compare the same way');
   });
@@ -157,7 +158,10 @@ describe('realtime limits', () => {
   it(`at most ${MAX_SOCKETS_PER_TOKEN} open connections per token`, async () => {
     const token = t.token(makeUser(t, 'Vielfenster'));
     const open = Array.from({ length: MAX_SOCKETS_PER_TOKEN }, () => connect(token));
-    assert.deepEqual(await Promise.all(open.map(outcome)), open.map(() => 'connected'));
+    assert.deepEqual(
+      await Promise.all(open.map(outcome)),
+      open.map(() => 'connected'),
+    );
     const extra = connect(token);
     assert.match(await outcome(extra), /Zu viele Echtzeit-Verbindungen/);
     assert.equal(await outcome(connect(t.token(makeUser(t, 'Nachbar')))), 'connected', 'other tokens are not affected');

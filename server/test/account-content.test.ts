@@ -25,7 +25,11 @@ describe('account', () => {
 
   it('display names have no twins in another case, width or spelling of ß', async () => {
     const first = t.token(makeUser(t, 'Erstling'));
-    for (const name of ['ärger', 'Straße']) assert.equal((await t.api('POST', '/users/me/display-name', { token: t.token(makeUser(t, `Halter ${name}`)), body: { display_name: name } })).status, 200);
+    for (const name of ['ärger', 'Straße'])
+      assert.equal(
+        (await t.api('POST', '/users/me/display-name', { token: t.token(makeUser(t, `Halter ${name}`)), body: { display_name: name } })).status,
+        200,
+      );
     for (const twin of ['ÄRGER', 'STRASSE', 'ｓｔｒａｓｓｅ', 'A\u0308rger']) {
       const r = await t.api('POST', '/users/me/display-name', { token: first, body: { display_name: twin } });
       assert.equal(r.status, 409, twin);
@@ -37,7 +41,11 @@ describe('account', () => {
   it('game account: proof, check too early, pass after the delay, then sync', async () => {
     const u = t.token(makeUser(t, 'Vera'));
     assert.equal((await t.api('POST', '/users/me/sync', { token: u })).status, 400, 'sync needs a linked account');
-    assert.equal((await t.api('POST', '/users/me/riot', { token: u, body: { summoner_name: 'Talmo', tag_line: '1337' } })).status, 409, 'already linked elsewhere');
+    assert.equal(
+      (await t.api('POST', '/users/me/riot', { token: u, body: { summoner_name: 'Talmo', tag_line: '1337' } })).status,
+      409,
+      'already linked elsewhere',
+    );
     const link = await t.api('POST', '/users/me/riot', { token: u, body: { summoner_name: 'Vera', tag_line: 'EUW' } });
     assert.equal(link.status, 200);
     assert.equal(link.body.verify.summoner_name, 'Vera#EUW');

@@ -98,7 +98,11 @@ describe('sign-in abuse', () => {
       await fetch(`${s.base}/auth/login?app=desktop&session_id=${done}`);
       assert.equal((await choose(s, { session_id: done, username: 'Erster' })).status, 200);
       const before = users(s);
-      for (const [sid, status] of [[expired, 410], [done, 409], [randomUUID(), 410]] as const) {
+      for (const [sid, status] of [
+        [expired, 410],
+        [done, 409],
+        [randomUUID(), 410],
+      ] as const) {
         const r = await choose(s, { session_id: sid, username: `Geist${status}` });
         assert.equal(r.status, status);
         assert.match(await r.text(), /Anmeldung nicht möglich/);
@@ -181,7 +185,10 @@ describe('origin conventions', () => {
     }
     const evil = await fetch(`${t.base}/health`, { headers: { origin: 'https://evil.example' } });
     assert.equal(evil.headers.get('access-control-allow-origin'), null);
-    const evilPre = await fetch(`${t.base}/auth/me`, { method: 'OPTIONS', headers: { origin: 'https://evil.example', 'access-control-request-method': 'GET' } });
+    const evilPre = await fetch(`${t.base}/auth/me`, {
+      method: 'OPTIONS',
+      headers: { origin: 'https://evil.example', 'access-control-request-method': 'GET' },
+    });
     assert.equal(evilPre.headers.get('access-control-allow-origin'), null);
   });
 
@@ -278,7 +285,10 @@ describe('cross-site requests', () => {
   it('shows hostile player names on the sign-in page as text', async () => {
     const hostile = blns.filter((s) => /[<>&"']/.test(s)).slice(0, 40);
     const db = t.srv.ctx.db;
-    const listed = db.prepare('SELECT discord_id, discord_name FROM users WHERE is_demo = 1 ORDER BY discord_id LIMIT 1 OFFSET 8').get() as { discord_id: string; discord_name: string };
+    const listed = db.prepare('SELECT discord_id, discord_name FROM users WHERE is_demo = 1 ORDER BY discord_id LIMIT 1 OFFSET 8').get() as {
+      discord_id: string;
+      discord_name: string;
+    };
     try {
       for (const name of hostile) {
         db.prepare('UPDATE users SET discord_name = ? WHERE discord_id = ?').run(name, listed.discord_id);
@@ -297,7 +307,8 @@ describe('token life', () => {
     const token = t.token(DEMO_PLAYER_ID);
     const db = t.srv.ctx.db;
     const hash = hashToken(token);
-    const back = (days: number) => db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(Date.now() - days * 86_400_000).toISOString(), hash);
+    const back = (days: number) =>
+      db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(Date.now() - days * 86_400_000).toISOString(), hash);
     back(29);
     assert.equal((await t.api('GET', '/auth/me', { token })).status, 200);
     const used = (db.prepare('SELECT last_used_at FROM sessions WHERE token_hash = ?').get(hash) as { last_used_at: string }).last_used_at;
@@ -326,7 +337,10 @@ describe('token life', () => {
     } finally {
       undo();
     }
-    const stored = db.prepare('SELECT last_used_at, revoked_at FROM sessions WHERE token_hash = ?').get(hash) as { last_used_at: string; revoked_at: string | null };
+    const stored = db.prepare('SELECT last_used_at, revoked_at FROM sessions WHERE token_hash = ?').get(hash) as {
+      last_used_at: string;
+      revoked_at: string | null;
+    };
     assert.deepEqual(stored, { last_used_at: hourAgo, revoked_at: null }, 'the session is kept as it was');
     assert.equal((await t.api('GET', '/auth/me', { token })).status, 200);
     const used = (db.prepare('SELECT last_used_at FROM sessions WHERE token_hash = ?').get(hash) as { last_used_at: string }).last_used_at;

@@ -21,7 +21,10 @@ const tempRoot = () => {
 };
 
 function reset(dataDir: string) {
-  return promisify(execFile)(process.execPath, ['--import', 'tsx', 'src/cli/reset.ts'], { cwd: SERVER_DIR, env: { ...process.env, KORVANE_DATA_DIR: dataDir } }).then(
+  return promisify(execFile)(process.execPath, ['--import', 'tsx', 'src/cli/reset.ts'], {
+    cwd: SERVER_DIR,
+    env: { ...process.env, KORVANE_DATA_DIR: dataDir },
+  }).then(
     (r) => ({ code: 0, stderr: r.stderr }),
     (e) => ({ code: e.code as number, stderr: String(e.stderr) }),
   );
@@ -63,7 +66,10 @@ describe('one data directory, one server', () => {
       assert.equal(r.code, 1);
       assert.match(r.stderr, /läuft noch/);
       const chat = (await t.api('GET', '/chat/freljord', { token })).body as { _id: string }[];
-      assert.ok(chat.some((m) => m._id === msg._id), "the running server's database is still there");
+      assert.ok(
+        chat.some((m) => m._id === msg._id),
+        "the running server's database is still there",
+      );
     } finally {
       await t.close(true);
     }

@@ -57,21 +57,32 @@ describe('conquest', () => {
     const ts = map.territories as any[];
     assert.equal(ts.length, 14);
     assert.ok(ts.some((x) => x.contested));
-    assert.ok(ts.some((x) => !x.controlling_faction), 'neutral');
+    assert.ok(
+      ts.some((x) => !x.controlling_faction),
+      'neutral',
+    );
     assert.ok(ts.some((x) => x.is_home));
-    for (const s of ['scheduled', 'active', 'finished']) assert.ok(ts.some((x) => x.race?.status === s), s);
+    for (const s of ['scheduled', 'active', 'finished'])
+      assert.ok(
+        ts.some((x) => x.race?.status === s),
+        s,
+      );
     const statuses = map.invasions.map((i: { status: string }) => i.status);
     assert.ok(statuses.includes('pending') && statuses.includes('active'));
     assert.equal(map.active_proposal.territory_slug, 'camavor');
     const ionia = ts.find((x) => x.slug === 'ionia');
-    assert.equal(ionia.influence.reduce((s: number, i: { pct: number }) => s + i.pct, 0), 100);
+    assert.equal(
+      ionia.influence.reduce((s: number, i: { pct: number }) => s + i.pct, 0),
+      100,
+    );
     assert.ok(ionia.influence[0].pct < 60 && ionia.contested);
   });
 
   it('serves the last stored map when the tick cannot write', async () => {
     const twoDaysAgo = iso(Date.now() - 2 * 86_400_000);
     db().prepare('UPDATE war_chests SET last_dividend_at = ? WHERE faction_slug = ?').run(twoDaysAgo, 'freljord');
-    const chest = () => db().prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get('freljord') as { balance: number; last_dividend_at: string };
+    const chest = () =>
+      db().prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get('freljord') as { balance: number; last_dividend_at: string };
     const before = chest();
     const undo = failWrites(t, 'war_chests', 'UPDATE');
     try {
@@ -104,17 +115,24 @@ describe('conquest', () => {
 
   it('votes of members who left the faction no longer count', async () => {
     for (const n of ['Uma', 'Vito', 'Wanda', 'Xaver']) makeUser(t, n, 'zaun');
-    const members = (db().prepare("SELECT discord_id FROM users WHERE faction_slug = 'zaun' ORDER BY discord_id").all() as { discord_id: string }[]).map((m) => m.discord_id);
+    const members = (db().prepare("SELECT discord_id FROM users WHERE faction_slug = 'zaun' ORDER BY discord_id").all() as { discord_id: string }[]).map(
+      (m) => m.discord_id,
+    );
     const now = Date.now();
     const id = Number(
       db()
-        .prepare("INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES ('zaun', 'noxus', 'conquest', 500, ?, 'open', ?, ?)")
+        .prepare(
+          "INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES ('zaun', 'noxus', 'conquest', 500, ?, 'open', ?, ?)",
+        )
         .run(members[0], iso(now), iso(now + 12 * 3600_000)).lastInsertRowid,
     );
     // Half of the members vote yes and then leave for another faction.
     const leavers = members.slice(0, Math.floor(members.length / 2));
-    for (const m of leavers) db().prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(id, m, iso(now));
-    db().prepare(`UPDATE users SET faction_slug = 'ionia' WHERE discord_id IN (${leavers.map(() => '?').join(',')})`).run(...leavers);
+    for (const m of leavers)
+      db().prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(id, m, iso(now));
+    db()
+      .prepare(`UPDATE users SET faction_slug = 'ionia' WHERE discord_id IN (${leavers.map(() => '?').join(',')})`)
+      .run(...leavers);
     const stayer = t.token(members[members.length - 1]);
     assert.equal((await t.api('POST', `/invasions/vote/${id}`, { token: stayer, body: { vote: 'yes' } })).status, 200);
     const status = (db().prepare('SELECT status FROM invasion_proposals WHERE id = ?').get(id) as { status: string }).status;
@@ -133,7 +151,10 @@ describe('conquest', () => {
     const vote = (await t.api('GET', '/conquest/perk-vote', { token: demo })).body.vote;
     assert.equal((await t.api('POST', `/conquest/perk-vote/${vote._id}/vote`, { token: demo, body: { option: 'b' } })).status, 200);
     assert.equal((await t.api('POST', `/conquest/perk-vote/${vote._id}/vote`, { token: demo, body: { option: 'a' } })).status, 409);
-    const act = await fetch(`${t.base}/conquest/kriegskasse/activate`, { method: 'POST', headers: { 'x-app-token': demo, 'content-type': 'application/json' } });
+    const act = await fetch(`${t.base}/conquest/kriegskasse/activate`, {
+      method: 'POST',
+      headers: { 'x-app-token': demo, 'content-type': 'application/json' },
+    });
     assert.equal(act.status, 200, 'empty JSON body is accepted');
     assert.equal((await t.api('POST', '/conquest/kriegskasse/activate', { token: demo })).status, 404);
     const buffs = (await t.api('GET', '/conquest/buffs', { token: demo })).body.buffs;
@@ -157,7 +178,7 @@ describe('conquest', () => {
     assert.equal(end.slots.used, mid.slots.used);
     assert.ok(Date.parse(end.cooldown_until) > Date.now() + 11 * 3600_000, 'a cancelled task starts the 12 h cooldown like a finished one');
     const again = await t.api('POST', '/conquest/territory/bandle-city/tasks/accept', { token: u, body: { task_key: key } });
-    assert.equal(again.status, 429, 'accepting and cancelling cannot burn the faction\'s slots');
+    assert.equal(again.status, 429, "accepting and cancelling cannot burn the faction's slots");
     assert.equal((await t.api('GET', '/conquest/territory/bandle-city/tasks', { token: u })).body.slots.used, mid.slots.used);
     assert.equal((await t.api('GET', '/conquest/territory/targon/tasks', { token: u })).body.blocked, 'battle');
     assert.equal((await t.api('GET', '/conquest/territory/nirgendwo/tasks', { token: u })).status, 404);
@@ -166,14 +187,18 @@ describe('conquest', () => {
   it('a war ends by the hold ratio when its battle time is over', async () => {
     const war = db().prepare("SELECT id FROM invasions WHERE territory_slug = 'targon'").get() as { id: number };
     // Defence exactly at 80 % keeps the defender in front.
-    db().prepare('UPDATE invasions SET attack_pts = 100, defense_pts = 80, battle_end_date = ? WHERE id = ?').run(iso(Date.now() - 1000), war.id);
+    db()
+      .prepare('UPDATE invasions SET attack_pts = 100, defense_pts = 80, battle_end_date = ? WHERE id = ?')
+      .run(iso(Date.now() - 1000), war.id);
     conquestTick(t.srv.ctx);
     const held = db().prepare("SELECT controlling_slug FROM territories WHERE slug = 'targon'").get() as { controlling_slug: string };
     assert.equal(held.controlling_slug, 'demacia');
     const row = db().prepare('SELECT status, winner_slug FROM invasions WHERE id = ?').get(war.id) as { status: string; winner_slug: string };
     assert.deepEqual(row, { status: 'finished', winner_slug: 'demacia' });
     const ixtal = db().prepare("SELECT id FROM invasions WHERE territory_slug = 'ixtal'").get() as { id: number };
-    db().prepare('UPDATE invasions SET attack_pts = 100, defense_pts = 69, battle_end_date = ? WHERE id = ?').run(iso(Date.now() - 1000), ixtal.id);
+    db()
+      .prepare('UPDATE invasions SET attack_pts = 100, defense_pts = 69, battle_end_date = ? WHERE id = ?')
+      .run(iso(Date.now() - 1000), ixtal.id);
     conquestTick(t.srv.ctx);
     const cap = db().prepare("SELECT controlling_slug FROM territories WHERE slug = 'ixtal'").get() as { controlling_slug: string };
     assert.equal(cap.controlling_slug, 'ixtal', 'a capital is never taken');
@@ -185,7 +210,9 @@ describe('conquest', () => {
 
   it('a race on a controlled territory gives the winner 48h attack right', async () => {
     const race = db().prepare("SELECT id FROM races WHERE territory_slug = 'ionia' AND status = 'active'").get() as { id: number };
-    db().prepare('UPDATE races SET end_date = ? WHERE id = ?').run(iso(Date.now() - 1000), race.id);
+    db()
+      .prepare('UPDATE races SET end_date = ? WHERE id = ?')
+      .run(iso(Date.now() - 1000), race.id);
     conquestTick(t.srv.ctx);
     const r = db().prepare('SELECT status, winner_faction_slug, claim_expires_at FROM races WHERE id = ?').get(race.id) as {
       status: string;

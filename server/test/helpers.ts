@@ -13,7 +13,11 @@ export interface TestServer {
   dir: string;
   base: string;
   token(discordId: string): string;
-  api(method: string, path: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string>; raw?: string }): Promise<{ status: number; body: any; headers: Headers }>;
+  api(
+    method: string,
+    path: string,
+    opts?: { token?: string; body?: unknown; headers?: Record<string, string>; raw?: string },
+  ): Promise<{ status: number; body: any; headers: Headers }>;
   close(keepDir?: boolean): Promise<void>;
 }
 

@@ -41,13 +41,10 @@ function getAllH2(origin: string, paths: string[], ca: Buffer): Promise<{ protoc
             req.on('end', () => ok(status));
           }),
       ),
-    ).then(
-      (statuses) => {
-        resolve({ protocol: session.alpnProtocol, statuses });
-        session.close();
-      },
-      reject,
-    );
+    ).then((statuses) => {
+      resolve({ protocol: session.alpnProtocol, statuses });
+      session.close();
+    }, reject);
   });
 }
 
@@ -124,7 +121,10 @@ describe('TLS and stand-ins', () => {
         assert.ok(snd.body.length > 500);
       }
       // A page full of avatars and API calls shares one HTTP/2 connection per host.
-      assert.deepEqual(await getAllH2(o.discord, ['/embed/avatars/0.png', `/avatars/${DEMO_PLAYER_ID}/abc123.png?size=64`, '/nope'], ca), { protocol: 'h2', statuses: [200, 200, 404] });
+      assert.deepEqual(await getAllH2(o.discord, ['/embed/avatars/0.png', `/avatars/${DEMO_PLAYER_ID}/abc123.png?size=64`, '/nope'], ca), {
+        protocol: 'h2',
+        statuses: [200, 200, 404],
+      });
       assert.deepEqual(await getAllH2(t.srv.origin, ['/api/health', '/api/users/me'], ca), { protocol: 'h2', statuses: [200, 401] });
       const stats = await get(`${o.stats}/de/lol/summoners/euw/Name%20With%20Space-EUW`, ca);
       assert.match(stats.body.toString(), /Name With Space/);

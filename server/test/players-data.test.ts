@@ -41,16 +41,28 @@ describe('the world anchor', () => {
     assert.equal(shift, 2 * DAY);
     const moved = (before: string, after: string) => Date.parse(after) - Date.parse(before);
     assert.equal(row<Buff>('SELECT * FROM buffs WHERE id = ?', activated.id).expires_at, activated.expires_at, 'the activated war chest keeps its 72 h');
-    assert.equal(moved(untouched.expires_at, row<Buff>('SELECT * FROM buffs WHERE id = ?', untouched.id).expires_at), shift, 'an untouched buff follows the clock');
-    assert.deepEqual(row<Quest>('SELECT progress, period, completed_at FROM quest_progress WHERE quest_id = 2 AND discord_id = ?', DEMO_PLAYER_ID), {
-      progress: advanced.progress,
-      period: advanced.period,
-      completed_at: null,
-    }, 'the advanced quest stays on the day it was played');
+    assert.equal(
+      moved(untouched.expires_at, row<Buff>('SELECT * FROM buffs WHERE id = ?', untouched.id).expires_at),
+      shift,
+      'an untouched buff follows the clock',
+    );
+    assert.deepEqual(
+      row<Quest>('SELECT progress, period, completed_at FROM quest_progress WHERE quest_id = 2 AND discord_id = ?', DEMO_PLAYER_ID),
+      {
+        progress: advanced.progress,
+        period: advanced.period,
+        completed_at: null,
+      },
+      'the advanced quest stays on the day it was played',
+    );
     const doneAfter = row<Quest>('SELECT * FROM quest_progress WHERE quest_id = 1 AND discord_id = ?', DEMO_PLAYER_ID);
-    assert.notEqual(doneAfter.period, done.period, "the untouched seeded quest belongs to the new day");
+    assert.notEqual(doneAfter.period, done.period, 'the untouched seeded quest belongs to the new day');
     assert.equal(moved(done.completed_at!, doneAfter.completed_at!), shift);
-    assert.equal(moved(team.created_at, row<{ created_at: string }>('SELECT created_at FROM teams WHERE id = ?', team.id).created_at), shift, 'a new motto is no new founding date');
+    assert.equal(
+      moved(team.created_at, row<{ created_at: string }>('SELECT created_at FROM teams WHERE id = ?', team.id).created_at),
+      shift,
+      'a new motto is no new founding date',
+    );
   });
 
   it('every moved column is guarded by its table', () => {

@@ -69,7 +69,10 @@ describe('presence of direct-message partners', () => {
     const initS = await next<{ discord_id: string }[]>(connect(t.token(s)), 'presence:init');
     assert.ok(!initS.some((p) => p.discord_id === x), 'writing reveals nothing of the recipient');
     const initX = await next<{ discord_id: string }[]>(connect(t.token(x)), 'presence:init');
-    assert.ok(initX.some((p) => p.discord_id === s), 'the recipient lists the writer');
+    assert.ok(
+      initX.some((p) => p.discord_id === s),
+      'the recipient lists the writer',
+    );
 
     // The answer shows the answerer, and from then on both hear each other's changes; a third never does.
     const answererShown = next(ss, 'presence:update', (p) => p.discord_id === x && p.online);
@@ -136,7 +139,10 @@ describe('realtime channel', () => {
     const sb = connect(t.token(b));
     const firstAck = next(sb, 'status:ack');
     const initB = await next<{ discord_id: string }[]>(sb, 'presence:init');
-    assert.ok(initB.some((p) => p.discord_id === a), 'B sees A online');
+    assert.ok(
+      initB.some((p) => p.discord_id === a),
+      'B sees A online',
+    );
     assert.equal(await firstAck, 'online', 'a new connection learns its status');
     assert.deepEqual(await comeOnline, { discord_id: b, online: true, status: 'online' });
 
@@ -253,7 +259,10 @@ describe('realtime channel', () => {
     const initThird = await next<{ discord_id: string }[]>(third, 'presence:init');
     assert.ok(!initThird.some((p) => p.discord_id === shy), 'others do not see the user');
     await new Promise((r) => setTimeout(r, 200));
-    assert.ok(updates.every((p) => !p.online), 'the reconnect never showed the user online');
+    assert.ok(
+      updates.every((p) => !p.online),
+      'the reconnect never showed the user online',
+    );
     second.close();
     third.close();
     sw.close();

@@ -67,7 +67,10 @@ describe('influence shares', () => {
       { faction_slug: 'c', points: 1 },
       { faction_slug: 'z', points: 0 },
     ]);
-    assert.equal(s.reduce((x, y) => x + y.pct, 0), 100);
+    assert.equal(
+      s.reduce((x, y) => x + y.pct, 0),
+      100,
+    );
     assert.equal(s.length, 3);
     assert.deepEqual(influenceShares([]), []);
   });
@@ -82,9 +85,23 @@ describe('display names', () => {
 
 describe('name twins', () => {
   it('folds case, width, compatibility forms and invisible characters, and nothing more', () => {
-    const twins = [['ÄRGER', 'ärger'], ['Straße', 'STRASSE'], ['ẞ', 'ss'], ['Bandle\u200B Brigade', 'bandle brigade'], ['ＦＲＳＴ', 'frst'], ['ﬁre', 'FIRE'], ['ΟΔΟΣ', 'οδοσ'], ['A\u0308rger', 'ärger'], [' a \u2003 b ', 'A B']];
+    const twins = [
+      ['ÄRGER', 'ärger'],
+      ['Straße', 'STRASSE'],
+      ['ẞ', 'ss'],
+      ['Bandle\u200B Brigade', 'bandle brigade'],
+      ['ＦＲＳＴ', 'frst'],
+      ['ﬁre', 'FIRE'],
+      ['ΟΔΟΣ', 'οδοσ'],
+      ['A\u0308rger', 'ärger'],
+      [' a \u2003 b ', 'A B'],
+    ];
     for (const [a, b] of twins) assert.equal(normalisedName(a), normalisedName(b), `${a} ~ ${b}`);
-    const distinct = [['ı', 'i'], ['Ärger', 'Arger'], ['Bandle', 'Bundle']];
+    const distinct = [
+      ['ı', 'i'],
+      ['Ärger', 'Arger'],
+      ['Bandle', 'Bundle'],
+    ];
     for (const [a, b] of distinct) assert.notEqual(normalisedName(a), normalisedName(b), `${a} ≠ ${b}`);
   });
 });

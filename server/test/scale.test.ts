@@ -35,7 +35,8 @@ describe('season totals', () => {
 
   it('answers shared by every member follow a write at once', async () => {
     const token = t.token('100000000000000001');
-    const freljord = async () => ((await t.api('GET', '/factions', { token })).body as { slug: string; season_points: number }[]).find((f) => f.slug === 'freljord')!.season_points;
+    const freljord = async () =>
+      ((await t.api('GET', '/factions', { token })).body as { slug: string; season_points: number }[]).find((f) => f.slug === 'freljord')!.season_points;
     const top = async () => ((await t.api('GET', '/leaderboard/players', { token })).body as { total_points: number }[])[0].total_points;
     const [before, best] = [await freljord(), await top()];
     assert.equal(await freljord(), before, 'kept while nothing changes');
@@ -52,7 +53,17 @@ describe('season totals', () => {
       ['a gain under the faction buff', () => awardPoints(db, demo, 'ranked_win', 30, 'Sieg')],
       ['a loss', () => awardPoints(db, other, 'ranked_loss', -10, 'Niederlage')],
       ['a gain dated into another day', () => awardPoints(db, other, 'normal_win', 15, 'Sieg', new Date(Date.now() - 3 * 86400_000).toISOString())],
-      ['a gain without faction', () => awardPoints(db, (db.prepare('SELECT discord_id FROM users WHERE faction_slug IS NULL LIMIT 1').get() as { discord_id: string }).discord_id, 'manual', 5, 'Bonus')],
+      [
+        'a gain without faction',
+        () =>
+          awardPoints(
+            db,
+            (db.prepare('SELECT discord_id FROM users WHERE faction_slug IS NULL LIMIT 1').get() as { discord_id: string }).discord_id,
+            'manual',
+            5,
+            'Bonus',
+          ),
+      ],
       [
         "a quest's bonus for every other member of the faction",
         () => {
@@ -66,7 +77,11 @@ describe('season totals', () => {
       ['a correction booked', () => awardPoints(db, other, 'manual', -12, 'Korrektur')],
       [
         'a change of a booked event refused',
-        () => assert.throws(() => db.prepare('UPDATE points_events SET amount = amount + 7 WHERE id = (SELECT MAX(id) FROM points_events WHERE discord_id = ?)').run(demo), /not changed/),
+        () =>
+          assert.throws(
+            () => db.prepare('UPDATE points_events SET amount = amount + 7 WHERE id = (SELECT MAX(id) FROM points_events WHERE discord_id = ?)').run(demo),
+            /not changed/,
+          ),
       ],
       ['an event deleted', () => db.prepare('DELETE FROM points_events WHERE id = (SELECT MIN(id) FROM points_events WHERE discord_id = ?)').run(demo)],
       ['a player deleted with all events', () => db.prepare('DELETE FROM users WHERE discord_id = ?').run(other)],
@@ -123,18 +138,45 @@ describe('query plans in a medium world (2,000 players)', () => {
 
   it('no request a page makes on mount reads a growing table whole', async () => {
     const db = t.srv.ctx.db;
-    const member = db.prepare("SELECT u.discord_id, u.faction_slug, m.team_id FROM users u JOIN team_members m ON m.discord_id = u.discord_id WHERE u.faction_slug IS NOT NULL AND u.discord_id > '100000000000000100' LIMIT 1").get() as {
+    const member = db
+      .prepare(
+        "SELECT u.discord_id, u.faction_slug, m.team_id FROM users u JOIN team_members m ON m.discord_id = u.discord_id WHERE u.faction_slug IS NOT NULL AND u.discord_id > '100000000000000100' LIMIT 1",
+      )
+      .get() as {
       discord_id: string;
       faction_slug: string;
       team_id: number;
     };
-    const friend = db.prepare('SELECT b_id FROM friendships WHERE a_id = ? UNION SELECT a_id FROM friendships WHERE b_id = ?').pluck().get(member.discord_id, member.discord_id) as string;
+    const friend = db
+      .prepare('SELECT b_id FROM friendships WHERE a_id = ? UNION SELECT a_id FROM friendships WHERE b_id = ?')
+      .pluck()
+      .get(member.discord_id, member.discord_id) as string;
     const token = t.token(member.discord_id);
     const since = encodeURIComponent(new Date(Date.now() - 3600_000).toISOString());
     const paths = [
-      '/auth/me', '/seasons/arc', '/seasons/history', '/news', '/factions', `/factions/${member.faction_slug}`, '/leaderboard/factions', '/leaderboard/players',
-      '/social/friends', '/social/requests', '/social/search?q=ka', '/live-games', '/quests', `/chat/${member.faction_slug}`, `/chat/${member.faction_slug}?since=${since}`,
-      `/dm/${friend}`, `/dm/${friend}?since=${since}`, '/users/me', `/users/${friend}`, '/users', '/teams', '/teams/me', `/teams/${member.team_id}`,
+      '/auth/me',
+      '/seasons/arc',
+      '/seasons/history',
+      '/news',
+      '/factions',
+      `/factions/${member.faction_slug}`,
+      '/leaderboard/factions',
+      '/leaderboard/players',
+      '/social/friends',
+      '/social/requests',
+      '/social/search?q=ka',
+      '/live-games',
+      '/quests',
+      `/chat/${member.faction_slug}`,
+      `/chat/${member.faction_slug}?since=${since}`,
+      `/dm/${friend}`,
+      `/dm/${friend}?since=${since}`,
+      '/users/me',
+      `/users/${friend}`,
+      '/users',
+      '/teams',
+      '/teams/me',
+      `/teams/${member.team_id}`,
     ];
     // Every statement the requests prepare is recorded, then its plan is read.
     const seen = new Set<string>();
@@ -149,7 +191,10 @@ describe('query plans in a medium world (2,000 players)', () => {
     } finally {
       db.prepare = prepare;
     }
-    const problems = [...seen].filter((sql) => /^\s*SELECT/i.test(sql)).map((sql) => [planProblem(db, sql), sql]).filter(([p]) => p);
+    const problems = [...seen]
+      .filter((sql) => /^\s*SELECT/i.test(sql))
+      .map((sql) => [planProblem(db, sql), sql])
+      .filter(([p]) => p);
     assert.deepEqual(problems, [], problems.map(([p, sql]) => `${p}\n  in ${sql!.replace(/\s+/g, ' ')}`).join('\n'));
   });
 

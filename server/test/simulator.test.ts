@@ -43,11 +43,22 @@ describe('simulator', () => {
     assert.ok(count('SELECT COUNT(*) AS n FROM points_events') > before.points);
     assert.ok(count('SELECT COUNT(*) AS n FROM chat_messages') > before.chat);
     assert.ok(count('SELECT COUNT(*) AS n FROM live_games') > before.games);
-    assert.equal(count('SELECT COUNT(*) AS n FROM chat_messages c JOIN users u ON u.discord_id = c.discord_id WHERE u.is_demo = 0'), 0, 'only demo players act');
-    for (const kind of ['Präsenz:', 'Punkte:', 'Chat [', 'Spiel:', 'Conquest:']) assert.ok(lines.some((l) => l.includes(kind)), kind);
-    assert.ok(lines.every((l) => /^Simulator \d\d:\d\d:\d\d · /.test(l)), 'one short line per action');
+    assert.equal(
+      count('SELECT COUNT(*) AS n FROM chat_messages c JOIN users u ON u.discord_id = c.discord_id WHERE u.is_demo = 0'),
+      0,
+      'only demo players act',
+    );
+    for (const kind of ['Präsenz:', 'Punkte:', 'Chat [', 'Spiel:', 'Conquest:'])
+      assert.ok(
+        lines.some((l) => l.includes(kind)),
+        kind,
+      );
+    assert.ok(
+      lines.every((l) => /^Simulator \d\d:\d\d:\d\d · /.test(l)),
+      'one short line per action',
+    );
     // Conquest moves: demo players took tasks and voted on the running proposal and war perk.
-    assert.ok(count("SELECT COUNT(*) AS n FROM territory_tasks t JOIN users u ON u.discord_id = t.discord_id WHERE u.is_demo = 1") > 0);
+    assert.ok(count('SELECT COUNT(*) AS n FROM territory_tasks t JOIN users u ON u.discord_id = t.discord_id WHERE u.is_demo = 1') > 0);
     assert.ok(count('SELECT COUNT(*) AS n FROM proposal_votes WHERE seed = 0') > 0);
     assert.ok(count('SELECT COUNT(*) AS n FROM perk_ballots') > 2);
   });
@@ -59,7 +70,9 @@ describe('simulator', () => {
     const sockets = ids.map((id) => io(t.srv.origin, { auth: { token: t.token(id) }, transports: ['websocket'], reconnection: false, forceNew: true }));
     const seen = sockets.map(collect);
     // A third demo player signs in with a token only (no connection): the simulator leaves it alone too.
-    const quiet = db.prepare("SELECT discord_id FROM users WHERE is_demo = 1 AND riot_name IS NOT NULL AND faction_slug IS NOT NULL ORDER BY discord_id DESC LIMIT 1").get() as { discord_id: string };
+    const quiet = db
+      .prepare('SELECT discord_id FROM users WHERE is_demo = 1 AND riot_name IS NOT NULL AND faction_slug IS NOT NULL ORDER BY discord_id DESC LIMIT 1')
+      .get() as { discord_id: string };
     t.token(quiet.discord_id);
     const lines: string[] = [];
     const sim = new Simulator(t.srv.ctx, { tickMs: 25, log: (l) => lines.push(l) });
@@ -88,7 +101,11 @@ describe('simulator', () => {
       // The demo player is shown the simulated players of Freljord and the friends, nobody else.
       const shown = t.srv.ctx.hub
         .simulatedUsers()
-        .filter((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id) || friendIds(t.srv.ctx.db, DEMO_PLAYER_ID).includes(id));
+        .filter(
+          (id) =>
+            count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id) ||
+            friendIds(t.srv.ctx.db, DEMO_PLAYER_ID).includes(id),
+        );
       assert.ok(shown.length >= 3, 'simulated faction members and friends are online');
       assert.deepEqual(demo.map((p) => p.discord_id).sort(), shown.sort(), 'presence:init lists them');
       assert.ok(demo.some((p) => p.status === 'away') || lines.some((l) => l.includes('abwesend')), 'some are away');
@@ -96,7 +113,11 @@ describe('simulator', () => {
       const acted = [...ids, quiet.discord_id];
       for (const id of acted) {
         assert.equal(count('SELECT COUNT(*) AS n FROM chat_messages WHERE discord_id = ? AND created_at >= ?', id, started), 0, `no chat as ${id}`);
-        assert.equal(count("SELECT COUNT(*) AS n FROM points_events WHERE discord_id = ? AND created_at >= ? AND source <> 'faction_quest_bonus'", id, started), 0, `no points as ${id}`);
+        assert.equal(
+          count("SELECT COUNT(*) AS n FROM points_events WHERE discord_id = ? AND created_at >= ? AND source <> 'faction_quest_bonus'", id, started),
+          0,
+          `no points as ${id}`,
+        );
         assert.equal(count('SELECT COUNT(*) AS n FROM live_games WHERE discord_id = ?', id), 0, `no game as ${id}`);
         assert.equal(count('SELECT COUNT(*) AS n FROM matches WHERE discord_id = ?', id), 0);
         assert.equal(count('SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND created_at >= ?', id, started), 0, `no message as ${id}`);
@@ -118,8 +139,12 @@ describe('simulator', () => {
     const sim = new Simulator(t.srv.ctx, { tickMs: 25 });
     try {
       await new Promise<void>((r) => s.once('connect', () => r()));
-      const friend = db.prepare("SELECT discord_id FROM users WHERE is_demo = 1 AND discord_id > '100000000000000040' ORDER BY discord_id LIMIT 1").get() as { discord_id: string };
-      const other = db.prepare("SELECT discord_id FROM users WHERE is_demo = 1 AND discord_id > '100000000000000050' ORDER BY discord_id LIMIT 1").get() as { discord_id: string };
+      const friend = db.prepare("SELECT discord_id FROM users WHERE is_demo = 1 AND discord_id > '100000000000000040' ORDER BY discord_id LIMIT 1").get() as {
+        discord_id: string;
+      };
+      const other = db.prepare("SELECT discord_id FROM users WHERE is_demo = 1 AND discord_id > '100000000000000050' ORDER BY discord_id LIMIT 1").get() as {
+        discord_id: string;
+      };
       assert.equal((await t.api('POST', `/dm/${friend.discord_id}`, { token, body: { content: 'Hallo, spielst du mit?' } })).status, 200);
       assert.equal((await t.api('POST', `/social/add/${other.discord_id}`, { token })).status, 200);
       await new Promise((r) => setTimeout(r, 150)); // the demo players take a few steps to answer
@@ -131,7 +156,9 @@ describe('simulator', () => {
 
       // A simulated player whose account signs in is no longer shown by the simulator (one of the
       // guest's faction, whose presence the guest is shown).
-      const online = t.srv.ctx.hub.simulatedUsers().find((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id))!;
+      const online = t.srv.ctx.hub
+        .simulatedUsers()
+        .find((id) => count("SELECT COUNT(*) AS n FROM users WHERE discord_id = ? AND faction_slug = 'freljord'", id))!;
       const gone = new Promise<void>((r) => s.on('presence:update', (...ps) => ps.some((p) => p.discord_id === online && !p.online) && r()));
       t.token(online);
       await gone;

@@ -27,9 +27,15 @@ describe('faction chat', () => {
     const all = (await t.api('GET', '/chat/ixtal', { token: ta })).body;
     const times = all.map((m: { created_at: string }) => m.created_at);
     assert.deepEqual([...times].sort(), times, 'oldest first');
-    assert.deepEqual(all.slice(-3).map((m: { content: string }) => m.content), ['eins', 'zwei', 'drei']);
+    assert.deepEqual(
+      all.slice(-3).map((m: { content: string }) => m.content),
+      ['eins', 'zwei', 'drei'],
+    );
     const since = (await t.api('GET', `/chat/ixtal?since=${encodeURIComponent(posted[0].created_at)}`, { token: ta })).body;
-    assert.deepEqual(since.map((m: { content: string }) => m.content), ['zwei', 'drei']);
+    assert.deepEqual(
+      since.map((m: { content: string }) => m.content),
+      ['zwei', 'drei'],
+    );
     const none = (await t.api('GET', `/chat/ixtal?since=${encodeURIComponent(posted[2].created_at)}`, { token: ta })).body;
     assert.deepEqual(none, []);
     assert.equal((await t.api('GET', '/chat/ixtal?since=gestern', { token: ta })).status, 400);
@@ -90,7 +96,10 @@ describe('friends', () => {
     makeUser(t, 'Percy_100%');
     assert.deepEqual((await t.api('GET', '/social/search?q=p', { token: me })).body, []);
     const hits = (await t.api('GET', '/social/search?q=y_1', { token: me })).body;
-    assert.deepEqual(hits.map((h: { discord_username: string }) => h.discord_username), ['Percy_100%']);
+    assert.deepEqual(
+      hits.map((h: { discord_username: string }) => h.discord_username),
+      ['Percy_100%'],
+    );
     assert.equal((await t.api('GET', '/social/search?q=0%25', { token: me })).body.length, 1, '% is matched literally');
     assert.deepEqual((await t.api('GET', '/social/search?q=%25%25', { token: me })).body, [], '% is not a wildcard');
   });
@@ -104,13 +113,20 @@ describe('abuse limits and bad input', () => {
     const statuses: number[] = [];
     // Faction chat and direct messages share one budget per player.
     for (let i = 1; i <= 6; i++) {
-      const r = i % 2 ? await t.api('POST', '/chat/targon', { token, body: { content: `Burst ${i}` } }) : await t.api('POST', `/dm/${b}`, { token, body: { content: `Burst ${i}` } });
+      const r =
+        i % 2
+          ? await t.api('POST', '/chat/targon', { token, body: { content: `Burst ${i}` } })
+          : await t.api('POST', `/dm/${b}`, { token, body: { content: `Burst ${i}` } });
       statuses.push(r.status);
       if (r.status === 429) assert.match(r.body.error, /zu schnell/);
     }
     assert.deepEqual(statuses, [200, 200, 200, 200, 200, 429]);
     const stored = (sql: string) => (t.srv.ctx.db.prepare(sql).get(a) as { n: number }).n;
-    assert.equal(stored("SELECT COUNT(*) AS n FROM chat_messages WHERE discord_id = ? AND content LIKE 'Burst%'") + stored("SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND content LIKE 'Burst%'"), 5);
+    assert.equal(
+      stored("SELECT COUNT(*) AS n FROM chat_messages WHERE discord_id = ? AND content LIKE 'Burst%'") +
+        stored("SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND content LIKE 'Burst%'"),
+      5,
+    );
     await new Promise((r) => setTimeout(r, 1100));
     assert.equal((await t.api('POST', '/chat/targon', { token, body: { content: 'Wieder da' } })).status, 200);
     const other = t.token(makeUser(t, 'Andere', 'targon'));
@@ -139,7 +155,10 @@ describe('abuse limits and bad input', () => {
     await new Promise((r) => setTimeout(r, 300));
     s.close();
     assert.equal(notices, 1);
-    assert.ok(statuses.every((x) => x === 200), 'a repeated request answers success, not 429');
+    assert.ok(
+      statuses.every((x) => x === 200),
+      'a repeated request answers success, not 429',
+    );
     assert.equal(again.status, 429);
     assert.match(again.body.error, /gerade erst/);
     const requests = (await t.api('GET', '/social/requests', { token: tb })).body;

@@ -72,10 +72,16 @@ describe('a database that cannot be written while clients are connected', () => 
       assert.ok(reported(what), `the failed write of ${what} is reported`);
     }
     const chat = (await t.api('GET', '/chat/freljord', { token: talmo })).body as { _id: string; content: string }[];
-    assert.ok(chat.some((m) => m._id === kept._id), 'reads go on');
+    assert.ok(
+      chat.some((m) => m._id === kept._id),
+      'reads go on',
+    );
     const late = connect(moverToken);
     const init = await next<{ discord_id: string }[]>(late, 'presence:init');
-    assert.ok(init.some((p) => p.discord_id === watcherId), 'presence is kept in memory');
+    assert.ok(
+      init.some((p) => p.discord_id === watcherId),
+      'presence is kept in memory',
+    );
     late.close();
 
     // Writable again: the server notices at its next check and everything stored before is there.

@@ -49,7 +49,10 @@ describe('team ranked', () => {
 
   it('hostile team names are stored as written; only true twins are refused', async () => {
     const control = /[\u0000-\u001f\u007f-\u009f]/;
-    const samples = blns.map((x) => x.trim().replace(/\s+/g, ' ')).filter((x) => x.length >= 3 && x.length <= 24 && !control.test(x)).slice(0, 60);
+    const samples = blns
+      .map((x) => x.trim().replace(/\s+/g, ' '))
+      .filter((x) => x.length >= 3 && x.length <= 24 && !control.test(x))
+      .slice(0, 60);
     const reader = t.token(makeUser(t, 'Ligaleser'));
     let founded = 0;
     for (const [i, name] of samples.entries()) {
@@ -122,7 +125,11 @@ describe('team ranked', () => {
     const g2 = startGame(t.srv.ctx, five, 440, 60_000);
     finishGame(t.srv.ctx, g2, false);
     const d = (await t.api('GET', `/teams/${id}`, { token: tc })).body;
-    assert.deepEqual(d.matches.map((m: { lp_delta: number }) => m.lp_delta), [-15, 20], 'newest first');
+    assert.deepEqual(
+      d.matches.map((m: { lp_delta: number }) => m.lp_delta),
+      [-15, 20],
+      'newest first',
+    );
     assert.equal(d.rank.lp, 5);
     assert.equal(d.matches[0].participants.length, 5);
     assert.equal(d.locked, true);

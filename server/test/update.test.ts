@@ -94,7 +94,11 @@ describe('update feed', () => {
   });
 
   it('reports a broken manifest as a server error', async () => {
-    for (const broken of ['{not json', JSON.stringify({ version: '0.5.0' }), JSON.stringify({ version: '0.5.0', platforms: { 'linux-x86_64': { url: 'x' } } })]) {
+    for (const broken of [
+      '{not json',
+      JSON.stringify({ version: '0.5.0' }),
+      JSON.stringify({ version: '0.5.0', platforms: { 'linux-x86_64': { url: 'x' } } }),
+    ]) {
       publish(broken);
       const res = await feed('linux', 'x86_64', '0.4.0');
       assert.equal(res.status, 500, broken);
@@ -106,7 +110,19 @@ describe('update feed', () => {
 
 describe('semantic versions', () => {
   it('orders the precedence chain and ignores build metadata', () => {
-    const chain = ['1.0.0-alpha', '1.0.0-alpha.1', '1.0.0-alpha.beta', '1.0.0-beta', '1.0.0-beta.2', '1.0.0-beta.11', '1.0.0-rc.1', '1.0.0', '1.0.1', '1.10.0', '2.0.0'];
+    const chain = [
+      '1.0.0-alpha',
+      '1.0.0-alpha.1',
+      '1.0.0-alpha.beta',
+      '1.0.0-beta',
+      '1.0.0-beta.2',
+      '1.0.0-beta.11',
+      '1.0.0-rc.1',
+      '1.0.0',
+      '1.0.1',
+      '1.10.0',
+      '2.0.0',
+    ];
     for (let i = 0; i + 1 < chain.length; i++) {
       assert.ok(compareSemver(parseSemver(chain[i])!, parseSemver(chain[i + 1])!) < 0, `${chain[i]} < ${chain[i + 1]}`);
       assert.ok(compareSemver(parseSemver(chain[i + 1])!, parseSemver(chain[i])!) > 0, `${chain[i + 1]} > ${chain[i]}`);

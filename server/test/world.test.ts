@@ -28,14 +28,18 @@ before(async () => {
   seedWorld(db, SEED, created);
   const at = new Date(created + 2 * 3600_000).toISOString();
   before10.at = at;
-  db.prepare("INSERT INTO users (discord_id, discord_name, faction_slug, faction_joined_at, bio, created_at, verified) VALUES (?, 'Spätzünder', 'freljord', ?, 'Meine Bio', ?, 1)").run(
-    before10.userId,
-    at,
-    at,
+  db.prepare(
+    "INSERT INTO users (discord_id, discord_name, faction_slug, faction_joined_at, bio, created_at, verified) VALUES (?, 'Spätzünder', 'freljord', ?, 'Meine Bio', ?, 1)",
+  ).run(before10.userId, at, at);
+  before10.message = String(
+    db
+      .prepare("INSERT INTO chat_messages (faction_slug, discord_id, content, created_at) VALUES ('freljord', ?, 'Hallo von damals', ?)")
+      .run(before10.userId, at).lastInsertRowid,
   );
-  before10.message = String(db.prepare("INSERT INTO chat_messages (faction_slug, discord_id, content, created_at) VALUES ('freljord', ?, 'Hallo von damals', ?)").run(before10.userId, at).lastInsertRowid);
   db.prepare('INSERT INTO friendships (a_id, b_id, created_at) VALUES (?, ?, ?)').run(DEMO_PLAYER_ID, before10.userId, at);
-  before10.teamId = Number(db.prepare("INSERT INTO teams (tag, name, owner_id, created_at) VALUES ('OLD', 'Alte Garde', ?, ?)").run(before10.userId, at).lastInsertRowid);
+  before10.teamId = Number(
+    db.prepare("INSERT INTO teams (tag, name, owner_id, created_at) VALUES ('OLD', 'Alte Garde', ?, ?)").run(before10.userId, at).lastInsertRowid,
+  );
   db.prepare('INSERT INTO team_members (team_id, discord_id, joined_at) VALUES (?, ?, ?)').run(before10.teamId, before10.userId, at);
   const proposal = db.prepare("SELECT id FROM invasion_proposals WHERE status = 'open'").get() as { id: number };
   db.prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(proposal.id, before10.userId, at);
@@ -55,7 +59,10 @@ describe('a world seeded ten days ago, started now', () => {
     const map = (await t.api('GET', '/conquest/map', { token: talmo })).body;
     assert.ok(map.active_proposal, 'an open invasion vote');
     assert.ok(Date.parse(map.active_proposal.expires_at) > Date.now());
-    assert.ok(map.territories.some((x: any) => x.race?.status === 'active' && Date.parse(x.race.end_date) > Date.now()), 'an active race');
+    assert.ok(
+      map.territories.some((x: any) => x.race?.status === 'active' && Date.parse(x.race.end_date) > Date.now()),
+      'an active race',
+    );
     const wars = map.invasions.filter((i: any) => i.status === 'active');
     assert.ok(wars.length >= 2, 'running wars');
     assert.ok(wars.every((w: any) => Date.parse(w.battle_end_date) > Date.now()));
@@ -72,7 +79,11 @@ describe('a world seeded ten days ago, started now', () => {
     assert.ok(Object.keys(live).length >= 2, 'players in a game');
     const arc = (await t.api('GET', '/seasons/arc', { token: talmo })).body;
     assert.equal(arc.season.daysLeft, 50);
-    if (weekBegun) assert.ok(arc.standings.some((s: any) => s.weekly_points > 0), 'weekly gains');
+    if (weekBegun)
+      assert.ok(
+        arc.standings.some((s: any) => s.weekly_points > 0),
+        'weekly gains',
+      );
     assert.ok(Date.now() - Date.parse(arc.recentActivity[0].created_at) < 15 * 60_000, 'a fresh gain at the top of the feed');
     const quests = (await t.api('GET', '/quests', { token: talmo })).body;
     assert.equal(quests.find((q: any) => q.type === 'daily' && q.completed)?.progress, 3, "today's seeded quest progress");
@@ -130,10 +141,14 @@ describe('seeded roles for demonstrations', () => {
     assert.equal(detail.locked, false);
     assert.ok(detail.members.length + detail.pending_invites.length < 8, 'room to invite');
     assert.ok(detail.pending_invites.some((i: any) => i.discord_id === ROLE_INVITED));
-    assert.ok(detail.members.some((m: any) => m.discord_id === ROLE_MEMBER && !m.is_owner), 'a member who can leave or be removed');
+    assert.ok(
+      detail.members.some((m: any) => m.discord_id === ROLE_MEMBER && !m.is_owner),
+      'a member who can leave or be removed',
+    );
 
     const page = await (await fetch(`${t.base}/auth/login`)).text();
-    for (const id of [DEMO_PLAYER_ID, ROLE_CAPTAIN, ROLE_MEMBER, ROLE_INVITED, ROLE_NO_FACTION]) assert.ok(page.includes(`value="${id}"`), `${id} is on the login page`);
+    for (const id of [DEMO_PLAYER_ID, ROLE_CAPTAIN, ROLE_MEMBER, ROLE_INVITED, ROLE_NO_FACTION])
+      assert.ok(page.includes(`value="${id}"`), `${id} is on the login page`);
     assert.match(page, /Captain \[YRD\] · offen · 2 Einladungen offen/);
     const free = (await t.api('GET', '/auth/me', { token: t.token(ROLE_NO_FACTION) })).body;
     assert.equal(free.faction_slug, null);
@@ -177,8 +192,17 @@ describe('seeded roles for demonstrations', () => {
         const img = await fetch(`${server.srv.origin}/media/news/cup.png`);
         assert.equal(img.status, 200);
         assert.equal(img.headers.get('content-type'), 'image/png');
-        assert.equal(Buffer.from(await img.arrayBuffer()).subarray(1, 4).toString(), 'PNG');
-        assert.deepEqual(readdirSync(folder).filter((f) => f.endsWith('.tmp')), [], 'no temporary file is left');
+        assert.equal(
+          Buffer.from(await img.arrayBuffer())
+            .subarray(1, 4)
+            .toString(),
+          'PNG',
+        );
+        assert.deepEqual(
+          readdirSync(folder).filter((f) => f.endsWith('.tmp')),
+          [],
+          'no temporary file is left',
+        );
       }
     } finally {
       await fresh.close();

@@ -63,8 +63,7 @@ void write_if_changed(const fs::path& p, const std::string& data) {
 
 std::string content_key(const std::string& data) {
     unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned char b : digest) {
@@ -88,8 +87,7 @@ std::string brotli_compress(const std::string& data) {
     if (cap == 0) cap = data.size() + 1024;
     std::string out(cap, '\0');
     size_t out_size = cap;
-    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const uint8_t*>(data.data()), &out_size,
+    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const uint8_t*>(data.data()), &out_size,
                                reinterpret_cast<uint8_t*>(out.data()))) {
         throw std::runtime_error("brotli compression failed");
     }
@@ -196,8 +194,8 @@ int main(int argc, char** argv) {
             e.offset = blob.size();
             blob += e.stored;
             total_raw += e.original_size;
-            index << "{" << cxx_literal(e.path) << ", " << e.offset << "u, " << e.stored.size() << "u, "
-                  << e.original_size << "u, " << (e.raw ? "true" : "false") << "},\n";
+            index << "{" << cxx_literal(e.path) << ", " << e.offset << "u, " << e.stored.size() << "u, " << e.original_size
+                  << "u, " << (e.raw ? "true" : "false") << "},\n";
             if (e.raw) ++stored_raw;
         }
         // An empty blob would make the symbol ranges meaningless; keep one padding block.
@@ -218,8 +216,8 @@ int main(int argc, char** argv) {
            << "    .section .note.GNU-stack,\"\",@progbits\n";
         write_if_changed(output / "assets.S", as.str());
 
-        std::cout << "assetpack: " << entries.size() << " files (" << stored_raw << " stored as they are), "
-                  << total_raw << " bytes, " << blob.size() << " stored, " << compressed.load() << " compressed now\n";
+        std::cout << "assetpack: " << entries.size() << " files (" << stored_raw << " stored as they are), " << total_raw
+                  << " bytes, " << blob.size() << " stored, " << compressed.load() << " compressed now\n";
     } catch (const std::exception& ex) {
         std::cerr << "assetpack: " << ex.what() << "\n";
         return 1;

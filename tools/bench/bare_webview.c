@@ -3,10 +3,10 @@
  * benchmarks compare the program against it. Prints "load finished" like the program does with
  * KORVANE_LOG=debug. */
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <stdio.h>
+#include <webkit2/webkit2.h>
 
-static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     (void)data;
     if (event == WEBKIT_LOAD_FINISHED) {
         fprintf(stderr, "[DEBUG] load finished: %s\n", webkit_web_view_get_uri(view));
@@ -14,12 +14,12 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1600, 900);
     gtk_window_set_title(GTK_WINDOW(window), "bare web view");
-    GtkWidget *view = webkit_web_view_new();
+    GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -63,9 +63,12 @@ try {
   const shownBefore = await page.evaluate(() => window.chatBench.state());
   // 1,000 polls in chunks, so the page's own event loop runs in between as it would.
   for (let done = 0; done < polls; done += 50) {
-    await page.evaluate(async (n) => {
-      for (let i = 0; i < n; i++) await window.chatBench.poll(20);
-    }, Math.min(50, polls - done));
+    await page.evaluate(
+      async (n) => {
+        for (let i = 0; i < n; i++) await window.chatBench.poll(20);
+      },
+      Math.min(50, polls - done),
+    );
   }
   const after = await heap();
   const shownAfter = await page.evaluate(() => window.chatBench.state());
@@ -84,7 +87,9 @@ try {
   console.log(`| poll / reference | ${(a / f).toFixed(2)} |`);
   console.log(`| poll with nothing new (median of ${rounds}) | ${e.toFixed(2)} ms |`);
   console.log(`| messages shown before / after ${polls} polls | ${shownBefore.messages} / ${shownAfter.messages} |`);
-  console.log(`| JS heap before / after ${polls} polls | ${mib(before.usedSize)} MiB / ${mib(after.usedSize)} MiB (${growth >= 0 ? '+' : ''}${(growth / 1024).toFixed(0)} KiB) |`);
+  console.log(
+    `| JS heap before / after ${polls} polls | ${mib(before.usedSize)} MiB / ${mib(after.usedSize)} MiB (${growth >= 0 ? '+' : ''}${(growth / 1024).toFixed(0)} KiB) |`,
+  );
   console.log(`| DOM nodes before / after | ${before.nodes} / ${after.nodes} |`);
   console.log(`| event listeners before / after | ${before.listeners} / ${after.listeners} |`);
   console.log(`| memory after ${polls} polls | ${grew ? 'GREW' : 'no growth'} |`);

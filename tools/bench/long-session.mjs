@@ -25,29 +25,42 @@ const ROUTES = ['/', '/zuriduradi', '/leaderboard', '/conquest', '/conquest/ioni
 
 const STATIC_PAGE =
   'data:text/html;charset=utf-8,' +
-  encodeURIComponent('<!doctype html><html lang="de"><body style="background:#010a13;color:#f0e6d2;font:20px sans-serif"><h1>Korvane</h1><p>Eine ruhige Seite.</p></body></html>');
+  encodeURIComponent(
+    '<!doctype html><html lang="de"><body style="background:#010a13;color:#f0e6d2;font:20px sans-serif"><h1>Korvane</h1><p>Eine ruhige Seite.</p></body></html>',
+  );
 
 const DIAG = `const d = document.querySelector('.map3d') && document.querySelector('.map3d').mapDiagnostics;`;
 const MAP_READY = `${DIAG} return !!d && d.stats().masks === 14 && d.stats().frames > 10;`;
 const MAP_FRAMES = `${DIAG} return d ? d.stats().frames : null;`;
 // A link clicked inside the page: the router navigates without reloading, as a member's click does.
-const GO = (path) => `const link = document.createElement('a'); link.href = ${JSON.stringify(path)}; document.body.append(link); link.click(); link.remove(); return true;`;
+const GO = (path) =>
+  `const link = document.createElement('a'); link.href = ${JSON.stringify(path)}; document.body.append(link); link.click(); link.remove(); return true;`;
 
 // ----- windows on the virtual display
 
 function xdo(display, ...args) {
-  return execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: display } }).toString().trim();
+  return execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: display } })
+    .toString()
+    .trim();
 }
 
 /** The visible top-level window found by an xdotool search (`--pid 42`, `--class xmessage`). */
 async function windowOf(display, search, name) {
-  return waitFor(`the window of ${name}`, () => {
-    try {
-      return xdo(display, 'search', '--onlyvisible', ...search).split('\n').filter(Boolean).pop();
-    } catch {
-      return null;
-    }
-  }, 30000, 200);
+  return waitFor(
+    `the window of ${name}`,
+    () => {
+      try {
+        return xdo(display, 'search', '--onlyvisible', ...search)
+          .split('\n')
+          .filter(Boolean)
+          .pop();
+      } catch {
+        return null;
+      }
+    },
+    30000,
+    200,
+  );
 }
 
 const focus = (display, id) => xdo(display, 'windowactivate', '--sync', id);
@@ -64,7 +77,14 @@ async function startGame(display) {
 
 async function bareStates(display, game) {
   const home = mkdtempSync(join(tmpdir(), 'korvane-bench-bare-'));
-  const env = { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), KORVANE_LOG: 'debug', NO_AT_BRIDGE: '1' };
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    KORVANE_LOG: 'debug',
+    NO_AT_BRIDGE: '1',
+  };
   const child = spawn(reference, [STATIC_PAGE], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
   child.stderr.on('data', (d) => (err += d));
@@ -191,7 +211,9 @@ try {
   const app = await inProgram(display.display, game, token);
 
   const pct = (x) => `${(x * 100).toFixed(2)} %`;
-  console.log(`| idle state (${SECONDS} s, CPU of the whole process tree, share of one core) | program | bare web view, static page | frames drawn per second |`);
+  console.log(
+    `| idle state (${SECONDS} s, CPU of the whole process tree, share of one core) | program | bare web view, static page | frames drawn per second |`,
+  );
   console.log('|---|---|---|---|');
   for (const st of app.states) console.log(`| ${st.name} | ${pct(st.cpu)} | ${pct(bare[st.bare])} | ${st.fps === null ? '–' : st.fps.toFixed(1)} |`);
   const map = (name) => app.states.find((st) => st.name.startsWith(name));
@@ -201,7 +223,9 @@ try {
   console.log(`| 3D map focused idle against drawing every frame | ${(focusedMap.cpu / unpaced.cpu).toFixed(3)} | | |`);
   console.log(`| 3D map unfocused against focused idle | ${(unfocusedMap.cpu / focusedMap.cpu).toFixed(3)} | | |`);
   console.log();
-  console.log(`| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 | of it the web process |`);
+  console.log(
+    `| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 | of it the web process |`,
+  );
   console.log('|---|---|---|---|');
   const third = app.rounds[Math.min(2, app.rounds.length - 1)];
   app.rounds.forEach(({ pss, web }, i) => {

@@ -88,7 +88,9 @@ async function frameTable(run, label) {
     }
     const a = all.reduce((x, y) => x + y) / all.length;
     const t = terrain.reduce((x, y) => x + y) / terrain.length;
-    rows.push(`| ${label}, ${name} | ${a.toFixed(0)} ms (${(1000 / a).toFixed(1)} fps) | ${t.toFixed(0)} ms (${(1000 / t).toFixed(1)} fps) | ${(a / t).toFixed(2)} |`);
+    rows.push(
+      `| ${label}, ${name} | ${a.toFixed(0)} ms (${(1000 / a).toFixed(1)} fps) | ${t.toFixed(0)} ms (${(1000 / t).toFixed(1)} fps) | ${(a / t).toFixed(2)} |`,
+    );
   }
   await run(SET('all', [0, 0, 1200]));
   return rows;
@@ -195,7 +197,16 @@ async function inChromium(token, uiOrigin, { unpaced }) {
 
 /** The built web UI over plain HTTP for Chromium (the program serves it from its asset table). */
 function serveUi() {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png', '.jpg': 'image/jpeg', '.woff2': 'font/woff2', '.obj': 'text/plain' };
+  const types = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.css': 'text/css',
+    '.json': 'application/json',
+    '.png': 'image/png',
+    '.jpg': 'image/jpeg',
+    '.woff2': 'font/woff2',
+    '.obj': 'text/plain',
+  };
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     let file = normalize(join(UI_BUILD, path));
@@ -234,18 +245,24 @@ try {
   console.log('|---|---|---|---|');
   for (const row of [...host.frames, ...chrome.frames, ...chromeUnpaced.frames]) console.log(row);
   console.log();
-  console.log('| landmark models arriving (zoom to 700) | steady frame | longest frame while loading | longest model placement in one frame | longest frame while the map opened |');
+  console.log(
+    '| landmark models arriving (zoom to 700) | steady frame | longest frame while loading | longest model placement in one frame | longest frame while the map opened |',
+  );
   console.log('|---|---|---|---|---|');
   for (const [name, l] of [
     ['WebKitGTK', host.loading],
     ['Chromium', chrome.loading],
   ])
-    console.log(`| ${name} (${l.landmarks} models) | ${l.steady.toFixed(0)} ms | ${l.longest.toFixed(0)} ms | ${l.placing.toFixed(1)} ms | ${l.opening.toFixed(0)} ms |`);
+    console.log(
+      `| ${name} (${l.landmarks} models) | ${l.steady.toFixed(0)} ms | ${l.longest.toFixed(0)} ms | ${l.placing.toFixed(1)} ms | ${l.opening.toFixed(0)} ms |`,
+    );
   console.log();
   console.log('| memory, PSS summed over the program and its web view processes | MiB | against the home route |');
   console.log('|---|---|---|');
   console.log(`| home route | ${host.home.toFixed(1)} | 1.00 |`);
-  console.log(`| conquest map, highest while it loads (${host.loadSeconds.toFixed(1)} s until every mask is drawn) | ${host.loadingPeak.toFixed(1)} | ${(host.loadingPeak / host.home).toFixed(2)} |`);
+  console.log(
+    `| conquest map, highest while it loads (${host.loadSeconds.toFixed(1)} s until every mask is drawn) | ${host.loadingPeak.toFixed(1)} | ${(host.loadingPeak / host.home).toFixed(2)} |`,
+  );
   console.log(`| conquest map, overview | ${host.map.toFixed(1)} | ${(host.map / host.home).toFixed(2)} |`);
   console.log(`| conquest map, close up with landmarks | ${host.mapClose.toFixed(1)} | ${(host.mapClose / host.home).toFixed(2)} |`);
 } finally {

@@ -54,8 +54,7 @@ void measure(const AssetTable& table, const AssetEntry& entry, const char* kind)
     const double cached = median_us(rounds, [&] { sink = sink + touch(warm.serve(path).body.bytes); });
     const auto mb_s = [&](double us) { return static_cast<double>(bytes.size()) / us; };  // bytes/us = MB/s
 
-    std::printf("%s\t%s\t%llu bytes (%llu stored%s)\n", kind, path.c_str(),
-                static_cast<unsigned long long>(entry.original_size),
+    std::printf("%s\t%s\t%llu bytes (%llu stored%s)\n", kind, path.c_str(), static_cast<unsigned long long>(entry.original_size),
                 static_cast<unsigned long long>(entry.stored_size), entry.stored_raw ? ", as it is" : ", Brotli");
     std::printf("  reference copy\t%8.1f us\t%8.0f MB/s\n", reference, mb_s(reference));
     std::printf("  protocol cold\t%8.1f us\t%8.0f MB/s\tratio %.2f\n", uncached, mb_s(uncached), uncached / reference);

@@ -32,7 +32,10 @@ const SERVER_NODE_ARGS = (process.env.KORVANE_BENCH_SERVER_NODE_ARGS || '').spli
 // Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players";
 // one ending in "/" stands for all below it): an older server whose answers take hours would
 // otherwise hold every phase.
-const SKIP = (process.env.KORVANE_BENCH_SKIP || '').split(',').filter(Boolean).map((p) => `/api${p}`);
+const SKIP = (process.env.KORVANE_BENCH_SKIP || '')
+  .split(',')
+  .filter(Boolean)
+  .map((p) => `/api${p}`);
 const skipped = (path) => SKIP.some((s) => (s.endsWith('/') ? path.startsWith(s) : path === s));
 
 const quantile = (xs, q) => {
@@ -237,7 +240,17 @@ try {
     });
     const elapsed = (Date.now() - t0) / 1000;
     const m = await metrics();
-    return { name, rps: r.latencies.length / elapsed, p50: quantile(r.latencies, 0.5), p99: quantile(r.latencies, 0.99), max: quantile(r.latencies, 1), failures: r.failures, stall: m.loop.max_ms, serverCpu: m.cpu_ms / (elapsed * 1000), clientCpu: r.busiestClientCpuMs / (elapsed * 1000) };
+    return {
+      name,
+      rps: r.latencies.length / elapsed,
+      p50: quantile(r.latencies, 0.5),
+      p99: quantile(r.latencies, 0.99),
+      max: quantile(r.latencies, 1),
+      failures: r.failures,
+      stall: m.loop.max_ms,
+      serverCpu: m.cpu_ms / (elapsed * 1000),
+      clientCpu: r.busiestClientCpuMs / (elapsed * 1000),
+    };
   };
 
   // 1. Server time of each mount request, one request at a time (no other load than the simulator).
@@ -286,7 +299,9 @@ try {
 
   // ---- Report ----
   const out = [];
-  out.push(`Large world (5,000 players, about a million point events), simulator on, HTTP/2 + TLS on loopback, ${CLIENTS} clients, ${seconds} s per phase. Server start with the world's anchor: ${(server.startMs / 1000).toFixed(1)} s.${SKIP.length ? ` Left out: ${SKIP.join(', ')}.` : ''}`);
+  out.push(
+    `Large world (5,000 players, about a million point events), simulator on, HTTP/2 + TLS on loopback, ${CLIENTS} clients, ${seconds} s per phase. Server start with the world's anchor: ${(server.startMs / 1000).toFixed(1)} s.${SKIP.length ? ` Left out: ${SKIP.join(', ')}.` : ''}`,
+  );
   out.push('');
   out.push('Server time of each request a page makes on mount (arrival to answer, one request at a time):');
   out.push('');
@@ -294,15 +309,20 @@ try {
   out.push('|---|---|---|---|---|');
   const rows = Object.entries(endpointTimes).filter(([k]) => !k.includes('/dev/'));
   rows.sort((a, b) => b[1].p99_ms - a[1].p99_ms);
-  for (const [k, v] of rows) out.push(`| \`${k}\`${k === 'GET /api/users' ? ' (players tab)' : ''} | ${v.count} | ${ms(v.median_ms)} | ${ms(v.p99_ms)} | ${ms(v.max_ms)} |`);
+  for (const [k, v] of rows)
+    out.push(`| \`${k}\`${k === 'GET /api/users' ? ' (players tab)' : ''} | ${v.count} | ${ms(v.median_ms)} | ${ms(v.p99_ms)} | ${ms(v.max_ms)} |`);
   out.push('');
   out.push('| load | requests/s | ratio to `/api/health` | p50 ms | p99 ms | max ms | failed | longest stall ms | server CPU | busiest load process CPU |');
   out.push('|---|---|---|---|---|---|---|---|---|---|');
   for (const r of [health, healthSockets, mix, mixSockets]) {
-    out.push(`| ${r.name} | ${int(r.rps)} | ${(r.rps / health.rps).toFixed(3)} | ${ms(r.p50)} | ${ms(r.p99)} | ${ms(r.max)} | ${r.failures} | ${ms(r.stall)} | ${(r.serverCpu * 100).toFixed(0)} % | ${(r.clientCpu * 100).toFixed(0)} % |`);
+    out.push(
+      `| ${r.name} | ${int(r.rps)} | ${(r.rps / health.rps).toFixed(3)} | ${ms(r.p50)} | ${ms(r.p99)} | ${ms(r.max)} | ${r.failures} | ${ms(r.stall)} | ${(r.serverCpu * 100).toFixed(0)} % | ${(r.clientCpu * 100).toFixed(0)} % |`,
+    );
   }
   out.push('');
-  out.push(`Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change reaches ${presence.perChange.toFixed(1)} other sockets (encoded once) in ${presence.framesPerChange.toFixed(1)} "presence:update" messages (the changes of a short window share one message per socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`);
+  out.push(
+    `Presence: ${presence.connected} sockets (connected in ${connectSeconds.toFixed(1)} s), each changing status every ${STATUS_EVERY_MS / 1000} s: ${int(presence.changes)} changes in ${seconds} s; one change reaches ${presence.perChange.toFixed(1)} other sockets (encoded once) in ${presence.framesPerChange.toFixed(1)} "presence:update" messages (the changes of a short window share one message per socket) and costs ${(presence.cpuPerChange * 1000).toFixed(0)} µs of server CPU (${(presence.cpuShare * 100).toFixed(0)} % of one core, simulator included); longest stall ${ms(presence.stall)} ms.`,
+  );
   console.log(out.join('\n'));
 } finally {
   api.close();

@@ -89,13 +89,17 @@ try {
   })
     .toString()
     .trim();
-  await startUntil(program, async (t0) => {
-    const t = await signedIn(t0);
-    // The web view writes local storage to disk a moment after the page stored the token; ending
-    // the program at once would lose the sign-in that the measured starts depend on.
-    await sleep(2000);
-    return t;
-  }, { extraEnv: { KORVANE_DEV_APP_TOKEN: token } });
+  await startUntil(
+    program,
+    async (t0) => {
+      const t = await signedIn(t0);
+      // The web view writes local storage to disk a moment after the page stored the token; ending
+      // the program at once would lose the sign-in that the measured starts depend on.
+      await sleep(2000);
+      return t;
+    },
+    { extraEnv: { KORVANE_DEV_APP_TOKEN: token } },
+  );
 
   const app = [];
   const bare = [];
@@ -106,8 +110,7 @@ try {
   const a = median(app.map((r) => r.t));
   const b = median(bare.map((r) => r.t));
   const mib = (runs, key) => median(runs.map((r) => r.mem[key])) / 1024;
-  const row = (name, x, y, unit, digits = 1) =>
-    `| ${name} | ${x.toFixed(digits)} ${unit} | ${y.toFixed(digits)} ${unit} | ${(x / y).toFixed(2)} |`;
+  const row = (name, x, y, unit, digits = 1) => `| ${name} | ${x.toFixed(digits)} ${unit} | ${y.toFixed(digits)} ${unit} | ${(x / y).toFixed(2)} |`;
   console.log(`| measure (median of ${rounds}) | program | bare WebKitGTK | ratio |`);
   console.log('|---|---|---|---|');
   console.log(row('start → signed-in home frame (bare: → empty page loaded)', a, b, 'ms', 0));

@@ -60,8 +60,7 @@ try {
   });
   const p = summary(results.program);
   const b = summary(results.reference);
-  const row = (name, a, ref, unit) =>
-    `| ${name} | ${a.toFixed(1)} ${unit} | ${ref.toFixed(1)} ${unit} | ${(a / ref).toFixed(2)} |`;
+  const row = (name, a, ref, unit) => `| ${name} | ${a.toFixed(1)} ${unit} | ${ref.toFixed(1)} ${unit} | ${(a / ref).toFixed(2)} |`;
   console.log(`| measure (median of ${rounds}) | program | bare WebKitGTK | ratio |`);
   console.log('|---|---|---|---|');
   console.log(row('start → load finished', p.ms, b.ms, 'ms'));

@@ -14,7 +14,7 @@ function initialFiles(dir, pageSource) {
   const node = nodeOfPage(nodes, pageSource);
   if (!node) throw new Error(`no node for ${pageSource} in ${dir}`);
   const roots = Object.keys(manifest).filter(
-    (k) => k.endsWith('client-optimized/app.js') || k.endsWith('runtime/client/entry.js') || k.endsWith('client-optimized/nodes/0.js')
+    (k) => k.endsWith('client-optimized/app.js') || k.endsWith('runtime/client/entry.js') || k.endsWith('client-optimized/nodes/0.js'),
   );
   const js = new Set();
   const css = new Set();

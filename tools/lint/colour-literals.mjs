@@ -34,7 +34,7 @@ const NAMED = new Set(
     'saddlebrown salmon sandybrown seagreen seashell sienna silver skyblue slateblue slategray slategrey ' +
     'snow springgreen steelblue tan teal thistle tomato turquoise violet wheat white whitesmoke yellow ' +
     'yellowgreen'
-  ).split(' ')
+  ).split(' '),
 );
 
 /** Replaces comments (and, in values, strings and url()s) by spaces, so offsets and lines stay. */

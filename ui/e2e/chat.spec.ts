@@ -83,7 +83,9 @@ async function signIn(browser: Browser, who: Player, filter?: boolean): Promise<
 // Conversations open the way players open them: from the social panel.
 const panel = (page: Page) => page.locator('.social-panel');
 async function openFaction(page: Page) {
-  await panel(page).getByRole('button', { name: /Fraktions-Chat/ }).click();
+  await panel(page)
+    .getByRole('button', { name: /Fraktions-Chat/ })
+    .click();
   await expect(overlay(page)).toBeVisible();
 }
 /** The panel's chat button: closes an open overlay, otherwise opens the own faction's channel. */
@@ -331,9 +333,7 @@ test('a direct conversation with a non-friend shows the name and avatar it was o
   await b.context.close();
 });
 
-test('screenshots: channel with groups and a system notice, a direct conversation, the empty state, the filter on and off', async ({
-  browser,
-}) => {
+test('screenshots: channel with groups and a system notice, a direct conversation, the empty state, the filter on and off', async ({ browser }) => {
   // A player without a faction joins Zaun: the server posts the welcome notice into its channel.
   const users = (await api<{ discord_id: string; discord_username: string; faction_slug: string | null }[]>(B.token, '/users')).body;
   const newcomer = users.find((u) => !u.faction_slug)!;
@@ -404,9 +404,7 @@ async function postAll(strings: string[], senders: Player[], path: (sender: Play
   return refused;
 }
 
-test('every hostile string is stored and shown exactly as text, as a faction message and as a direct message', async ({
-  browser,
-}, info) => {
+test('every hostile string is stored and shown exactly as text, as a faction message and as a direct message', async ({ browser }, info) => {
   test.setTimeout(900_000);
   // The client never sends what is empty after trimming; the server stores the trimmed text.
   const blank = HOSTILE.filter((s) => s.trim() === '');
@@ -424,9 +422,7 @@ test('every hostile string is stored and shown exactly as text, as a faction mes
   let frame: { x: number; y: number; width: number; height: number } | null = null;
   const checkBatch = async (sent: string[], refused: { text: string }[]) => {
     const expected = sent.filter((s) => !refused.some((r) => r.text === s)).map((s) => s.trim());
-    await expect
-      .poll(async () => (await bubbles(b.page).allTextContents()).slice(-expected.length), { timeout: 10_000 })
-      .toEqual(expected);
+    await expect.poll(async () => (await bubbles(b.page).allTextContents()).slice(-expected.length), { timeout: 10_000 }).toEqual(expected);
     expect(await layoutOk()).toEqual({ overflowX: 0, outside: 0 });
     // The window itself keeps its size and place whatever the text.
     expect(await overlay(b.page).boundingBox()).toEqual(frame);
@@ -464,9 +460,7 @@ test('every hostile string is stored and shown exactly as text, as a faction mes
     await expect(input(b.page)).toHaveValue('');
     await b.page.waitForTimeout(MESSAGE_EVERY_MS + 20);
   }
-  await expect
-    .poll(async () => (await bubbles(b.page).allTextContents()).slice(-markup.length), { timeout: 10_000 })
-    .toEqual(markup.map((s) => s.trim()));
+  await expect.poll(async () => (await bubbles(b.page).allTextContents()).slice(-markup.length), { timeout: 10_000 }).toEqual(markup.map((s) => s.trim()));
 
   // Only refusals the server is right about: nothing else may be turned away.
   const reasons = new Set(allRefused.map((r) => r.error));

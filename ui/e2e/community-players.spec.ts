@@ -179,9 +179,7 @@ test('a player without faction joins one, sees the balance rule and hits the coo
     if (full.length > 0) {
       await page.getByRole('button', { name: `Fraktion ${full[0].name} öffnen` }).click();
       const panel = page.getByRole('dialog', { name: full[0].name });
-      await expect(panel).toContainText(
-        `Gleichgewicht der Mächte — ${full[0].name} hat aktuell zu viele Mitglieder. Wähle eine der kleineren Zuriduradi.`
-      );
+      await expect(panel).toContainText(`Gleichgewicht der Mächte — ${full[0].name} hat aktuell zu viele Mitglieder. Wähle eine der kleineren Zuriduradi.`);
       await expect(panel.getByRole('button', { name: /beitreten|wechseln/ })).toHaveCount(0);
       await page.keyboard.press('Escape');
       await expect(panel).toHaveCount(0);
@@ -226,9 +224,10 @@ test('a player without faction joins one, sees the balance rule and hits the coo
 
 test('a member switches to another faction and the title bar follows', async ({ page }) => {
   const { switcher } = await castOfPlayers();
-  const before = withDatabase((db) =>
-    db.prepare('SELECT faction_slug, faction_joined_at FROM users WHERE discord_id = ?').get(switcher)
-  ) as { faction_slug: string; faction_joined_at: string };
+  const before = withDatabase((db) => db.prepare('SELECT faction_slug, faction_joined_at FROM users WHERE discord_id = ?').get(switcher)) as {
+    faction_slug: string;
+    faction_joined_at: string;
+  };
   const { body: factions } = await api<Faction[]>(switcher, '/factions');
   const own = factions.find((f) => f.slug === before.faction_slug)!;
   const target = balance(factions).joinable.find((f) => f.slug !== own.slug)!;
@@ -248,9 +247,7 @@ test('a member switches to another faction and the title bar follows', async ({ 
     await expect(panel.locator('.figure').filter({ hasText: 'Mitglieder' })).toContainText(String(target.member_count + 1));
   } finally {
     withDatabase((db) =>
-      db
-        .prepare('UPDATE users SET faction_slug = ?, faction_joined_at = ? WHERE discord_id = ?')
-        .run(before.faction_slug, before.faction_joined_at, switcher)
+      db.prepare('UPDATE users SET faction_slug = ?, faction_joined_at = ? WHERE discord_id = ?').run(before.faction_slug, before.faction_joined_at, switcher),
     );
   }
 });
@@ -391,7 +388,7 @@ test('a profile opened from the leaderboard: history to the end, tabs, directory
   const { body: players } = await api<Player[]>(viewer, '/leaderboard/players');
   // The player with the longest history among the first ten.
   const totals = await Promise.all(
-    players.slice(0, 10).map(async (p) => (await api<{ history_total: number }>(viewer, `/users/${p.discord_id}`)).body.history_total)
+    players.slice(0, 10).map(async (p) => (await api<{ history_total: number }>(viewer, `/users/${p.discord_id}`)).body.history_total),
   );
   const index = totals.indexOf(Math.max(...totals));
   const target = players[index];
@@ -607,8 +604,8 @@ async function entered(page: Page) {
       document
         .getAnimations()
         .filter((a) => a.effect?.getTiming().iterations !== Infinity)
-        .map((a) => a.finished)
-    )
+        .map((a) => a.finished),
+    ),
   );
 }
 

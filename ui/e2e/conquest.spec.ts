@@ -102,7 +102,7 @@ test('the intel panel of a war territory, tasks accepted and cancelled', async (
   await expect(panel).toHaveCount(0);
 });
 
-test('a refused vote shows the server\'s German error', async ({ page }) => {
+test("a refused vote shows the server's German error", async ({ page }) => {
   const open = (await api(DEMO_PLAYER, '/invasions/active')).body.proposal;
   const voted = new Set<string>([...open.votes_yes, ...open.votes_no, DEMO_PLAYER].map(String));
   const members: { discord_id: string }[] = (await api(DEMO_PLAYER, '/factions/freljord')).body.members;
@@ -135,7 +135,10 @@ test('operations tab: races, contested territories, wars, the treasury and the p
   await expect(page.getByText('A: 2', { exact: true })).toBeVisible();
 
   // A card leads to the map with its territory selected.
-  await page.getByRole('button', { name: /^Camavor/ }).first().click();
+  await page
+    .getByRole('button', { name: /^Camavor/ })
+    .first()
+    .click();
   await expect(page.getByRole('tab', { name: '🗺 Karte' })).toHaveAttribute('aria-selected', 'true');
   await expect(page.getByRole('complementary', { name: 'Intel-Bericht' })).toContainText('Camavor');
 });
@@ -201,7 +204,10 @@ test('the region page draws the sub-territories and opens the panel', async ({ p
   await expectNoSeriousA11yFindings(page);
   // Selected and under invasion: the shape is on the pulsing stroke layer and on the red glow layer.
   const d = await shape.getAttribute('d');
-  for (const [layer, animation] of [['.map__sel', /sel$/], ['.map__war', /war$/]] as const) {
+  for (const [layer, animation] of [
+    ['.map__sel', /sel$/],
+    ['.map__war', /war$/],
+  ] as const) {
     const drawn = page.locator(layer);
     expect(await drawn.evaluate((el, d) => [...el.querySelectorAll('path')].map((p) => p.getAttribute('d')).filter((p) => p === d).length, d)).toBe(1);
     expect(await drawn.evaluate((el) => getComputedStyle(el).animationName)).toMatch(animation);

@@ -21,7 +21,16 @@ async function go(page: Page, path: string) {
   await followLink(page, path);
   if (path === '/conquest') {
     await expect
-      .poll(() => page.evaluate(() => (document.querySelector('.map3d') as unknown as { mapDiagnostics?: { stats(): { masks: number; frames: number } } } | null)?.mapDiagnostics?.stats().masks ?? 0), { timeout: 120_000 })
+      .poll(
+        () =>
+          page.evaluate(
+            () =>
+              (
+                document.querySelector('.map3d') as unknown as { mapDiagnostics?: { stats(): { masks: number; frames: number } } } | null
+              )?.mapDiagnostics?.stats().masks ?? 0,
+          ),
+        { timeout: 120_000 },
+      )
       .toBe(14);
   }
   // Each page's first loads answer within this on the test server.
@@ -48,7 +57,9 @@ test('rounds through every route leave no DOM nodes, listeners or heap behind', 
     await page.waitForTimeout(1500);
     if (round > 0) rounds.push(await counts(cdp));
   }
-  console.log(rounds.map((r, i) => `round ${i + 1}: ${r.nodes} nodes, ${r.listeners} listeners, ${r.documents} documents, ${r.heapMiB.toFixed(2)} MiB heap`).join('\n'));
+  console.log(
+    rounds.map((r, i) => `round ${i + 1}: ${r.nodes} nodes, ${r.listeners} listeners, ${r.documents} documents, ${r.heapMiB.toFixed(2)} MiB heap`).join('\n'),
+  );
   const [first, ...later] = rounds;
   for (const r of later) {
     expect(r.documents).toBe(first.documents);
@@ -64,7 +75,10 @@ test('rounds through every route leave no DOM nodes, listeners or heap behind', 
 test('endless decorations stop after a quiet spell and run on with the next input', async ({ page }) => {
   await signIn(page);
   const endless = () =>
-    page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity).length);
+    page.evaluate(
+      () =>
+        document.getAnimations().filter((a) => a.playState === 'running' && (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity).length,
+    );
   // The home page's live dots and the social panel's pulsing room dot.
   await expect.poll(endless).toBeGreaterThan(0);
   await expect.poll(endless, { timeout: 20_000 }).toBe(0);
@@ -83,7 +97,7 @@ test('endless decorations stop after a quiet spell and run on with the next inpu
         setTimeout(() => resolve(false), 5000);
         document.head.append(style);
         document.body.append(row);
-      })
+      }),
   );
   expect(arrived).toBe(true);
   await page.mouse.move(200, 200);
@@ -93,7 +107,8 @@ test('endless decorations stop after a quiet spell and run on with the next inpu
 
 test('the decorations that loop while a member plays move only what the compositor moves', async ({ page }) => {
   // A player in a game: the home page's live dots, the social panel's room dot and the in-game banner.
-  const dev = async (path: string, body: unknown) => (await fetch(`${SERVER_ORIGIN}/api${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })).json();
+  const dev = async (path: string, body: unknown) =>
+    (await fetch(`${SERVER_ORIGIN}/api${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })).json();
   const player = await dev('/dev/users', { name: `Loop${Date.now().toString(36)}`, faction_slug: 'ionia' });
   await dev('/dev/games/start', { discord_ids: [player.discord_id], queue_id: 420 });
   await page.goto(`/?app_token=${encodeURIComponent(player.token)}`);
@@ -114,7 +129,7 @@ test('the decorations that loop while a member plays move only what the composit
   expectCompositorOnly(loops);
 });
 
-test('the pages\' own endless glows, pulses and blinks move only what the compositor moves', async ({ page }) => {
+test("the pages' own endless glows, pulses and blinks move only what the compositor moves", async ({ page }) => {
   await signIn(page, undefined, '/turniere');
   // The running tournament's card glows and its dot pulses.
   await expect(page.locator('article.live').first()).toBeVisible();
@@ -155,20 +170,27 @@ type Loop = { where: string; moved: string[] };
 
 /** Every endless animation on the page: where it runs (prefixed "elsewhere" outside `inside`) and which properties its keyframes change. */
 function endlessLoops(page: Page, inside: string): Promise<Loop[]> {
-  return page.evaluate((inside) =>
-    document
-      .getAnimations()
-      .filter((a) => (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity)
-      .map((a) => {
-        const effect = a.effect as KeyframeEffect;
-        const target = effect.target as Element;
-        const moved = new Set(effect.getKeyframes().flatMap((k) => Object.keys(k)));
-        for (const timing of ['offset', 'computedOffset', 'easing', 'composite']) moved.delete(timing);
-        const name = `${target.getAttribute('class') ?? target.localName}${effect.pseudoElement ?? ''}`;
-        return { where: `${target.closest(inside) ? '' : 'elsewhere '}${name}`, moved: [...moved].sort() };
-      }), inside);
+  return page.evaluate(
+    (inside) =>
+      document
+        .getAnimations()
+        .filter((a) => (a.effect as KeyframeEffect).getComputedTiming().iterations === Infinity)
+        .map((a) => {
+          const effect = a.effect as KeyframeEffect;
+          const target = effect.target as Element;
+          const moved = new Set(effect.getKeyframes().flatMap((k) => Object.keys(k)));
+          for (const timing of ['offset', 'computedOffset', 'easing', 'composite']) moved.delete(timing);
+          const name = `${target.getAttribute('class') ?? target.localName}${effect.pseudoElement ?? ''}`;
+          return { where: `${target.closest(inside) ? '' : 'elsewhere '}${name}`, moved: [...moved].sort() };
+        }),
+    inside,
+  );
 }
 
 function expectCompositorOnly(loops: Loop[]) {
-  for (const loop of loops) expect(loop.moved.filter((p) => p !== 'opacity' && p !== 'transform'), loop.where).toEqual([]);
+  for (const loop of loops)
+    expect(
+      loop.moved.filter((p) => p !== 'opacity' && p !== 'transform'),
+      loop.where,
+    ).toEqual([]);
 }

@@ -40,7 +40,7 @@ function view(page: Page): Promise<View> {
 async function setView(page: Page, panX: number, panY: number, distance: number) {
   await page.evaluate(
     ([x, y, d]) => (document.querySelector('.map3d') as unknown as { mapDiagnostics: { setView(...a: number[]): void } }).mapDiagnostics.setView(x, y, d),
-    [panX, panY, distance]
+    [panX, panY, distance],
   );
   await frames(page, 3);
 }
@@ -56,7 +56,11 @@ async function openMap(page: Page) {
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await page.goto('/conquest');
   await expect(map(page).locator('canvas.c3d')).toBeVisible({ timeout: 30_000 });
-  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics)), { timeout: 60_000 }).toBe(true);
+  await expect
+    .poll(async () => await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics), {
+      timeout: 60_000,
+    })
+    .toBe(true);
   await expect.poll(async () => (await stats(page)).masks, { timeout: 120_000 }).toBe(14);
   await frames(page, 3);
 }
@@ -384,16 +388,24 @@ test('a missing mask, model and texture, a broken pins document and a malformed 
   await context.route(/\/map-assets\/landmarks\/sun-disc\.(jpg|bc1\.bin)$/, (r) => r.fulfill({ status: 500, body: '' }));
   await context.route(/\/map-assets\/clouds\.(jpg|bc1\.bin)$/, (r) => r.fulfill({ status: 404, body: '' }));
   // A broken or missing compressed copy gives way to its image.
-  await context.route('**/map-assets/terrain_z1.bc1.bin', (r) => r.fulfill({ status: 200, contentType: 'application/octet-stream', body: Buffer.from('KBC1\x00\x08\x00\x00kaputt') }));
+  await context.route('**/map-assets/terrain_z1.bc1.bin', (r) =>
+    r.fulfill({ status: 200, contentType: 'application/octet-stream', body: Buffer.from('KBC1\x00\x08\x00\x00kaputt') }),
+  );
   await context.route('**/map-assets/landmarks/ixaocan.bc3.bin', (r) => r.fulfill({ status: 404, body: '' }));
   await context.route('**/loc/pins-en_us.json', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '[{"slug": ' }));
-  await context.route('**/api/conquest/map', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ control: ['#ff0000'] }) }));
+  await context.route('**/api/conquest/map', (r) =>
+    r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ control: ['#ff0000'] }) }),
+  );
   await context.route('**/map-assets/depth_z1.jpg', (r) => r.fulfill({ status: 200, contentType: 'image/jpeg', body: 'kein Bild' }));
 
   await page.goto(`/?app_token=${encodeURIComponent(token)}`);
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await page.goto('/conquest');
-  await expect.poll(async () => (await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics)), { timeout: 60_000 }).toBe(true);
+  await expect
+    .poll(async () => await page.evaluate(() => !!(document.querySelector('.map3d') as unknown as { mapDiagnostics?: object } | null)?.mapDiagnostics), {
+      timeout: 60_000,
+    })
+    .toBe(true);
   await expect.poll(async () => (await stats(page)).masks, { timeout: 180_000 }).toBe(12);
   await frames(page, 3);
   expect(await paintedShare(page)).toBeGreaterThan(0.5);

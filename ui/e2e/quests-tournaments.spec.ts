@@ -112,9 +112,7 @@ test('the season arc: standings without locked factions, rivalry, feed and the h
   const token = await signIn(page, undefined, '/season');
   const arc = await (await request.get(`${SERVER_ORIGIN}/api/seasons/arc`, { headers: { 'X-App-Token': token } })).json();
   await expect(page.getByRole('heading', { level: 1 })).toHaveText(arc.season.name);
-  const shown = arc.standings.filter((s: { slug: string; locked?: boolean }) =>
-    typeof s.locked === 'boolean' ? !s.locked : !DEFAULT_LOCKED.includes(s.slug)
-  );
+  const shown = arc.standings.filter((s: { slug: string; locked?: boolean }) => (typeof s.locked === 'boolean' ? !s.locked : !DEFAULT_LOCKED.includes(s.slug)));
   const rows = page.locator('[aria-labelledby="standings-title"] li');
   await expect(rows).toHaveCount(shown.length);
   await expect(rows.nth(1).locator('.rank')).toHaveText('◈');

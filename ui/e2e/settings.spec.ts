@@ -98,11 +98,9 @@ test('both openers share the preferences; each section passes the accessibility 
   await openFromTitleBar(page);
   await expect(dialog(page).getByRole('heading', { level: 2 })).toHaveText(/BENACHRICHTIGUNGEN/);
   await expect(dialog(page).getByRole('checkbox', { name: 'Sound bei neuer Nachricht' })).not.toBeChecked();
-  expect(await page.evaluate(() => [localStorage.getItem('korvane_chat_filter'), localStorage.getItem('korvane_sound'), localStorage.getItem('korvane_volume')])).toEqual([
-    'false',
-    'false',
-    '0.35',
-  ]);
+  expect(
+    await page.evaluate(() => [localStorage.getItem('korvane_chat_filter'), localStorage.getItem('korvane_sound'), localStorage.getItem('korvane_volume')]),
+  ).toEqual(['false', 'false', '0.35']);
 
   await openSection(page, 'Feedback');
   await expectAccessible(page);

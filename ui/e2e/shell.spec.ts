@@ -29,7 +29,7 @@ async function watchFor(page: Page, selector: string, text: string) {
       };
       new MutationObserver(check).observe(document, { childList: true, subtree: true, characterData: true });
     },
-    [selector, text]
+    [selector, text],
   );
   return () => page.evaluate(() => (window as unknown as { __seen: boolean }).__seen);
 }
@@ -63,9 +63,7 @@ test('the login page has no serious accessibility findings and shows keyboard fo
   await page.screenshot({ path: `${SHOTS}/login-focus.png` });
 });
 
-test('the main shell has no serious accessibility findings, names its icon controls and marks the current page', async ({
-  page,
-}) => {
+test('the main shell has no serious accessibility findings, names its icon controls and marks the current page', async ({ page }) => {
   await page.goto(`/?app_token=${encodeURIComponent(tokenFor(DEMO_PLAYER))}`);
   await expect(page.locator('.titlebar .names__user')).toBeVisible();
   await expect(page.locator('.points__value')).toBeVisible();
@@ -77,10 +75,7 @@ test('the main shell has no serious accessibility findings, names its icon contr
   }
   await expect(page.getByRole('link', { name: /^\?\?\?/ })).toHaveAttribute('title', 'Bald...');
   await expect(page.getByRole('button', { name: 'Fraktionskrieg' })).toHaveAttribute('aria-current', 'page');
-  await expect(page.getByRole('navigation', { name: 'Seiten' }).getByRole('link', { name: 'Dashboard' })).toHaveAttribute(
-    'aria-current',
-    'page'
-  );
+  await expect(page.getByRole('navigation', { name: 'Seiten' }).getByRole('link', { name: 'Dashboard' })).toHaveAttribute('aria-current', 'page');
 
   await page.getByRole('link', { name: 'Team Ranked' }).click();
   await expect(page).toHaveURL(/\/teams$/);
@@ -89,10 +84,7 @@ test('the main shell has no serious accessibility findings, names its icon contr
   expect(await seriousFindings(page)).toEqual([]);
 
   await page.goto('/conquest');
-  await expect(page.getByRole('navigation', { name: 'Seiten' }).getByRole('link', { name: 'Conquest' })).toHaveAttribute(
-    'aria-current',
-    'page'
-  );
+  await expect(page.getByRole('navigation', { name: 'Seiten' }).getByRole('link', { name: 'Conquest' })).toHaveAttribute('aria-current', 'page');
   expect(await seriousFindings(page)).toEqual([]);
 });
 

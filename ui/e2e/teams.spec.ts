@@ -211,7 +211,10 @@ test('a locked team offers no roster actions to its captain or its members', asy
   const C = await open(browser, captain);
   await tab(C.page, 'Mein Team').click();
   await expect(C.page.locator('.roster__locked')).toContainText('Roster gesperrt');
-  await expect(C.page.locator('.roster__locked')).toHaveAttribute('title', 'Seit dem ersten gewerteten Game sind Wechsel nur auf Anfrage beim Korvane-Team möglich');
+  await expect(C.page.locator('.roster__locked')).toHaveAttribute(
+    'title',
+    'Seit dem ersten gewerteten Game sind Wechsel nur auf Anfrage beim Korvane-Team möglich',
+  );
   await expect(C.page.locator('.member')).toHaveCount(team.members.length);
   await expect(C.page.getByText('Slot frei')).toHaveCount(0);
   await expect(C.page.getByRole('button', { name: /entfernen$/ })).toHaveCount(0);

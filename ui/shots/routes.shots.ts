@@ -39,7 +39,11 @@ test('every route and tab', async ({ page }) => {
     const tabs = page.locator('main [role="tab"], main .subnav__tabs button');
     const count = await tabs.count();
     for (let i = 1; i < count; i++) {
-      const label = ((await tabs.nth(i).textContent()) ?? `${i}`).trim().toLowerCase().replace(/[^a-zäöüß]+/g, '-').replace(/^-|-$/g, '');
+      const label = ((await tabs.nth(i).textContent()) ?? `${i}`)
+        .trim()
+        .toLowerCase()
+        .replace(/[^a-zäöüß]+/g, '-')
+        .replace(/^-|-$/g, '');
       await tabs.nth(i).click();
       await shoot(page, `${name}--${label}`);
     }

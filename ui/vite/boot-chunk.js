@@ -43,9 +43,7 @@ export function staticClosure(roots, importsOf) {
  * @returns {string[]}
  */
 export function bootRoots(ids, importsOf) {
-  const pageNodes = ids.filter(
-    (id) => GENERATED_NODE.test(id) && importsOf(id).some((i) => START_PAGES.some((page) => normalise(i).endsWith(`/${page}`)))
-  );
+  const pageNodes = ids.filter((id) => GENERATED_NODE.test(id) && importsOf(id).some((i) => START_PAGES.some((page) => normalise(i).endsWith(`/${page}`))));
   return [...ids.filter((id) => ROUTER_ROOTS.some((root) => root.test(id))), ...pageNodes];
 }
 

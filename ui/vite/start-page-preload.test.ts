@@ -4,7 +4,14 @@ const PAGE = 'src/routes/+page.svelte';
 
 describe('nodeOfPage', () => {
   it.each([
-    ['the root page among nested ones', { 'n/2.js': 'export { default as component } from "../../../../src/routes/+page.svelte";', 'n/3.js': 'export { default as component } from "../../../../src/routes/conquest/+page.svelte";' }, 'n/2.js'],
+    [
+      'the root page among nested ones',
+      {
+        'n/2.js': 'export { default as component } from "../../../../src/routes/+page.svelte";',
+        'n/3.js': 'export { default as component } from "../../../../src/routes/conquest/+page.svelte";',
+      },
+      'n/2.js',
+    ],
     ['no node renders it', { 'n/3.js': 'export { default as component } from "../../../../src/routes/conquest/+page.svelte";' }, null],
     ['two nodes claim it', { 'n/2.js': '"../src/routes/+page.svelte"', 'n/4.js': '"../src/routes/+page.svelte"' }, null],
   ])('%s', (_name, sources, expected) => {

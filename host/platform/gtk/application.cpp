@@ -83,8 +83,7 @@ bool Application::claim_without_bus(const RunOptions& options) {
     auto instance = std::make_unique<LocalInstance>();
     std::string note;
     switch (instance->claim(*dir, launch, on_forwarded_launch_, note)) {
-        case LocalInstance::Outcome::Forwarded:
-            return true;
+        case LocalInstance::Outcome::Forwarded: return true;
         case LocalInstance::Outcome::Separate:
             std::fprintf(stderr, "%s: no session bus and %s; running as a separate copy\n", id, note.c_str());
             return false;

@@ -52,10 +52,9 @@ void BridgeTransport::deliver(uint64_t channel, const std::string& json_message)
     WebKitWebView* view = owner_.view();
     if (!view) return;
     const std::string script =
-        "__korvaneDeliver(" +
-        js_string("{\"channel\":" + std::to_string(channel) + ",\"message\":" + json_message + "}") + ")";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), kWorld, nullptr,
-                                        nullptr, nullptr, nullptr);
+        "__korvaneDeliver(" + js_string("{\"channel\":" + std::to_string(channel) + ",\"message\":" + json_message + "}") + ")";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), kWorld, nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

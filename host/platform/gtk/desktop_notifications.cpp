@@ -47,9 +47,8 @@ DesktopNotifications::DesktopNotifications(GApplication* app) : app_(app), sandb
     watch(kFdoName, &DesktopNotifications::fdo_owned_);
     watch(kGnomeName, &DesktopNotifications::gnome_owned_);
     // A service that the bus starts on the first notification counts as there.
-    g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancel_,
-                           on_activatable, this);
+    g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancel_, on_activatable, this);
 }
 
 DesktopNotifications::~DesktopNotifications() {
@@ -71,9 +70,9 @@ void DesktopNotifications::watch(const char* name, bool DesktopNotifications::*o
             auto* w = static_cast<Watch*>(data);
             w->self->*(w->owned) = true;
             if (std::strcmp(name, kFdoName) == 0)
-                g_dbus_connection_call(bus, kFdoName, "/org/freedesktop/Notifications", kFdoName, "GetCapabilities",
-                                       nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000,
-                                       w->self->cancel_, on_capabilities, w->self);
+                g_dbus_connection_call(bus, kFdoName, "/org/freedesktop/Notifications", kFdoName, "GetCapabilities", nullptr,
+                                       G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, w->self->cancel_,
+                                       on_capabilities, w->self);
         },
         [](GDBusConnection*, const gchar*, gpointer data) {
             auto* w = static_cast<Watch*>(data);

@@ -51,7 +51,7 @@ private:
     bool fdo_owned_ = false;
     bool gnome_owned_ = false;
     bool fdo_activatable_ = false;
-    bool answered_ = false;  // the bus has said whether the freedesktop service can be started
+    bool answered_ = false;    // the bus has said whether the freedesktop service can be started
     bool body_markup_ = true;  // until the running service says otherwise
     struct Watch {
         DesktopNotifications* self;

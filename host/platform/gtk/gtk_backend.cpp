@@ -46,11 +46,13 @@ int GtkBackend::run(const RunOptions& options, const std::function<void()>& on_r
                          auto* self = static_cast<GtkBackend*>(self_ptr);
                          self->notifications_ = std::make_unique<DesktopNotifications>(app);
                          self->notifications_->on_activated(self->on_notification_activated_);
-                     }), this);
+                     }),
+                     this);
     g_signal_connect(application_.get(), "shutdown", G_CALLBACK(+[](GApplication*, gpointer self_ptr) {
                          auto* self = static_cast<GtkBackend*>(self_ptr);
                          if (self->notifications_) self->notifications_->withdraw_all();
-                     }), this);
+                     }),
+                     this);
     // The single running copy is claimed before any engine process starts: a second start must
     // never open the running copy's cookies and local storage.
     if (application_.claim(options)) return 0;
@@ -115,8 +117,8 @@ void GtkBackend::reveal_file(const std::string& path, std::function<void(std::st
 }
 
 std::string GtkBackend::engine_version() const {
-    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-           "." + std::to_string(webkit_get_micro_version());
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
 }
 
 void GtkBackend::show_notification(const DesktopNotification& notification) {
@@ -139,8 +141,6 @@ void GtkBackend::quit(int status) { application_.quit(status); }
 
 namespace korvane::platform {
 
-std::unique_ptr<Backend> create_backend(const BackendOptions& options) {
-    return std::make_unique<gtk::GtkBackend>(options);
-}
+std::unique_ptr<Backend> create_backend(const BackendOptions& options) { return std::make_unique<gtk::GtkBackend>(options); }
 
 }  // namespace korvane::platform

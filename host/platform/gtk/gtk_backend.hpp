@@ -64,7 +64,7 @@ private:
     Launcher launcher_;
     std::unique_ptr<WebContext> context_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
-    std::unique_ptr<WebWindow> early_window_;  // loading, not yet shown (RunOptions::early_window)
+    std::unique_ptr<WebWindow> early_window_;              // loading, not yet shown (RunOptions::early_window)
     std::unique_ptr<DesktopNotifications> notifications_;  // from the application's start-up on
     std::function<void(const std::string&)> on_notification_activated_;
 };

@@ -14,8 +14,8 @@ namespace korvane::platform::gtk {
 namespace {
 
 Image image_from_pixbuf(GdkPixbuf* pixbuf) {
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
-                                                       : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    GdkPixbuf* rgba =
+        gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf)) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
     Image image;
     image.width = gdk_pixbuf_get_width(rgba);
     image.height = gdk_pixbuf_get_height(rgba);
@@ -112,12 +112,13 @@ Image Images::decode(const std::vector<uint8_t>& bytes) const {
 
 void Images::load(const std::string& path, std::function<void(std::optional<Image>, std::string)> done) const {
     auto* job = new ImageJob{this, path, std::move(done), std::nullopt, {}};
-    GTask* task = g_task_new(nullptr, nullptr,
-                             [](GObject*, GAsyncResult* result, gpointer) {
-                                 auto* j = static_cast<ImageJob*>(g_task_get_task_data(G_TASK(result)));
-                                 j->done(std::move(j->image), std::move(j->error));
-                             },
-                             nullptr);
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            auto* j = static_cast<ImageJob*>(g_task_get_task_data(G_TASK(result)));
+            j->done(std::move(j->image), std::move(j->error));
+        },
+        nullptr);
     g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<ImageJob*>(p); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
         auto* j = static_cast<ImageJob*>(data);

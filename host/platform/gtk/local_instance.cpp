@@ -1,7 +1,7 @@
 #include "platform/gtk/local_instance.hpp"
 
-#include <gio/gunixsocketaddress.h>
 #include <fcntl.h>
+#include <gio/gunixsocketaddress.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +91,8 @@ Forward forward(const std::string& path, const Launch& launch, guint seconds) {
         char answer[2] = {};
         gsize got = 0;
         GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-        ok = g_input_stream_read_all(in, answer, sizeof answer, &got, nullptr, nullptr) && got == 2 &&
-             answer[0] == 'o' && answer[1] == 'k';
+        ok = g_input_stream_read_all(in, answer, sizeof answer, &got, nullptr, nullptr) && got == 2 && answer[0] == 'o' &&
+             answer[1] == 'k';
     }
     g_object_unref(connection);
     return ok ? Forward::Delivered : Forward::NoAnswer;
@@ -117,8 +117,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer user_data) {
     if (n > 0) {
         r->data.append(r->buffer, static_cast<size_t>(n));
         if (r->data.size() > kMaxLaunchBytes) return finish_reader(r);
-        g_input_stream_read_async(G_INPUT_STREAM(source), r->buffer, sizeof r->buffer, G_PRIORITY_DEFAULT, nullptr,
-                                  on_read, r);
+        g_input_stream_read_async(G_INPUT_STREAM(source), r->buffer, sizeof r->buffer, G_PRIORITY_DEFAULT, nullptr, on_read, r);
         return;
     }
     // End of the message: confirm, then hand it over.
@@ -182,13 +181,9 @@ LocalInstance::Outcome LocalInstance::claim(const std::string& dir, const Launch
         // Another copy holds the claim. It may still be setting up its socket.
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count();
         switch (forward(path, launch, static_cast<guint>(std::max<long long>(1, left + 1)))) {
-            case Forward::Delivered:
-                return Outcome::Forwarded;
-            case Forward::NoAnswer:
-                note = "the running copy does not answer";
-                return Outcome::Separate;
-            case Forward::NotListening:
-                break;
+            case Forward::Delivered: return Outcome::Forwarded;
+            case Forward::NoAnswer: note = "the running copy does not answer"; return Outcome::Separate;
+            case Forward::NotListening: break;
         }
         if (Clock::now() >= deadline) {
             note = "the running copy does not answer";

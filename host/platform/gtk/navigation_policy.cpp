@@ -21,9 +21,12 @@ const char* uri_of(WebKitURIRequest* request) {
 // answer is checked again when it arrives, and a committed document that is not the app's sends
 // the window back to the app (a last line that should never be reached). Popups never open a web
 // view.
-NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, NavigationRules rules,
-                                   std::string app_origin, std::string start_url)
-    : owner_(owner), launcher_(launcher), rules_(std::move(rules)), app_origin_(std::move(app_origin)),
+NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, NavigationRules rules, std::string app_origin,
+                                   std::string start_url)
+    : owner_(owner),
+      launcher_(launcher),
+      rules_(std::move(rules)),
+      app_origin_(std::move(app_origin)),
       start_url_(std::move(start_url)) {
     WebKitWebView* view = owner_.view();
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -33,8 +36,7 @@ NavigationPolicy::NavigationPolicy(WebWindow& owner, const Launcher& launcher, N
                          if (self->rules_.decide(uri, true, webkit_navigation_action_is_user_gesture(action)) ==
                              NavigationDecision::OpenInBrowser)
                              self->open_outside(uri, "popup");
-                         else
-                             log::debug("popup to " + uri + " refused");
+                         else log::debug("popup to " + uri + " refused");
                          return static_cast<GtkWidget*>(nullptr);
                      }),
                      this);

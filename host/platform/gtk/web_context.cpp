@@ -40,8 +40,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     SchemeResponse answer = (*serve)(method ? method : "GET", path ? path : "/");
-    if (log::debug_enabled())
-        log::debug("app protocol: " + std::to_string(answer.status) + " " + (path ? path : "/"));
+    if (log::debug_enabled()) log::debug("app protocol: " + std::to_string(answer.status) + " " + (path ? path : "/"));
 
     gsize size = 0;
     GInputStream* stream = stream_for(answer, &size);
@@ -81,8 +80,8 @@ std::string accessibility_bus_address() {
     gint format = 0, length = 0;
     guchar* data = nullptr;
     std::string address;
-    if (gdk_property_get(root, gdk_atom_intern_static_string("AT_SPI_BUS"), GDK_NONE, 0, 4096, FALSE, &type, &format,
-                         &length, &data) &&
+    if (gdk_property_get(root, gdk_atom_intern_static_string("AT_SPI_BUS"), GDK_NONE, 0, 4096, FALSE, &type, &format, &length,
+                         &data) &&
         data && format == 8)
         address.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     g_free(data);
@@ -108,8 +107,8 @@ void keep_only_reachable_buses(const std::string& placeholder_folder) {
 }  // namespace
 
 WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", web.data_dir.c_str(), "base-cache-directory", web.cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", web.data_dir.c_str(),
+                                                                     "base-cache-directory", web.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
     // Everything from the network (images, fonts, JSON, WebGL) reaches the engine's parsers in the
     // web process: it runs in the engine's sandbox (bubblewrap, with a filtering D-Bus proxy),
@@ -122,8 +121,8 @@ WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
     use_single_page_cache_model(context_);
     // Cookies reach the disk only with an explicit persistent store.
     const std::string cookies = web.data_dir + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(data);
 
     webkit_web_context_register_uri_scheme(context_, web.scheme.c_str(), on_scheme_request, &serve_, nullptr);

@@ -29,14 +29,17 @@ constexpr guint kRevealAtTheLatestMs = 2000;
 
 WebWindow::WebWindow(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context,
                      const WebViewOptions& web)
-    : backend_(backend), label_(config.label), decorated_(config.decorations), min_width_(config.min_width),
-      min_height_(config.min_height), on_page_gone_(web.bridge.on_page_gone) {
+    : backend_(backend),
+      label_(config.label),
+      decorated_(config.decorations),
+      min_width_(config.min_width),
+      min_height_(config.min_height),
+      on_page_gone_(web.bridge.on_page_gone) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (web.bridge.script && web.bridge.on_call)
         bridge_ = std::make_unique<BridgeTransport>(*this, content, web.bridge, web.app_origin);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                         "is-controlled-by-automation", GtkBackend::views_controlled_by_automation(),
-                                         nullptr));
+                                         "is-controlled-by-automation", GtkBackend::views_controlled_by_automation(), nullptr));
     g_object_unref(content);
     // Ours until a window holds it.
     g_object_ref_sink(view_);
@@ -51,9 +54,8 @@ WebWindow::WebWindow(GtkBackend& backend, const config::WindowConfig& config, We
 
     // The order is the order of their signal handlers: the navigation policy sees a committed
     // document before the window counts it as a new page.
-    navigation_ = std::make_unique<NavigationPolicy>(*this, backend_.launcher(),
-                                                     NavigationRules(web.app_origin, web.frame_origins), web.app_origin,
-                                                     web.start_url);
+    navigation_ = std::make_unique<NavigationPolicy>(
+        *this, backend_.launcher(), NavigationRules(web.app_origin, web.frame_origins), web.app_origin, web.start_url);
     drops_ = std::make_unique<DropTarget>(*this, web.on_drag);
     crash_guard_ = std::make_unique<CrashGuard>(*this, web.start_url);
     connect_view_signals();
@@ -110,12 +112,15 @@ void WebWindow::open_window(const config::WindowConfig& config) {
         focus_on_reveal_ = config.focus;
         if (page_loaded_) reveal();
         else
-            reveal_timer_ = g_timeout_add(kRevealAtTheLatestMs, +[](gpointer p) -> gboolean {
-                auto* self = static_cast<WebWindow*>(p);
-                self->reveal_timer_ = 0;
-                self->reveal();
-                return G_SOURCE_REMOVE;
-            }, this);
+            reveal_timer_ = g_timeout_add(
+                kRevealAtTheLatestMs,
+                +[](gpointer p) -> gboolean {
+                    auto* self = static_cast<WebWindow*>(p);
+                    self->reveal_timer_ = 0;
+                    self->reveal();
+                    return G_SOURCE_REMOVE;
+                },
+                this);
     }
 }
 
@@ -317,8 +322,7 @@ std::string WebWindow::title() const {
 std::string WebWindow::theme() const {
     gboolean prefer_dark = FALSE;
     gchar* name = nullptr;
-    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
-                 nullptr);
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
     const bool dark = prefer_dark || (name && g_str_has_suffix(name, "-dark")) || (name && g_str_has_suffix(name, ":dark"));
     g_free(name);
     return dark ? "dark" : "light";

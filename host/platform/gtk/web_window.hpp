@@ -26,8 +26,7 @@ class WebWindow final : public Window {
 public:
     // The web view, already loading its start page; `open_window` puts it into its window. The
     // two steps may lie apart, so the page loads while the rest of the program starts.
-    WebWindow(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context,
-              const WebViewOptions& web);
+    WebWindow(GtkBackend& backend, const config::WindowConfig& config, WebKitWebContext* context, const WebViewOptions& web);
     ~WebWindow() override;
 
     // Creates the window around the web view and shows it when the configuration says so.

@@ -41,9 +41,12 @@ const x = (args) => execFileSync(args[0], args.slice(1), { env: { ...process.env
 /** The window's icons as [{width, height, argb}] from _NET_WM_ICON. */
 function windowIcons(id) {
   const text = x(['xprop', '-id', id, '-notype', '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON']);
-  const nums = (text.split('=')[1] || '').split(',').map((v) => Number(v.trim())).filter((v) => Number.isFinite(v));
+  const nums = (text.split('=')[1] || '')
+    .split(',')
+    .map((v) => Number(v.trim()))
+    .filter((v) => Number.isFinite(v));
   const icons = [];
-  for (let i = 0; i + 2 <= nums.length; ) {
+  for (let i = 0; i + 2 <= nums.length;) {
     const [width, height] = [nums[i], nums[i + 1]];
     if (!width || !height) break;
     icons.push({ width, height, argb: nums.slice(i + 2, i + 2 + width * height) });
@@ -60,7 +63,8 @@ function urgent(id) {
 
 /** Share of the lower right quarter of the largest icon that is the badge's red. */
 function redShare(icon) {
-  let red = 0, all = 0;
+  let red = 0,
+    all = 0;
   for (let y = icon.height / 2; y < icon.height; y++)
     for (let xx = icon.width / 2; xx < icon.width; xx++) {
       const p = icon.argb[y * icon.width + xx];
@@ -95,22 +99,39 @@ function saveIcon(icon, name) {
 function saveTaskbarEntry(iconPng, title, name) {
   const out = join(SHOTS, `${name}.png`);
   execFileSync('convert', [
-    '-size', '420x96', 'xc:#1f2430',
-    '(', iconPng, '-resize', '64x64', ')', '-geometry', '+16+16', '-composite',
-    '-fill', '#f0f0f0', '-pointsize', '28', '-annotate', '+100+60', title,
+    '-size',
+    '420x96',
+    'xc:#1f2430',
+    '(',
+    iconPng,
+    '-resize',
+    '64x64',
+    ')',
+    '-geometry',
+    '+16+16',
+    '-composite',
+    '-fill',
+    '#f0f0f0',
+    '-pointsize',
+    '28',
+    '-annotate',
+    '+100+60',
+    title,
     out,
   ]);
   return out;
 }
 
-
 // Controls are pressed from the page: the driver's pointer cannot place clicks inside the zoomed
 // scale root, and the path under test starts at the control's handler anyway.
-const click = (s, selector) => s.run(`const el = document.querySelector(${JSON.stringify(selector)}); if (!el) throw new Error('no ' + ${JSON.stringify(selector)}); el.click(); return true`);
+const click = (s, selector) =>
+  s.run(
+    `const el = document.querySelector(${JSON.stringify(selector)}); if (!el) throw new Error('no ' + ${JSON.stringify(selector)}); el.click(); return true`,
+  );
 const clickButton = (s, scope, text) =>
   s.run(
     `const b = [...document.querySelectorAll(${JSON.stringify(scope + ' button')})].find((el) => el.textContent.trim().endsWith(${JSON.stringify(text)}) || el.getAttribute('aria-label') === ${JSON.stringify(text)});
-     if (!b) throw new Error('no button ' + ${JSON.stringify(text)}); b.click(); return true`
+     if (!b) throw new Error('no button ' + ${JSON.stringify(text)}); b.click(); return true`,
   );
 
 /**
@@ -118,14 +139,22 @@ const clickButton = (s, scope, text) =>
  * window calls: the size is awaited first, then the place.
  */
 async function assertCentred1280(sizeMs) {
-  await waitFor('the new size', () => {
-    const g = xWindow(display.display);
-    return g.width === 1280 && g.height === 720;
-  }, sizeMs);
-  const w = await waitFor('the window centred', () => {
-    const g = xWindow(display.display);
-    return g.x === 320 && g.y === 180 ? g : null;
-  }, 5000).catch(() => xWindow(display.display));
+  await waitFor(
+    'the new size',
+    () => {
+      const g = xWindow(display.display);
+      return g.width === 1280 && g.height === 720;
+    },
+    sizeMs,
+  );
+  const w = await waitFor(
+    'the window centred',
+    () => {
+      const g = xWindow(display.display);
+      return g.x === 320 && g.y === 180 ? g : null;
+    },
+    5000,
+  ).catch(() => xWindow(display.display));
   assert.deepEqual([w.width, w.height, w.x, w.y], [1280, 720, 320, 180]);
 }
 

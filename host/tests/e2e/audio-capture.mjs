@@ -37,7 +37,8 @@ export function leftChannel(file) {
 /** Runs of sound separated by at least `gap` seconds of silence: [start, end) sample indexes. */
 export function segments(samples, gap = 0.25) {
   const out = [];
-  let start = -1, lastLoud = -1;
+  let start = -1,
+    lastLoud = -1;
   for (let i = 0; i < samples.length; i++) {
     if (Math.abs(samples[i]) > 2) {
       if (start < 0) start = i;

@@ -58,8 +58,8 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer user_data) 
         g_signal_connect_swapped(main, "close", G_CALLBACK(gtk_widget_destroy), gtk_widget_get_toplevel(GTK_WIDGET(main)));
         return main;
     }
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend->web_context(),
-                                              "is-controlled-by-automation", TRUE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend->web_context(), "is-controlled-by-automation", TRUE, nullptr));
     GtkWidget* window = gtk_application_window_new(backend->application());
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

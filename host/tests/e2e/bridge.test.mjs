@@ -110,7 +110,7 @@ test('a page of another origin can call nothing from an iframe, and the window i
         f.srcdoc = arguments[0];
         document.body.appendChild(f);
       });`,
-      INTRUDER
+      INTRUDER,
     );
     assert.deepEqual(report, { ready: false, handlers: 'undefined', parent: 'SecurityError', replied: false });
     // The window is still as it was: the iframe's minimize never happened.
@@ -182,12 +182,12 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
     await s.waitUntil('boot', `return document.readyState === 'complete'`);
     assert.deepEqual(
       await s.run(`${BRIDGE} return [await inv('plugin:window|scale_factor', { label: 'main' }), await inv('plugin:window|inner_size', { label: 'main' })]`),
-      [1, { width: 1600, height: 900 }]
+      [1, { width: 1600, height: 900 }],
     );
     await s.run(`${BRIDGE} await inv('plugin:window|set_size', { label: 'main', value: { Logical: { width: 800, height: 600 } } }); return true`);
     await s.waitUntil(
       'the minimum size',
-      `${BRIDGE} const z = await inv('plugin:window|inner_size', { label: 'main' }); return z.width === 1000 && z.height === 680`
+      `${BRIDGE} const z = await inv('plugin:window|inner_size', { label: 'main' }); return z.width === 1000 && z.height === 680`,
     );
     await s.run(`${BRIDGE} await inv('plugin:window|center', { label: 'main' }); return true`);
     await waitFor('centred', () => {
@@ -197,21 +197,26 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
 
     // A badge from PNG bytes: the window icon carries it; clearing works twice.
     const png = execFileSync('convert', ['-size', '32x32', 'xc:none', '-fill', '#e53e3e', '-draw', 'circle 16,16 16,1', 'png:-']);
-    const badge = await s.run(`${BRIDGE}
+    const badge = await s.run(
+      `${BRIDGE}
       const rid = await inv('plugin:image|from_bytes', { bytes: arguments[0] });
       const size = await inv('plugin:image|size', { rid });
       await inv('plugin:window|set_overlay_icon', { label: 'main', value: rid });
       await inv('plugin:resources|close', { rid });
       const closedAgain = await settle(inv('plugin:resources|close', { rid }));
       const notPng = await settle(inv('plugin:image|from_bytes', { bytes: [1, 2, 3] }));
-      return { size, closedAgain, notPng };`, [...png]);
+      return { size, closedAgain, notPng };`,
+      [...png],
+    );
     assert.deepEqual(badge.size, { width: 32, height: 32 });
     assert.match(badge.closedAgain.err, /is invalid/);
     assert.deepEqual(badge.notPng, { err: IMAGE_REFUSED });
     const w = xWindow(display.display);
     const icon = execFileSync('xprop', ['-id', w.id, '_NET_WM_ICON'], { env: { ...process.env, DISPLAY: display.display } }).toString();
     assert.match(icon, /Icon \(128 x 128\)/);
-    await s.run(`${BRIDGE} await inv('plugin:window|set_overlay_icon', { label: 'main' }); await inv('plugin:window|set_overlay_icon', { label: 'main' }); return true`);
+    await s.run(
+      `${BRIDGE} await inv('plugin:window|set_overlay_icon', { label: 'main' }); await inv('plugin:window|set_overlay_icon', { label: 'main' }); return true`,
+    );
 
     // Attention: the urgency hint, cleared with null.
     const hints = () => execFileSync('xprop', ['-id', w.id, 'WM_HINTS'], { env: { ...process.env, DISPLAY: display.display } }).toString();
@@ -219,8 +224,10 @@ test('window commands: size with its minimum, scale, centre, badge, attention, d
     await waitFor('urgency', () => /urgency hint bit is set/.test(hints()));
     await s.run(`${BRIDGE} await inv('plugin:window|request_user_attention', { label: 'main', value: null }); return true`);
     await waitFor('no urgency', () => !/urgency hint bit is set/.test(hints()));
-    assert.match((await s.run(`${BRIDGE} return settle(inv('plugin:window|request_user_attention', { label: 'main', value: { type: 'Loud' } }))`)).err,
-      /^invalid args `value` for command `request_user_attention`/);
+    assert.match(
+      (await s.run(`${BRIDGE} return settle(inv('plugin:window|request_user_attention', { label: 'main', value: { type: 'Loud' } }))`)).err,
+      /^invalid args `value` for command `request_user_attention`/,
+    );
 
     // Dragging: a real mouse press in the page starts the system move loop.
     await s.run(`${BRIDGE}
@@ -255,7 +262,8 @@ test('commands that reach files or other programs are refused, whatever the page
     const dir = join(user.base, 'reveal');
     mkdirSync(dir, { recursive: true });
     const earlier = openedUrls().length;
-    const r = await s.run(`${BRIDGE}
+    const r = await s.run(
+      `${BRIDGE}
       const [dir] = arguments;
       return {
         reveal: await settle(inv('plugin:opener|reveal_item_in_dir', { path: dir + '/x' })),
@@ -263,7 +271,9 @@ test('commands that reach files or other programs are refused, whatever the page
         device: await settle(inv('plugin:image|from_path', { path: '/dev/zero' })),
         resolve: await settle(inv('plugin:path|resolve', { paths: ['x'] })),
         devtools: await settle(inv('plugin:webview|internal_toggle_devtools', {})),
-      };`, dir);
+      };`,
+      dir,
+    );
     assert.deepEqual(r, {
       reveal: { err: 'Command plugin:opener|reveal_item_in_dir not allowed by ACL' },
       fromPath: { err: 'Command plugin:image|from_path not allowed by ACL' },
@@ -304,7 +314,9 @@ function pngBomb(width, height) {
   ihdr.writeUInt32BE(height, 4);
   ihdr.set([8, 6, 0, 0, 0], 8);
   const idat = deflateSync(Buffer.alloc(64));
-  return [...Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', idat), chunk('IEND', Buffer.alloc(0))])];
+  return [
+    ...Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', idat), chunk('IEND', Buffer.alloc(0))]),
+  ];
 }
 
 const peakKiB = (pid) => Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
@@ -317,7 +329,8 @@ test('images stay small: a PNG that declares a huge size is refused from its hea
     assert.ok(pid, 'the program runs');
     const png = (w, h) => [...execFileSync('convert', ['-size', `${w}x${h}`, 'xc:black', 'png:-'])];
     const before = peakKiB(pid);
-    const calls = s.run(`${BRIDGE}
+    const calls = s.run(
+      `${BRIDGE}
       const [bomb20, bomb60, big, small] = arguments;
       const rid = await inv('plugin:image|from_bytes', { bytes: small });
       return {
@@ -326,7 +339,12 @@ test('images stay small: a PNG that declares a huge size is refused from its hea
         big: await settle(inv('plugin:image|from_bytes', { bytes: big })),
         tooMany: await settle(inv('plugin:image|new', { rgba: [], width: 4096, height: 4096 })),
         small: [await inv('plugin:image|size', { rid }), (await inv('plugin:image|rgba', { rid })).length],
-      };`, pngBomb(20000, 20000), pngBomb(60000, 60000), png(4096, 4096), png(16, 16));
+      };`,
+      pngBomb(20000, 20000),
+      pngBomb(60000, 60000),
+      png(4096, 4096),
+      png(16, 16),
+    );
     const r = await Promise.race([calls, sleep(15000).then(() => 'no answer')]);
     assert.notEqual(r, 'no answer');
     assert.ok(pngBomb(20000, 20000).length < 120);

@@ -230,20 +230,21 @@ export function recordingOpener(base, { mimeTypes = [] } = {}) {
   mkdirSync(apps, { recursive: true });
   writeFileSync(
     join(apps, 'korvane-test-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${bin} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${bin} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`,
   );
   mkdirSync(join(base, 'config'), { recursive: true });
-  writeFileSync(
-    join(base, 'config/mimeapps.list'),
-    `[Default Applications]\n${types.map((t) => `${t}=korvane-test-recorder.desktop\n`).join('')}`
-  );
+  writeFileSync(join(base, 'config/mimeapps.list'), `[Default Applications]\n${types.map((t) => `${t}=korvane-test-recorder.desktop\n`).join('')}`);
   return () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
 }
 
 /** The newest running copy of an executable (by its path), or null. */
 export function newestPid(program = APP) {
   try {
-    return Number(execFileSync('pgrep', ['-n', '-f', `^${program}( |$)`]).toString().trim());
+    return Number(
+      execFileSync('pgrep', ['-n', '-f', `^${program}( |$)`])
+        .toString()
+        .trim(),
+    );
   } catch {
     return null;
   }
@@ -257,7 +258,7 @@ export function descendants(pid) {
     .map(([p, pp, stat, ...c]) => ({ pid: Number(p), ppid: Number(pp), zombie: stat.startsWith('Z'), comm: c.join(' ') }));
   const out = [];
   const walk = (parent) => {
-    for (const p of procs) if (p.ppid === parent) out.push(p), walk(p.pid);
+    for (const p of procs) if (p.ppid === parent) (out.push(p), walk(p.pid));
   };
   walk(pid);
   return out;

@@ -41,30 +41,38 @@ after(() => {
 
 test('the desktop entry is named after the application identifier and matches the window', async () => {
   const apps = join(prefix, 'share/applications');
-  assert.deepEqual(readdirSync(apps).filter((f) => f.endsWith('.desktop')), [`${APP_ID}.desktop`]);
+  assert.deepEqual(
+    readdirSync(apps).filter((f) => f.endsWith('.desktop')),
+    [`${APP_ID}.desktop`],
+  );
   const entry = readFileSync(join(apps, `${APP_ID}.desktop`), 'utf8');
   assert.match(entry, new RegExp(`^Exec=${prefix}/bin/korvane-fraktionen-app %u$`, 'm'));
   assert.match(entry, new RegExp(`^StartupWMClass=${APP_ID.replaceAll('.', '\\.')}$`, 'm'));
   assert.match(entry, new RegExp(`^Icon=${APP_ID.replaceAll('.', '\\.')}$`, 'm'));
   assert.match(entry, /^MimeType=x-scheme-handler\/korvane-fraktionen;$/m);
   assert.ok(existsSync(join(prefix, `share/icons/hicolor/128x128/apps/${APP_ID}.png`)));
-  assert.equal(
-    execFileSync('xdg-mime', ['query', 'default', 'x-scheme-handler/korvane-fraktionen'], { env }).toString().trim(),
-    `${APP_ID}.desktop`
-  );
+  assert.equal(execFileSync('xdg-mime', ['query', 'default', 'x-scheme-handler/korvane-fraktionen'], { env }).toString().trim(), `${APP_ID}.desktop`);
 });
 
-test('opening a link of the scheme starts the installed program with it; its window is of the entry\'s class', async () => {
+test("opening a link of the scheme starts the installed program with it; its window is of the entry's class", async () => {
   const link = 'korvane-fraktionen://auth?app_token=opened-from-the-browser';
   execFileSync('gio', ['open', link], { env, stdio: 'ignore' });
   const program = join(prefix, 'bin/korvane-fraktionen-app');
-  const pid = await waitFor('the program', () => {
-    try {
-      return Number(execFileSync('pgrep', ['-n', '-f', `^${program} `]).toString().trim());
-    } catch {
-      return null;
-    }
-  }, 10000);
+  const pid = await waitFor(
+    'the program',
+    () => {
+      try {
+        return Number(
+          execFileSync('pgrep', ['-n', '-f', `^${program} `])
+            .toString()
+            .trim(),
+        );
+      } catch {
+        return null;
+      }
+    },
+    10000,
+  );
   try {
     assert.equal(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[1], link);
     const id = await waitFor('its window', () => windowIds(display.display, '^Korvane Zuriduradi$')[0], 20000);

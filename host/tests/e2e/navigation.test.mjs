@@ -87,19 +87,27 @@ test('a dropped file and a dropped link leave the window on the app; the host re
 
 /** A real click of the pointer on the page's element (a user's gesture, unlike a script's click()). */
 async function click(s, selector) {
-  const at = await s.run(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`, selector);
+  const at = await s.run(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+    selector,
+  );
   const w = xWindow(display.display);
   execFileSync('xdotool', ['mousemove', w.x + at.x, w.y + at.y, 'click', '1'], { env: { ...process.env, DISPLAY: display.display } });
 }
 
 /** Puts an element on top of the page at (x, y). */
 const place = (s, html, x, y) =>
-  s.run(`const box = document.createElement('div');
+  s.run(
+    `const box = document.createElement('div');
     box.innerHTML = arguments[0];
     Object.assign(box.style, { position: 'fixed', left: arguments[1] + 'px', top: arguments[2] + 'px', zIndex: 99999,
       padding: '12px', background: '#fff' });
-    document.body.appendChild(box); return true;`, html, x, y);
+    document.body.appendChild(box); return true;`,
+    html,
+    x,
+    y,
+  );
 
 test('clicked links and popups to other origins go to the system browser; the window stays on the app', async () => {
   const s = await driver.newSession();
@@ -124,8 +132,11 @@ test('clicked links and popups to other origins go to the system browser; the wi
     await waitFor('the uncaught _blank link in the browser', () => opened().includes(`${otherOrigin}/blank-link`));
     // Popups: web addresses go to the browser, anything else nowhere.
     await place(s, `<button id="popup">Popup</button>`, 200, 400);
-    await s.run(`document.querySelector('#popup').addEventListener('click', () => {
-      window.open(arguments[0] + '/popup'); window.open('file:///etc/hostname'); }); return true`, otherOrigin);
+    await s.run(
+      `document.querySelector('#popup').addEventListener('click', () => {
+      window.open(arguments[0] + '/popup'); window.open('file:///etc/hostname'); }); return true`,
+      otherOrigin,
+    );
     await click(s, '#popup');
     await waitFor('the popup in the browser', () => opened().includes(`${otherOrigin}/popup`));
     // The page itself moving away without a click: refused, and handed to no one.
@@ -162,7 +173,8 @@ test('frames, refreshes and scripts never load another origin, and nothing is do
     await s.waitUntil('the login page', onLogin, 30000);
     await s.run(`window.__marker = 'still here'; return true`);
     // A frame of another origin, a meta refresh, a form posted there, a scripted popup.
-    await s.run(`
+    await s.run(
+      `
       const frame = document.createElement('iframe');
       frame.src = arguments[0] + '/framed'; document.body.appendChild(frame);
       const meta = document.createElement('meta');
@@ -170,7 +182,9 @@ test('frames, refreshes and scripts never load another origin, and nothing is do
       const form = document.createElement('form');
       form.method = 'post'; form.action = arguments[0] + '/posted'; document.body.appendChild(form); form.submit();
       window.open(arguments[0] + '/scripted-popup');
-      return true`, otherOrigin);
+      return true`,
+      otherOrigin,
+    );
     // Downloads: a clicked link with the download attribute, and a document the view cannot show.
     await place(s, `<a id="download" download="notes.bin">Notizen</a>`, 200, 200);
     await s.run(`document.querySelector('#download').href = URL.createObjectURL(new Blob(['secret'], { type: 'application/octet-stream' }));
@@ -186,7 +200,11 @@ test('frames, refreshes and scripts never load another origin, and nothing is do
     assert.deepEqual(requests.slice(requestsBefore), [], 'no request reached the other origin');
     assert.deepEqual(opened().slice(before), [], 'nothing was handed to the system');
     const home = join(user.base, 'home');
-    assert.deepEqual(readdirSync(home, { recursive: true }).filter((f) => !f.startsWith('.')), [], 'nothing written to the home folder');
+    assert.deepEqual(
+      readdirSync(home, { recursive: true }).filter((f) => !f.startsWith('.')),
+      [],
+      'nothing written to the home folder',
+    );
   } finally {
     await s.end();
   }
@@ -197,7 +215,11 @@ test('a killed web process comes back to the app page; dying again at once shows
   // its debug lines say which page it loaded.
   const logged = await startDriver({ display: display.display, env: { ...user.env, KORVANE_LOG: 'debug' } });
   const s = await logged.newSession();
-  const lines = (text) => logged.stderr().split('\n').filter((l) => l.includes(text));
+  const lines = (text) =>
+    logged
+      .stderr()
+      .split('\n')
+      .filter((l) => l.includes(text));
   let pid;
   try {
     await s.waitUntil('the login page', onLogin, 30000);

@@ -95,14 +95,18 @@ export async function startNotificationService(display, busAddress) {
   proc.stdout.on('data', (d) => (log += d));
   proc.stderr.on('data', (d) => (log += d));
   const ctl = (...args) => execFileSync('dunstctl', args, { env, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
-  await waitFor('dunst on the bus', () => {
-    try {
-      ctl('is-paused');
-      return true;
-    } catch {
-      return false;
-    }
-  }, 10000);
+  await waitFor(
+    'dunst on the bus',
+    () => {
+      try {
+        ctl('is-paused');
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    10000,
+  );
 
   /** The closed notifications, newest first, as {summary, body, message, appname, icon, id}. */
   function history() {

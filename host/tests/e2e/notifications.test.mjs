@@ -66,19 +66,26 @@ function elsewhere() {
 const focusProgram = () => execFileSync('xdotool', ['windowfocus', '--sync', xWindow(display.display).id], { env: xenv() });
 
 const click = (s, selector) =>
-  s.run(`const el = document.querySelector(${JSON.stringify(selector)}); if (!el) throw new Error('no ' + ${JSON.stringify(selector)}); el.click(); return true`);
+  s.run(
+    `const el = document.querySelector(${JSON.stringify(selector)}); if (!el) throw new Error('no ' + ${JSON.stringify(selector)}); el.click(); return true`,
+  );
 
 /** Flips a switch of the settings dialog's notification section by its label; `shot` photographs the section. */
 async function flip(s, label, shot) {
   await click(s, '.titlebar button[title="Einstellungen"]');
   await s.waitUntil('the settings dialog', `return !!document.querySelector('[role="dialog"] nav')`, 15000);
   await s.run(`[...document.querySelectorAll('[role="dialog"] nav button')].find((b) => b.textContent.includes('Benachrichtigungen')).click(); return true`);
-  await s.waitUntil(label, `return [...document.querySelectorAll('[role="dialog"] label.check')].some((l) => l.textContent.trim() === ${JSON.stringify(label)})`);
+  await s.waitUntil(
+    label,
+    `return [...document.querySelectorAll('[role="dialog"] label.check')].some((l) => l.textContent.trim() === ${JSON.stringify(label)})`,
+  );
   if (shot) {
     await sleep(400); // the dialog's fade-in
     await s.screenshot(shot);
   }
-  await s.run(`[...document.querySelectorAll('[role="dialog"] label.check')].find((l) => l.textContent.trim() === ${JSON.stringify(label)}).querySelector('input').click(); return true`);
+  await s.run(
+    `[...document.querySelectorAll('[role="dialog"] label.check')].find((l) => l.textContent.trim() === ${JSON.stringify(label)}).querySelector('input').click(); return true`,
+  );
   await s.run(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === 'Fertig').click(); return true`);
 }
 
@@ -147,7 +154,11 @@ test('direct messages and a friend request on the desktop: text, replacement, re
     assert.equal(n.summary, name);
     const expected = `${hostile} ${'Wort '.repeat(30)}`.replace(/\s+/g, ' ').trim();
     // The whole words that fit into 119 characters, then the ellipsis: 120 in all.
-    const start = expected.split(' ').reduce((acc, w) => (acc.done || (acc.text + ' ' + w).length > 119 ? { ...acc, done: true } : { text: acc.text ? `${acc.text} ${w}` : w }), { text: '' }).text;
+    const start = expected
+      .split(' ')
+      .reduce((acc, w) => (acc.done || (acc.text + ' ' + w).length > 119 ? { ...acc, done: true } : { text: acc.text ? `${acc.text} ${w}` : w }), {
+        text: '',
+      }).text;
     assert.equal(n.body, escapeMarkup(`${start}…`), 'the start of the text, escaped for the markup it would be');
     assert.ok(!n.message.includes('[image]') && !n.message.includes('<img') && !n.message.includes('<a '), n.message);
     assert.doesNotMatch(service.log(), /image argument|Could not load|href/i, 'the service loaded nothing');
@@ -179,7 +190,11 @@ test('direct messages and a friend request on the desktop: text, replacement, re
     await dm('Klick mich');
     await waitFor('the notification', () => service.displayed() === 1, 15000);
     service.click();
-    await s.waitUntil('the conversation opened by the click', `return document.querySelector('.chat-overlay .pane')?.getAttribute('aria-label') === ${JSON.stringify(name)}`, 10000);
+    await s.waitUntil(
+      'the conversation opened by the click',
+      `return document.querySelector('.chat-overlay .pane')?.getAttribute('aria-label') === ${JSON.stringify(name)}`,
+      10000,
+    );
     await waitFor('the window in front', () => hasFocus(), 5000);
     await sleep(400); // the overlay's slide-in
     await s.screenshot('notification-click-opened-conversation');
@@ -222,7 +237,11 @@ test('direct messages and a friend request on the desktop: text, replacement, re
     await waitFor('the notification', () => service.displayed() === 1, 15000);
     await sleep(200);
     service.click();
-    await s.waitUntil('the requests in the panel', `return !!document.querySelector('.panel .requests') && document.querySelector('.panel .requests').textContent.includes('Neve')`, 10000);
+    await s.waitUntil(
+      'the requests in the panel',
+      `return !!document.querySelector('.panel .requests') && document.querySelector('.panel .requests').textContent.includes('Neve')`,
+      10000,
+    );
     const [request] = service.takeDisplayed();
     assert.deepEqual([request.summary, request.body], ['Neve', 'Neve möchte mit dir befreundet sein']);
   } finally {

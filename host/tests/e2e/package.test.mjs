@@ -20,7 +20,11 @@ const isRoot = process.getuid?.() === 0;
 const preinstalled = spawnSync('dpkg-query', ['-W', '-f=${db:Status-Status}', PACKAGE]).stdout?.toString() === 'installed';
 const skip = !isRoot ? 'dpkg needs root' : preinstalled ? `${PACKAGE} is installed on this machine already` : false;
 
-let work, keys, out, deb, installed = false;
+let work,
+  keys,
+  out,
+  deb,
+  installed = false;
 /** Folders under /usr that exist before the install: the purge must not leave new ones. */
 let usrDirsBefore;
 
@@ -29,7 +33,17 @@ function sh(cmd, args, opts = {}) {
 }
 
 function usrDirs() {
-  return sh('find', ['/usr/share/applications', '/usr/share/icons/hicolor', '/usr/share/metainfo', '/usr/share/doc', '/usr/share', '-maxdepth', '1', '-type', 'd'])
+  return sh('find', [
+    '/usr/share/applications',
+    '/usr/share/icons/hicolor',
+    '/usr/share/metainfo',
+    '/usr/share/doc',
+    '/usr/share',
+    '-maxdepth',
+    '1',
+    '-type',
+    'd',
+  ])
     .split('\n')
     .filter(Boolean)
     .sort();
@@ -56,7 +70,12 @@ before(async () => {
   process.stderr.write(`# release build and checks: ${Math.round((Date.now() - started) / 1000)} s\n`);
   assert.equal(r.status, 0, `scripts/release failed:\n${r.stdout}\n${r.stderr}`);
   // What the validators and lintian said (they fail the script on errors).
-  process.stderr.write(r.stdout.split('\n').map((l) => `# ${l}`).join('\n') + '\n');
+  process.stderr.write(
+    r.stdout
+      .split('\n')
+      .map((l) => `# ${l}`)
+      .join('\n') + '\n',
+  );
   deb = join(out, `${PACKAGE}_${VERSION}_${sh('dpkg', ['--print-architecture']).trim()}.deb`);
   usrDirsBefore = usrDirs();
 });
@@ -97,8 +116,20 @@ test('a release refuses the development key', { skip }, () => {
   assert.ok(!existsSync(join(work, 'refused', `${PACKAGE}-${VERSION}`)));
 
   // The build itself refuses it too, whoever calls CMake.
-  const viaCmake = spawnSync('cmake', ['-S', ROOT, '-B', join(work, 'refused-tree'), '-DKORVANE_RELEASE=ON', '-DKORVANE_BUILD_TESTS=OFF',
-    '-DKORVANE_BUILD_ARTGEN=OFF', `-DKORVANE_UPDATE_PUBKEY=${readFileSync(devPub).toString('base64')}`], { encoding: 'utf8' });
+  const viaCmake = spawnSync(
+    'cmake',
+    [
+      '-S',
+      ROOT,
+      '-B',
+      join(work, 'refused-tree'),
+      '-DKORVANE_RELEASE=ON',
+      '-DKORVANE_BUILD_TESTS=OFF',
+      '-DKORVANE_BUILD_ARTGEN=OFF',
+      `-DKORVANE_UPDATE_PUBKEY=${readFileSync(devPub).toString('base64')}`,
+    ],
+    { encoding: 'utf8' },
+  );
   assert.notEqual(viaCmake.status, 0);
   assert.match(viaCmake.stderr, /is the development update key/);
 });
@@ -106,18 +137,24 @@ test('a release refuses the development key', { skip }, () => {
 test('installed with dpkg: the files, the stripped program, the desktop entry and the scheme', { skip }, () => {
   sh('dpkg', ['-i', deb]);
   installed = true;
-  const files = sh('dpkg', ['-L', PACKAGE]).split('\n').filter((f) => f && existsSync(f) && statSync(f).isFile()).sort();
-  assert.deepEqual(files.filter((f) => !f.startsWith(`/usr/share/doc/${PACKAGE}/third-party/`)), [
-    PROGRAM,
-    `/usr/share/applications/${APP_ID}.desktop`,
-    `/usr/share/doc/${PACKAGE}/changelog.gz`,
-    `/usr/share/doc/${PACKAGE}/copyright`,
-    `/usr/share/icons/hicolor/128x128/apps/${APP_ID}.png`,
-    `/usr/share/icons/hicolor/128x128@2/apps/${APP_ID}.png`,
-    `/usr/share/icons/hicolor/32x32/apps/${APP_ID}.png`,
-    `/usr/share/${PACKAGE}/package-managed`,
-    `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
-  ].sort());
+  const files = sh('dpkg', ['-L', PACKAGE])
+    .split('\n')
+    .filter((f) => f && existsSync(f) && statSync(f).isFile())
+    .sort();
+  assert.deepEqual(
+    files.filter((f) => !f.startsWith(`/usr/share/doc/${PACKAGE}/third-party/`)),
+    [
+      PROGRAM,
+      `/usr/share/applications/${APP_ID}.desktop`,
+      `/usr/share/doc/${PACKAGE}/changelog.gz`,
+      `/usr/share/doc/${PACKAGE}/copyright`,
+      `/usr/share/icons/hicolor/128x128/apps/${APP_ID}.png`,
+      `/usr/share/icons/hicolor/128x128@2/apps/${APP_ID}.png`,
+      `/usr/share/icons/hicolor/32x32/apps/${APP_ID}.png`,
+      `/usr/share/${PACKAGE}/package-managed`,
+      `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
+    ].sort(),
+  );
 
   // Release mode: stripped, no automation program, no development CA, the test's release key.
   assert.doesNotMatch(sh('readelf', ['-S', PROGRAM]), /\.symtab|\.debug_info/);
@@ -136,8 +173,12 @@ test('installed with dpkg: the files, the stripped program, the desktop entry an
   // Sound and downloads: libraries the program opens at run time, so it does not link them, and
   // the package depends on them all the same.
   const needed = sh('readelf', ['-d', PROGRAM]);
-  for (const [soname, pkg] of [['libSDL2_mixer-2.0.so.0', 'libsdl2-mixer-2.0-0'], ['libSDL2-2.0.so.0', 'libsdl2-2.0-0'],
-    ['libasound.so.2', 'libasound2'], ['libcurl.so.4', 'libcurl4']]) {
+  for (const [soname, pkg] of [
+    ['libSDL2_mixer-2.0.so.0', 'libsdl2-mixer-2.0-0'],
+    ['libSDL2-2.0.so.0', 'libsdl2-2.0-0'],
+    ['libasound.so.2', 'libasound2'],
+    ['libcurl.so.4', 'libcurl4'],
+  ]) {
     assert.ok(!needed.includes(`[${soname}]`), `${soname} is linked`);
     assert.match(control, new RegExp(`^Depends: (.*, )?${pkg.replaceAll('.', '\\.')} \\(>= [^)]+\\)`, 'm'), pkg);
   }
@@ -187,16 +228,30 @@ test('the installed program runs and takes links opened with xdg-open, in order,
     const links = ['korvane-fraktionen://auth?app_token=first-from-the-browser', 'korvane-fraktionen://auth?app_token=second%20one'];
     for (const [i, link] of links.entries()) {
       sh('xdg-open', [link], { env });
-      await waitFor(`the second copy of link ${i + 1} to hand it over and end`, () => {
-        const running = spawnSync('pgrep', ['-f', `^${PROGRAM}`]).stdout.toString().trim().split('\n').filter(Boolean);
-        return running.length === 1;
-      }, 30000, 250);
+      await waitFor(
+        `the second copy of link ${i + 1} to hand it over and end`,
+        () => {
+          const running = spawnSync('pgrep', ['-f', `^${PROGRAM}`])
+            .stdout.toString()
+            .trim()
+            .split('\n')
+            .filter(Boolean);
+          return running.length === 1;
+        },
+        30000,
+        250,
+      );
     }
     await sleep(1000);
     assert.equal(storedToken(user.env.XDG_DATA_HOME), null, 'no link signed in without asking');
     assert.deepEqual(windowIds(display.display, '^Korvane Zuriduradi$'), [id], 'one window');
     assert.ok(alive(first.pid));
-    const others = spawnSync('pgrep', ['-f', `^${PROGRAM}`]).stdout.toString().trim().split('\n').filter(Boolean).map(Number);
+    const others = spawnSync('pgrep', ['-f', `^${PROGRAM}`])
+      .stdout.toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
     assert.deepEqual(others, [first.pid], 'the second copies ended');
     sh('mkdir', ['-p', SHOTS]);
     sh('import', ['-window', id, join(SHOTS, 'package-installed.png')], { env });
@@ -216,7 +271,9 @@ test('the installed program runs and takes links opened with xdg-open, in order,
 
 test('purging the package leaves nothing behind', { skip }, () => {
   assert.ok(installed, 'the package is installed');
-  const files = sh('dpkg', ['-L', PACKAGE]).split('\n').filter((f) => f.includes(PACKAGE) || f.includes(APP_ID));
+  const files = sh('dpkg', ['-L', PACKAGE])
+    .split('\n')
+    .filter((f) => f.includes(PACKAGE) || f.includes(APP_ID));
   purge();
   for (const f of files) assert.ok(!existsSync(f), `${f} is left`);
   assert.equal(spawnSync('dpkg-query', ['-W', PACKAGE], { stdio: 'ignore' }).status, 1, 'dpkg forgot the package');

@@ -10,7 +10,11 @@ import { join } from 'node:path';
 import { ROOT, startDisplay, userEnv, waitFor, webProcesses } from './harness.mjs';
 
 const PROGRAM = join(ROOT, 'build/host/korvane-fraktionen-app');
-let display, user, home, program, stderr = '';
+let display,
+  user,
+  home,
+  program,
+  stderr = '';
 
 before(async () => {
   display = await startDisplay();
@@ -18,8 +22,15 @@ before(async () => {
   home = join(user.base, 'home');
   mkdirSync(home, { recursive: true });
   writeFileSync(join(home, 'secret.txt'), 'only for the user');
-  const env = { ...process.env, ...user.env, HOME: home, DISPLAY: display.display, KORVANE_LOG: 'debug',
-    DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus', SDL_AUDIODRIVER: 'none' };
+  const env = {
+    ...process.env,
+    ...user.env,
+    HOME: home,
+    DISPLAY: display.display,
+    KORVANE_LOG: 'debug',
+    DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus',
+    SDL_AUDIODRIVER: 'none',
+  };
   program = spawn(PROGRAM, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   program.stderr.on('data', (d) => (stderr += d));
 });
@@ -32,15 +43,14 @@ after(() => {
 /** A field of /proc/<pid>/status. */
 const status = (pid, field) => readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s*(.*)$`, 'm'))?.[1];
 
-test('the web process runs sandboxed and cannot open the user\'s files', async () => {
+test("the web process runs sandboxed and cannot open the user's files", async () => {
   await waitFor('the app page', () => stderr.includes('load finished: app://localhost/'), 30000);
   const [web] = webProcesses(program.pid);
   assert.ok(web, 'the program has a web process');
 
   // Namespaces of its own, a system-call filter, and no way to gain privileges.
   // (A user namespace of its own too, unless the program runs as root, which needs none.)
-  for (const ns of ['mnt', 'pid', 'net', 'uts'])
-    assert.notEqual(readlinkSync(`/proc/${web}/ns/${ns}`), readlinkSync(`/proc/self/ns/${ns}`), `${ns} namespace`);
+  for (const ns of ['mnt', 'pid', 'net', 'uts']) assert.notEqual(readlinkSync(`/proc/${web}/ns/${ns}`), readlinkSync(`/proc/self/ns/${ns}`), `${ns} namespace`);
   assert.equal(status(web, 'Seccomp'), '2', 'a seccomp filter');
   assert.equal(status(web, 'NoNewPrivs'), '1');
 

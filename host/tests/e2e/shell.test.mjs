@@ -51,16 +51,28 @@ const HOSTILE_NAME = `<img src=x onerror="window.__pwned=1">"'&amp;<script>windo
 
 /** Gives the player the display name the server shows for it (straight into the database); "" clears it. */
 function setShownName(id, name) {
-  execFileSync(process.execPath, ['-e', `
+  execFileSync(
+    process.execPath,
+    [
+      '-e',
+      `
     const Database = require('better-sqlite3');
     const db = new Database(require('node:path').join(process.argv[1], 'korvane.sqlite3'));
     db.prepare("UPDATE users SET display_name = ? WHERE discord_id = ?").run(process.argv[2], process.argv[3]);
-  `, dataDir, name, id], { cwd: join(ROOT, 'server') });
+  `,
+      dataDir,
+      name,
+      id,
+    ],
+    { cwd: join(ROOT, 'server') },
+  );
 }
 
-const question = (s) => s.run(`const q = document.querySelector('[role="dialog"] .confirm__question');
+const question = (s) =>
+  s.run(`const q = document.querySelector('[role="dialog"] .confirm__question');
   return q ? { text: q.textContent, html: q.innerHTML, injected: q.querySelectorAll('*').length, pwned: window.__pwned ?? null } : null`);
-const answer = (s, label) => s.run(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === arguments[0]).click(); return true`, label);
+const answer = (s, label) =>
+  s.run(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === arguments[0]).click(); return true`, label);
 
 // The buttons are pressed from the page: the driver's pointer cannot place clicks inside the
 // zoomed scale root, and the path under test starts at the button's handler anyway.
@@ -111,11 +123,13 @@ test('a sign-in link from a second start asks by name, cancel changes nothing, y
     assert.equal(await s.run(`return document.querySelector('.names__user').textContent.length > 0`), true);
     await screenshotDisplay(display.display, 'shell-signed-in');
 
-    const id = await waitFor('window', () =>
-      execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korvane Zuriduradi$'], { env: { ...process.env, DISPLAY: display.display } })
-        .toString()
-        .trim()
-        .split('\n')[0]
+    const id = await waitFor(
+      'window',
+      () =>
+        execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korvane Zuriduradi$'], { env: { ...process.env, DISPLAY: display.display } })
+          .toString()
+          .trim()
+          .split('\n')[0],
     );
     const pid = Number(execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display.display } }).toString());
 
@@ -128,14 +142,18 @@ test('a sign-in link from a second start asks by name, cancel changes nothing, y
     execFileSync('xdotool', ['windowactivate', id], { env: { ...process.env, DISPLAY: display.display } });
 
     await press(s, 'Schließen').catch(() => {});
-    await waitFor('the process to end', () => {
-      try {
-        process.kill(pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 10000);
+    await waitFor(
+      'the process to end',
+      () => {
+        try {
+          process.kill(pid, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      },
+      10000,
+    );
   } finally {
     await s.end();
     driver.stop();

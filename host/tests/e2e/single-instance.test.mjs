@@ -75,7 +75,11 @@ function windowCount(display) {
   try {
     return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korvane Zuriduradi$'], {
       env: { ...process.env, DISPLAY: display },
-    }).toString().trim().split('\n').filter(Boolean).length;
+    })
+      .toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean).length;
   } catch {
     return 0;
   }
@@ -110,20 +114,18 @@ async function checkForwarding({ env, s }) {
   await s.run(`${BRIDGE} await collect('deep-link-received'); return true`);
 
   const links = ['korvane-fraktionen://auth?app_token=abc%20def', 'korvane-fraktionen://second'];
-  const second = await secondStart(env, [
-    links[0],
-    'https://example.invalid/not-a-link',
-    'korvane-fraktionen:',
-    'korvane-fraktionen:no-slashes',
-    links[1],
-  ]);
+  const second = await secondStart(env, [links[0], 'https://example.invalid/not-a-link', 'korvane-fraktionen:', 'korvane-fraktionen:no-slashes', links[1]]);
   assert.equal(second.code, 0, second.stderr);
   await s.waitUntil('two events', `return window.__events['deep-link-received'].length >= 2`);
   // A start without arguments: no event, and still no second window.
   const third = await secondStart(env, []);
   assert.equal(third.code, 0, third.stderr);
   // Neither start ran any engine process on the running copy's cookies and local storage.
-  for (const start of [second, third]) assert.deepEqual(start.spawned.filter((n) => n.startsWith('WebKit')), []);
+  for (const start of [second, third])
+    assert.deepEqual(
+      start.spawned.filter((n) => n.startsWith('WebKit')),
+      [],
+    );
   await sleep(500);
   assert.deepEqual(await s.run(`return window.__events['deep-link-received']`), links);
   assert.equal(windowCount(display.display), 1);
@@ -148,7 +150,10 @@ test('without a session bus: the same through a socket only the user can reach, 
     const dir = join(sc.user.env.XDG_RUNTIME_DIR, 'de.tessmoor.zuriduradi');
     assert.equal(statSync(dir).mode & 0o777, 0o700);
     assert.equal(statSync(join(dir, 'instance.sock')).mode & 0o777, 0o600);
-    const lines = sc.driver.stderr().split('\n').filter((l) => l.includes('no session bus'));
+    const lines = sc.driver
+      .stderr()
+      .split('\n')
+      .filter((l) => l.includes('no session bus'));
     assert.equal(lines.length, 1, sc.driver.stderr());
   } finally {
     await sc.s.end();
@@ -185,7 +190,11 @@ test('without a session bus, copies started at the same moment give one window',
       await sleep(1500);
       assert.equal(windowCount(display.display), 1, `round ${round}`);
       const ended = procs.filter((p) => p.exitCode !== null);
-      assert.deepEqual(ended.map((p) => p.exitCode), [0, 0, 0], `round ${round}: ${ended.map((p) => p.stderrText.trim()).join(' | ')}`);
+      assert.deepEqual(
+        ended.map((p) => p.exitCode),
+        [0, 0, 0],
+        `round ${round}: ${ended.map((p) => p.stderrText.trim()).join(' | ')}`,
+      );
     } finally {
       await stopAll(procs);
       await waitFor('no window', () => windowCount(display.display) === 0, 10000);
@@ -215,7 +224,10 @@ test('without a session bus, a running copy that does not answer does not hang t
   }
 });
 
-for (const [name, busOf] of [['on the session bus', () => bus.address], ['without a session bus', () => NO_BUS]]) {
+for (const [name, busOf] of [
+  ['on the session bus', () => bus.address],
+  ['without a session bus', () => NO_BUS],
+]) {
   test(`${name}: the second start hands its activation over, so the window may come to the front`, async () => {
     const wm = await startDisplay({ windowManager: true });
     const user = userEnv();
@@ -232,12 +244,16 @@ for (const [name, busOf] of [['on the session bus', () => bus.address], ['withou
       assert.equal(second.code, 0, second.stderr);
       // The time sits on the toplevel or on the helper window it names (_NET_WM_USER_TIME_WINDOW).
       const xprop = (win, ...names) => execFileSync('xprop', ['-id', win, ...names], { env: xenv }).toString();
-      await waitFor('the window to carry the click time', () => {
-        const props = xprop(id, '_NET_WM_USER_TIME', '_NET_WM_USER_TIME_WINDOW', '_NET_STARTUP_ID');
-        const timeWindow = props.match(/_NET_WM_USER_TIME_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)/)?.[1];
-        const times = props + (timeWindow ? xprop(timeWindow, '_NET_WM_USER_TIME') : '');
-        return props.includes(`"${startup}"`) && times.includes(`_NET_WM_USER_TIME(CARDINAL) = ${time}`);
-      }, 10000);
+      await waitFor(
+        'the window to carry the click time',
+        () => {
+          const props = xprop(id, '_NET_WM_USER_TIME', '_NET_WM_USER_TIME_WINDOW', '_NET_STARTUP_ID');
+          const timeWindow = props.match(/_NET_WM_USER_TIME_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)/)?.[1];
+          const times = props + (timeWindow ? xprop(timeWindow, '_NET_WM_USER_TIME') : '');
+          return props.includes(`"${startup}"`) && times.includes(`_NET_WM_USER_TIME(CARDINAL) = ${time}`);
+        },
+        10000,
+      );
     } finally {
       await stopAll([first]);
       wm.stop();
@@ -254,7 +270,11 @@ test('a link the program is started with reaches the page once it listens, and s
   const driver = await startDriver({ display: display.display, env });
   const s = await driver.newSession(['korvane-fraktionen://auth?app_token=from-a-cold-start']);
   try {
-    await s.waitUntil('the link at the page', `return (window.__channel || []).some((m) => m.includes('deep-link-received') && m.includes('app_token=from-a-cold-start'))`, 20000);
+    await s.waitUntil(
+      'the link at the page',
+      `return (window.__channel || []).some((m) => m.includes('deep-link-received') && m.includes('app_token=from-a-cold-start'))`,
+      20000,
+    );
     assert.deepEqual(await s.run(`${BRIDGE} return inv('plugin:deep-link|get_current')`), ['korvane-fraktionen://auth?app_token=from-a-cold-start']);
     // A link from outside never signs in without asking (and no server knows this token).
     await sleep(1000);

@@ -81,7 +81,10 @@ test('overlapping requests mix, volume scales the samples, 0 and below play noth
   const gaps = [three.starts[1] - three.starts[0], three.starts[2] - three.starts[1]].map((d) => d / RATE);
   // Sent 60 ms apart (a lagging output may start them closer together, even in the same buffer);
   // each starts long before the previous one has ended (1.1 s), so they overlap.
-  assert.ok(gaps.every((g) => g >= 0 && g < 0.3), `gaps ${gaps}`);
+  assert.ok(
+    gaps.every((g) => g >= 0 && g < 0.3),
+    `gaps ${gaps}`,
+  );
   assert.ok(three.left < 10, `residue ${three.left}`);
 
   // The mixer's volume has 129 steps: 0.35 → 45/128, 0.5 → 64/128, 1.0 → 128/128.

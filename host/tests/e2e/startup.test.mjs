@@ -79,10 +79,16 @@ test('each file of the boot document is served once: preloaded modules are not f
     const served = [...debugDriver.stderr().matchAll(/app protocol: (\d+) (\S+)/g)].map((m) => [Number(m[1]), m[2]]);
     const modules = served.filter(([, path]) => path.startsWith('/_app/immutable/') && /\.(js|css)$/.test(path));
     assert.ok(modules.length >= 5, `the boot document's modules are logged: ${served.length} requests`);
-    assert.deepEqual(modules.filter(([status]) => status !== 200), []);
+    assert.deepEqual(
+      modules.filter(([status]) => status !== 200),
+      [],
+    );
     const counts = new Map();
     for (const [, path] of modules) counts.set(path, (counts.get(path) ?? 0) + 1);
-    assert.deepEqual([...counts].filter(([, n]) => n > 1), []);
+    assert.deepEqual(
+      [...counts].filter(([, n]) => n > 1),
+      [],
+    );
   } finally {
     debugDriver.stop();
   }
@@ -148,17 +154,25 @@ test('without a compositor the window edges still resize it, never below the min
     assert.deepEqual([w.width, w.height], [1600, 900]);
     // The right edge, dragged 200 px inwards.
     await drag({ x: w.x + w.width - 2, y: w.y + 450 }, { x: w.x + w.width - 202, y: w.y + 450 });
-    const narrower = await waitFor('the narrower window', () => {
-      const now = xWindow(display.display);
-      return now.width < 1600 ? now : null;
-    }, 5000);
+    const narrower = await waitFor(
+      'the narrower window',
+      () => {
+        const now = xWindow(display.display);
+        return now.width < 1600 ? now : null;
+      },
+      5000,
+    );
     assert.ok(Math.abs(narrower.width - 1400) <= 4 && narrower.height === 900, JSON.stringify(narrower));
     // The bottom right corner, dragged far up and left: the minimum holds.
     await drag({ x: narrower.x + narrower.width - 2, y: narrower.y + narrower.height - 2 }, { x: narrower.x + 100, y: narrower.y + 100 });
-    await waitFor('the minimum size', () => {
-      const now = xWindow(display.display);
-      return now.width === 1000 && now.height === 680;
-    }, 5000);
+    await waitFor(
+      'the minimum size',
+      () => {
+        const now = xWindow(display.display);
+        return now.width === 1000 && now.height === 680;
+      },
+      5000,
+    );
     // A press just inside the edge still reaches the page.
     await s.run(`window.__pressed = 0; document.addEventListener('mousedown', () => window.__pressed++); return true`);
     const now = xWindow(display.display);
@@ -171,8 +185,14 @@ test('without a compositor the window edges still resize it, never below the min
 
 for (const signal of ['SIGTERM', 'SIGINT']) {
   test(`${signal} ends the program cleanly: status 0, and the engine's processes end with it`, async () => {
-    const env = { ...process.env, ...userEnv().env, DISPLAY: display.display, KORVANE_LOG: 'debug', SDL_AUDIODRIVER: 'none',
-      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus' };
+    const env = {
+      ...process.env,
+      ...userEnv().env,
+      DISPLAY: display.display,
+      KORVANE_LOG: 'debug',
+      SDL_AUDIODRIVER: 'none',
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvane-bus',
+    };
     const program = spawn(join(ROOT, 'build/host/korvane-fraktionen-app'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     program.stderr.on('data', (d) => (stderr += d));

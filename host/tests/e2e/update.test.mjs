@@ -17,7 +17,14 @@ import { join } from 'node:path';
 import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy, screenshotDisplay } from './harness.mjs';
 
 const BUILT_IN = '0.4.0';
-let display, server, serverLog = '', base, releases, artifact, otherKey, preload;
+let display,
+  server,
+  serverLog = '',
+  base,
+  releases,
+  artifact,
+  otherKey,
+  preload;
 
 // Runs at the start of every document of the main view (KORVANE_AUTOMATION_PRELOAD): records the
 // console lines and every percentage the update overlay shows, in local storage, so that they
@@ -150,8 +157,11 @@ async function start({ version, prefix } = {}) {
 
 /** Signs in and loads the main shell afresh, which checks for an update once at mount. */
 async function openShell(s) {
-  await s.run(`localStorage.setItem('korvane_app_token', arguments[0]);
-               localStorage.removeItem('__korvaneUpdateTest'); location.replace('/'); return true`, token());
+  await s.run(
+    `localStorage.setItem('korvane_app_token', arguments[0]);
+               localStorage.removeItem('__korvaneUpdateTest'); location.replace('/'); return true`,
+    token(),
+  );
 }
 
 const recorded = (s) => s.run(`return JSON.parse(localStorage.getItem('__korvaneUpdateTest') || 'null')`);
@@ -164,8 +174,12 @@ test('no update: 204 and the same version leave the strip at "✓ Aktuell"', asy
       if (published) publish(published);
       const before = feedRequests().length;
       await openShell(s);
-      await s.waitUntil('the check result', `return JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}')
-        .console.some((l) => l.startsWith('[Updater] check result:'))`, 30000);
+      await s.waitUntil(
+        'the check result',
+        `return JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}')
+        .console.some((l) => l.startsWith('[Updater] check result:'))`,
+        30000,
+      );
       assert.equal(await stripState(s), '✓ Aktuell', `published: ${published}`);
       assert.ok((await recorded(s)).console.includes('[Updater] check result: null'));
       assert.equal(await s.run(`return !!document.querySelector('.overlay')`), false);
@@ -188,33 +202,45 @@ for (const noLength of [false, true]) {
       const before = feedRequests().length;
       await openShell(s);
       // The page ends with the restart; the new image runs under the same process id.
-      await waitFor('the restart into the installed file', () => {
-        try {
-          return sha(program) === sha(artifact) && readlinkSync(`/proc/${pid}/exe`) === program;
-        } catch {
-          return false;
-        }
-      }, 60000, 100);
+      await waitFor(
+        'the restart into the installed file',
+        () => {
+          try {
+            return sha(program) === sha(artifact) && readlinkSync(`/proc/${pid}/exe`) === program;
+          } catch {
+            return false;
+          }
+        },
+        60000,
+        100,
+      );
       restarted = true;
       assert.equal(sha(artifact) !== original, true);
       // The new version asks the feed with its own version, and finds nothing newer.
       await waitFor('the new version to check', () => feedRequests().slice(before).includes(`/app/update/linux/x86_64/${BUILT_IN}`), 30000, 200);
       assert.equal(feedRequests().slice(before)[0], '/app/update/linux/x86_64/0.3.9');
-      const files = execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n');
+      const files = execFileSync('ls', ['-A', join(program, '..')])
+        .toString()
+        .trim()
+        .split('\n');
       assert.deepEqual(files, ['korvane-fraktionen-app-automation'], 'no temporary file left');
     } finally {
       await s.end();
       driver.stop();
       if (restarted) {
         process.kill(pid, 'SIGTERM');
-        await waitFor('the restarted program to end', () => {
-          try {
-            process.kill(pid, 0);
-            return false;
-          } catch {
-            return true;
-          }
-        }, 10000).catch(() => process.kill(pid, 'SIGKILL'));
+        await waitFor(
+          'the restarted program to end',
+          () => {
+            try {
+              process.kill(pid, 0);
+              return false;
+            } catch {
+              return true;
+            }
+          },
+          10000,
+        ).catch(() => process.kill(pid, 'SIGKILL'));
       }
     }
     // What the page showed before it ended, read back from its local storage by a new session.
@@ -225,17 +251,26 @@ for (const noLength of [false, true]) {
       await r.waitUntil('the page', `return document.readyState === 'complete'`, 30000);
       const rec = await recorded(r);
       assert.ok(rec, 'the first copy recorded nothing');
-      assert.ok(rec.console.some((l) => l.startsWith('[Updater] check result:') && l.includes('"version":"0.4.0"')), rec.console.join('\n'));
+      assert.ok(
+        rec.console.some((l) => l.startsWith('[Updater] check result:') && l.includes('"version":"0.4.0"')),
+        rec.console.join('\n'),
+      );
       const percents = rec.percent.map((p) => Number(p.replace('%', '')));
       assert.equal(percents[0], 0);
       if (noLength) {
         assert.deepEqual([...new Set(percents)], [0], 'without a length the percentage stays at 0');
       } else {
         assert.equal(percents.at(-1), 100);
-        assert.ok(percents.some((p) => p > 0 && p < 100), `no intermediate percentage: ${percents}`);
+        assert.ok(
+          percents.some((p) => p > 0 && p < 100),
+          `no intermediate percentage: ${percents}`,
+        );
         for (let i = 1; i < percents.length; i++) assert.ok(percents[i] >= percents[i - 1], `not rising: ${percents}`);
       }
-      assert.equal(rec.console.some((l) => l.startsWith('Update fehlgeschlagen:')), false);
+      assert.equal(
+        rec.console.some((l) => l.startsWith('Update fehlgeschlagen:')),
+        false,
+      );
     } finally {
       await r.end();
       reader.stop();
@@ -249,8 +284,12 @@ test('an update signed by another key changes nothing and hides the overlay', as
   const original = sha(program);
   try {
     await openShell(s);
-    await s.waitUntil('the failure', `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
-      .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`, 60000);
+    await s.waitUntil(
+      'the failure',
+      `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
+      .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`,
+      60000,
+    );
     const rec = await recorded(s);
     const line = rec.console.find((l) => l.startsWith('Update fehlgeschlagen:'));
     assert.match(line, /signed with another key/);
@@ -259,7 +298,13 @@ test('an update signed by another key changes nothing and hides the overlay', as
     assert.equal(await stripState(s), 'Update 0.4.0');
     assert.equal(sha(program), original);
     assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
-    assert.deepEqual(execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n'), ['korvane-fraktionen-app-automation']);
+    assert.deepEqual(
+      execFileSync('ls', ['-A', join(program, '..')])
+        .toString()
+        .trim()
+        .split('\n'),
+      ['korvane-fraktionen-app-automation'],
+    );
   } finally {
     await s.end();
     driver.stop();
@@ -275,7 +320,12 @@ test('a signature made for another version or platform, and a signed file that i
     { name: 'an older release', file: artifact, comment: 'program:korvane-fraktionen-app version:0.3.0 target:linux arch:x86_64', error: /not for/ },
     { name: 'another system', file: artifact, comment: 'program:korvane-fraktionen-app version:0.4.0 target:windows arch:x86_64', error: /not for/ },
     { name: 'another processor', file: artifact, comment: 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:aarch64', error: /not for/ },
-    { name: 'no program at all', file: text, comment: 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:x86_64', error: /not a program for this computer/ },
+    {
+      name: 'no program at all',
+      file: text,
+      comment: 'program:korvane-fraktionen-app version:0.4.0 target:linux arch:x86_64',
+      error: /not a program for this computer/,
+    },
   ];
   for (const c of cases) {
     publishSigned(c.file, BUILT_IN, c.comment);
@@ -283,13 +333,24 @@ test('a signature made for another version or platform, and a signed file that i
     const original = sha(program);
     try {
       await openShell(s);
-      await s.waitUntil(`the failure (${c.name})`, `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
-        .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`, 60000);
+      await s.waitUntil(
+        `the failure (${c.name})`,
+        `return (JSON.parse(localStorage.getItem('__korvaneUpdateTest') || '{"console":[]}'))
+        .console.some((l) => l.startsWith('Update fehlgeschlagen:'))`,
+        60000,
+      );
       const line = (await recorded(s)).console.find((l) => l.startsWith('Update fehlgeschlagen:'));
       assert.match(line, c.error, c.name);
       assert.equal(sha(program), original, c.name);
       assert.equal(readlinkSync(`/proc/${pid}/exe`), program, c.name);
-      assert.deepEqual(execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n'), ['korvane-fraktionen-app-automation'], c.name);
+      assert.deepEqual(
+        execFileSync('ls', ['-A', join(program, '..')])
+          .toString()
+          .trim()
+          .split('\n'),
+        ['korvane-fraktionen-app-automation'],
+        c.name,
+      );
     } finally {
       await s.end();
       driver.stop();
@@ -305,7 +366,11 @@ function devTls() {
   return { key: readFileSync(join(dir, 'server-key.pem')), cert: readFileSync(join(dir, 'server.pem')) };
 }
 
-const binFiles = (program) => execFileSync('ls', ['-A', join(program, '..')]).toString().trim().split('\n');
+const binFiles = (program) =>
+  execFileSync('ls', ['-A', join(program, '..')])
+    .toString()
+    .trim()
+    .split('\n');
 
 test('a host that trickles fails the install within its deadline, the overlay lets the user go on, and a killed install leaves nothing', async () => {
   // Announces 50 MB, then sends two bytes a second for as long as anyone listens.

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "support.hpp"
+#include "updater/http_client.hpp"
+#include "updater/install.hpp"
 #include "updater/minisign.hpp"
 #include "updater/updater.hpp"
-#include "updater/install.hpp"
-#include "updater/http_client.hpp"
 
 #include <csignal>
 #include <thread>
@@ -68,7 +68,8 @@ protected:
 
     UpdaterConfig config(const std::string& endpoint_name = "feed") const {
         UpdaterConfig c;
-        c.endpoint = "https://localhost:" + std::to_string(server->port()) + "/" + endpoint_name + "-{{target}}-{{arch}}-{{current_version}}";
+        c.endpoint = "https://localhost:" + std::to_string(server->port()) + "/" + endpoint_name +
+                     "-{{target}}-{{arch}}-{{current_version}}";
         c.current_version = "0.4.0";
         c.public_key = ours->pub_b64;
         c.extra_ca_file = server->ca().string();
@@ -76,8 +77,8 @@ protected:
     }
     // The feed file the endpoint of config(name) asks for.
     void feed(const std::string& name, const std::string& status, const std::string& body) const {
-        server->answer(name + "-linux-x86_64-0.4.0", status, {"Content-Type: application/json",
-                       "Content-Length: " + std::to_string(body.size())}, body);
+        server->answer(name + "-linux-x86_64-0.4.0", status,
+                       {"Content-Type: application/json", "Content-Length: " + std::to_string(body.size())}, body);
     }
     // A download into a temporary file beside a program in a folder of its own, as the install
     // stages it; returns what was downloaded and verified there.
@@ -143,8 +144,12 @@ TEST_F(Client, NewerVersionGivesTheUpdateRecord) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->url, server->url("artifact"));
     const json record = update_record(*r, config(), 7);
-    EXPECT_EQ(record, (json{{"rid", 7}, {"currentVersion", "0.4.0"}, {"version", "0.4.1"}, {"date", "2025-06-01T12:00:00Z"},
-                            {"body", "Fehlerbehebungen"}, {"rawJson", body}}));
+    EXPECT_EQ(record, (json{{"rid", 7},
+                            {"currentVersion", "0.4.0"},
+                            {"version", "0.4.1"},
+                            {"date", "2025-06-01T12:00:00Z"},
+                            {"body", "Fehlerbehebungen"},
+                            {"rawJson", body}}));
 }
 
 TEST_F(Client, BadAnswersFailTheCheckAndAreLogged) {
@@ -159,12 +164,10 @@ TEST_F(Client, BadAnswersFailTheCheckAndAreLogged) {
          "update endpoint did not respond with a successful status code (500)"},
         {"not found", "404 Not Found", "", std::string(kNoValidRelease),
          "update endpoint did not respond with a successful status code (404)"},
-        {"not JSON", "200 OK", "<html>Wartung</html>", std::string(kNoValidRelease),
-         "failed to deserialize update response: "},
+        {"not JSON", "200 OK", "<html>Wartung</html>", std::string(kNoValidRelease), "failed to deserialize update response: "},
         {"no version", "200 OK", R"({"url":"https://h/a","signature":"s"})", std::string(kNoValidRelease),
          "failed to deserialize update response: missing field `version`"},
-        {"no url", "200 OK", R"({"version":"0.5.0","signature":"s"})",
-         "the `url` field was not set on the updater response", ""},
+        {"no url", "200 OK", R"({"version":"0.5.0","signature":"s"})", "the `url` field was not set on the updater response", ""},
         {"bad pub_date", "200 OK", R"({"version":"0.5.0","pub_date":"gestern","url":"https://h/a","signature":"s"})",
          "invalid value for `pub_date`: expected a date-time like 2025-06-01T12:00:00Z", ""},
         {"other platform only", "200 OK",
@@ -194,7 +197,8 @@ TEST_F(Client, PlainHttpEndpointFailsEveryCheck) {
 }
 
 TEST_F(Client, HugeFeedIsRefused) {
-    std::string body = R"({"version":"0.5.0","notes":")" + std::string(2 << 20, 'x') + R"(","url":"https://h/a","signature":"s"})";
+    std::string body =
+        R"({"version":"0.5.0","notes":")" + std::string(2 << 20, 'x') + R"(","url":"https://h/a","signature":"s"})";
     feed("feed", "200 OK", body);
     EXPECT_EQ(check_error(config()), "the answer is larger than the 1048576 bytes accepted");
     // Without an announced length the limit holds as well.
@@ -282,7 +286,10 @@ TEST_F(Client, FailedDownloadsAreErrors) {
         {"truncated", "truncated", 0, "the download ended early: got 1000 of 200000 bytes", {"Started", "Progress"}},
         {"not found", "missing", 0, "the download failed with status 404", {}},
         {"over the limit, announced", "artifact", 100'000, "the answer is larger than the 100000 bytes accepted", {}},
-        {"over the limit, streamed", "artifact-stream", 100'000, "the answer is larger than the 100000 bytes accepted",
+        {"over the limit, streamed",
+         "artifact-stream",
+         100'000,
+         "the answer is larger than the 100000 bytes accepted",
          {"Started", "Progress"}},
     };
     artifact_answer("artifact");
@@ -335,7 +342,8 @@ TEST_F(Client, TheSignatureMustBeForThisVersionAndPlatform) {
     } cases[] = {
         {"an older release", release_comment("korvane-fraktionen-app", "0.3.0", "linux", arch)},
         {"another system", release_comment("korvane-fraktionen-app", "0.4.1", "windows", arch)},
-        {"another processor", release_comment("korvane-fraktionen-app", "0.4.1", "linux", arch == "aarch64" ? "x86_64" : "aarch64")},
+        {"another processor",
+         release_comment("korvane-fraktionen-app", "0.4.1", "linux", arch == "aarch64" ? "x86_64" : "aarch64")},
         {"another program", release_comment("korvane-werkzeug", "0.4.1", "linux", arch)},
         {"no description", "korvane test"},
         {"more than the description", comment_for("0.4.1") + " extra"},
@@ -347,8 +355,8 @@ TEST_F(Client, TheSignatureMustBeForThisVersionAndPlatform) {
             fetch(release("artifact", signature), config(), rec.sink());
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const SignatureError& e) {
-            EXPECT_EQ(std::string(e.what()), "the update's signature is for `" + c.comment + "`, not for `" +
-                                                 comment_for("0.4.1") + "`")
+            EXPECT_EQ(std::string(e.what()),
+                      "the update's signature is for `" + c.comment + "`, not for `" + comment_for("0.4.1") + "`")
                 << c.name;
         }
     }
@@ -409,9 +417,20 @@ TEST_F(Client, ADownloadThatTricklesOrOverrunsItsDeadlineFails) {
         RequestOptions options;
         std::string error;
     } cases[] = {
-        {"too slow", [] { RequestOptions o; o.pace = {.min_bytes_per_second = 100'000, .window_ms = 2000}; return o; }(),
+        {"too slow",
+         [] {
+             RequestOptions o;
+             o.pace = {.min_bytes_per_second = 100'000, .window_ms = 2000};
+             return o;
+         }(),
          "the download is too slow: less than 100000 bytes a second for 2 s"},
-        {"past the deadline", [] { RequestOptions o; o.timeout_ms = 1500; return o; }(), "timed out"},
+        {"past the deadline",
+         [] {
+             RequestOptions o;
+             o.timeout_ms = 1500;
+             return o;
+         }(),
+         "timed out"},
     };
     for (const auto& c : cases) {
         Trickle trickle(*server, "trickle");

@@ -45,7 +45,8 @@ TEST(Feed, PlatformLookupPrefersTheInstallerKind) {
     EXPECT_EQ(select_release(parse_feed(both), "linux-x86_64", "bin").url, "https://h/bin");
     EXPECT_EQ(select_release(parse_feed(both), "linux-x86_64", "appimage").url, "https://h/generic");
 
-    const std::string windows_only = R"({"version":"0.5.0","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"w"}}})";
+    const std::string windows_only =
+        R"({"version":"0.5.0","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"w"}}})";
     EXPECT_EQ(update_error(windows_only, true),
               "the platform `linux-x86_64-bin` or `linux-x86_64` was not found in the response `platforms` object");
 }
@@ -62,8 +63,9 @@ TEST(Feed, ABrokenEntryOfAnotherPlatformDoesNotBlockThisOne) {
     // This platform's own entry still has to be right.
     EXPECT_EQ(update_error(body.substr(0, body.find("\"linux-x86_64\"")) + R"("linux-x86_64":{"url":"https://h/a"}}})", true),
               kNoSignature);
-    EXPECT_THROW(select_release(parse_feed(R"({"version":"0.5.0","platforms":{"linux-x86_64":"https://h/a"}})"), "linux-x86_64", "bin"),
-                 FeedFormatError);
+    EXPECT_THROW(
+        select_release(parse_feed(R"({"version":"0.5.0","platforms":{"linux-x86_64":"https://h/a"}})"), "linux-x86_64", "bin"),
+        FeedFormatError);
 }
 
 TEST(Feed, FixedTextsForMissingOrBadFields) {
@@ -94,22 +96,21 @@ TEST(Feed, PlainHttpDownloadIsRefused) {
 }
 
 TEST(Feed, UnreadableAnswersAreFormatErrors) {
-    for (const char* body : {"", "<html>502</html>", "[]", "\"0.5.0\"", R"({"url":"https://h/a","signature":"s"})",
-                             R"({"version":5,"url":"https://h/a","signature":"s"})",
-                             R"({"version":"latest","url":"https://h/a","signature":"s"})",
-                             R"({"version":"0.5.0","platforms":[],"url":"https://h/a","signature":"s"})",
-                             R"({"version":"0.5.0","notes":["x"],"url":"https://h/a","signature":"s"})"})
+    for (const char* body :
+         {"", "<html>502</html>", "[]", "\"0.5.0\"", R"({"url":"https://h/a","signature":"s"})",
+          R"({"version":5,"url":"https://h/a","signature":"s"})", R"({"version":"latest","url":"https://h/a","signature":"s"})",
+          R"({"version":"0.5.0","platforms":[],"url":"https://h/a","signature":"s"})",
+          R"({"version":"0.5.0","notes":["x"],"url":"https://h/a","signature":"s"})"})
         EXPECT_THROW(parse_feed(body), FeedFormatError) << body;
 }
 
 TEST(Feed, Rfc3339DateTimes) {
-    for (const char* ok : {"2025-06-01T12:00:00Z", "2025-06-01t12:00:00z", "2024-02-29T23:59:60.123456+02:00",
-                           "2025-12-31T00:00:00-11:30"})
+    for (const char* ok :
+         {"2025-06-01T12:00:00Z", "2025-06-01t12:00:00z", "2024-02-29T23:59:60.123456+02:00", "2025-12-31T00:00:00-11:30"})
         EXPECT_FALSE(rfc3339_problem(ok)) << ok;
     for (const char* bad : {"2025-06-01", "2025-06-01T12:00:00", "2025-06-01T12:00Z", "2025-13-01T12:00:00Z",
-                            "2025-02-29T12:00:00Z", "2025-06-31T12:00:00Z", "2025-06-01T24:00:00Z",
-                            "2025-06-01T12:00:00.Z", "2025-06-01T12:00:00+0200", "2025-06-01T12:00:00Z ",
-                            "Sun, 01 Jun 2025 12:00:00 GMT"})
+                            "2025-02-29T12:00:00Z", "2025-06-31T12:00:00Z", "2025-06-01T24:00:00Z", "2025-06-01T12:00:00.Z",
+                            "2025-06-01T12:00:00+0200", "2025-06-01T12:00:00Z ", "Sun, 01 Jun 2025 12:00:00 GMT"})
         EXPECT_TRUE(rfc3339_problem(bad)) << bad;
 }
 

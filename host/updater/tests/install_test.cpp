@@ -29,7 +29,7 @@ TEST(Install, ReplacesTheExecutableAtomically) {
     const fs::path target = dir / "korvane-fraktionen-app";
     write_file(target, "old program");
     fs::permissions(target, fs::perms(0755));
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
 
     ExecutableReplacer installer(target);
@@ -37,7 +37,7 @@ TEST(Install, ReplacesTheExecutableAtomically) {
     installer.install(bytes_of(program_bytes("new program")));
 
     EXPECT_EQ(read_file(target), program_bytes("new program"));
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0755u);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file was renamed into place, not the old one rewritten";
@@ -208,8 +208,8 @@ TEST(Install, NeverReplacesAProgramWithAnOlderVersion) {
             EXPECT_EQ(read_file(target), program_with_version(c.offered)) << label;
         } catch (const UpdateError& e) {
             EXPECT_FALSE(c.installs) << label << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()), std::string("the installed program is already version ") + c.on_disk +
-                                                 ", newer than " + c.offered);
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("the installed program is already version ") + c.on_disk + ", newer than " + c.offered);
             EXPECT_EQ(read_file(target), old) << label;
         }
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"korvane-fraktionen-app"}) << label;

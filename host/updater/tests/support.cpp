@@ -102,8 +102,8 @@ KeyPair make_key(const fs::path& dir, const std::string& name) {
 
 std::string sign(const KeyPair& key, const fs::path& file, bool legacy, const std::string& comment) {
     const fs::path sig = file.string() + ".minisig";
-    run(std::string(MINISIGN_PROGRAM) + " -S " + (legacy ? "-l " : "") + "-s '" + key.sec.string() + "' -m '" +
-        file.string() + "' -x '" + sig.string() + "' -t '" + comment + "' >/dev/null");
+    run(std::string(MINISIGN_PROGRAM) + " -S " + (legacy ? "-l " : "") + "-s '" + key.sec.string() + "' -m '" + file.string() +
+        "' -x '" + sig.string() + "' -t '" + comment + "' >/dev/null");
     return base64_file(sig);
 }
 
@@ -113,8 +113,8 @@ HttpsServer::HttpsServer() {
     const fs::path d = dir_.path();
     ca_ = d / "ca.pem";
     const std::string o = OPENSSL_PROGRAM;
-    run(o + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout '" + (d / "ca-key.pem").string() +
-        "' -out '" + ca_.string() + "' -days 2 -subj '/CN=Korvane Test CA' 2>/dev/null");
+    run(o + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout '" + (d / "ca-key.pem").string() + "' -out '" +
+        ca_.string() + "' -days 2 -subj '/CN=Korvane Test CA' 2>/dev/null");
     write_file(d / "ext.cnf", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
     run(o + " req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout '" + (d / "key.pem").string() + "' -out '" +
         (d / "csr.pem").string() + "' -subj '/CN=localhost' 2>/dev/null");
@@ -129,8 +129,8 @@ HttpsServer::HttpsServer() {
         if (::chdir(docroot_.c_str()) != 0) ::_exit(127);
         if (!std::freopen(log.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(127);
         const std::string cert = (d / "cert.pem").string(), key = (d / "key.pem").string();
-        ::execl(OPENSSL_PROGRAM, "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert.c_str(), "-key",
-                key.c_str(), "-HTTP", static_cast<char*>(nullptr));
+        ::execl(OPENSSL_PROGRAM, "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert.c_str(), "-key", key.c_str(),
+                "-HTTP", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     // The server prints "ACCEPT 127.0.0.1:PORT" once it listens.

@@ -43,7 +43,12 @@ export function createUser(ctx: Ctx, name: string): UserRow {
   const { db } = ctx;
   let id: string;
   do {
-    id = '9' + BigInt('0x' + randomBytes(7).toString('hex')).toString().padStart(17, '0').slice(0, 17);
+    id =
+      '9' +
+      BigInt('0x' + randomBytes(7).toString('hex'))
+        .toString()
+        .padStart(17, '0')
+        .slice(0, 17);
   } while (db.prepare('SELECT 1 FROM users WHERE discord_id = ?').get(id));
   db.prepare('INSERT INTO users (discord_id, discord_name, avatar, created_at, verified) VALUES (?, ?, NULL, ?, 0)').run(id, name, new Date().toISOString());
   return db.prepare('SELECT * FROM users WHERE discord_id = ?').get(id) as UserRow;
@@ -68,18 +73,20 @@ export function loginChoices(ctx: Ctx): LoginChoice[] {
 function roleLine(ctx: Ctx, p: UserRow): string {
   const f = faction(ctx.db, p.faction_slug);
   const parts = [f ? `${f.emoji} ${f.name}` : 'Keine Fraktion'];
-  const team = ctx.db.prepare('SELECT t.tag, t.owner_id, t.locked FROM team_members m JOIN teams t ON t.id = m.team_id WHERE m.discord_id = ?').get(p.discord_id) as
-    | { tag: string; owner_id: string; locked: number }
-    | undefined;
+  const team = ctx.db
+    .prepare('SELECT t.tag, t.owner_id, t.locked FROM team_members m JOIN teams t ON t.id = m.team_id WHERE m.discord_id = ?')
+    .get(p.discord_id) as { tag: string; owner_id: string; locked: number } | undefined;
   if (team) parts.push(`${team.owner_id === p.discord_id ? 'Captain' : 'Mitglied'} [${team.tag}]${team.locked ? '' : ' · offen'}`);
-  const sent = team && team.owner_id === p.discord_id ? (ctx.db.prepare('SELECT COUNT(*) AS n FROM team_invites i JOIN teams t ON t.id = i.team_id WHERE t.owner_id = ?').get(p.discord_id) as { n: number }).n : 0;
+  const sent =
+    team && team.owner_id === p.discord_id
+      ? (ctx.db.prepare('SELECT COUNT(*) AS n FROM team_invites i JOIN teams t ON t.id = i.team_id WHERE t.owner_id = ?').get(p.discord_id) as { n: number }).n
+      : 0;
   if (sent) parts.push(`${sent} ${sent === 1 ? 'Einladung' : 'Einladungen'} offen`);
   const got = (ctx.db.prepare('SELECT COUNT(*) AS n FROM team_invites WHERE discord_id = ?').get(p.discord_id) as { n: number }).n;
   if (got) parts.push(got === 1 ? 'eingeladen' : `${got}× eingeladen`);
   if (!p.riot_name) parts.push('ohne LoL-Account');
   return parts.join(' · ');
 }
-
 
 /**
  * Desktop sign-ins: the app opens the page with a session id, the page completes it with the chosen
@@ -121,8 +128,7 @@ export class DesktopSignIn {
     const id = raw.toLowerCase();
     if (!UUID.test(id)) throw new ApiError(404, 'Unbekannte Anmeldung.');
     const lr = db.prepare('SELECT * FROM login_requests WHERE session_id = ?').get(id) as
-      | { created_at: string; discord_id: string | null; chosen_at: string | null; consumed_at: string | null }
-      | undefined;
+      { created_at: string; discord_id: string | null; chosen_at: string | null; consumed_at: string | null } | undefined;
     if (!lr || lr.consumed_at || Date.parse(lr.created_at) + LOGIN_TTL < Date.now()) throw new ApiError(404, 'Unbekannte Anmeldung.');
     if (!lr.chosen_at || !lr.discord_id) return null;
     const consumed = db.prepare('UPDATE login_requests SET consumed_at = ? WHERE session_id = ? AND consumed_at IS NULL').run(new Date().toISOString(), id);
@@ -138,6 +144,9 @@ export class DesktopSignIn {
     const { db } = this.ctx;
     for (const [k, v] of this.handoff) if (v.expires < now) this.handoff.delete(k);
     db.prepare('DELETE FROM login_requests WHERE created_at < ?').run(new Date(now - 24 * 60 * MINUTE).toISOString());
-    db.prepare('DELETE FROM sessions WHERE last_used_at < ? OR revoked_at < ?').run(new Date(now - TOKEN_IDLE_MS).toISOString(), new Date(now - TOKEN_IDLE_MS).toISOString());
+    db.prepare('DELETE FROM sessions WHERE last_used_at < ? OR revoked_at < ?').run(
+      new Date(now - TOKEN_IDLE_MS).toISOString(),
+      new Date(now - TOKEN_IDLE_MS).toISOString(),
+    );
   }
 }

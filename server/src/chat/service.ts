@@ -44,9 +44,7 @@ export function postChat(ctx: Ctx, user: UserRow, slug: string, content: string)
     const now = Date.now();
     if ((lastActivity.get(user.discord_id) ?? 0) + ACTIVITY_INTERVAL_MS <= now) {
       lastActivity.set(user.discord_id, now);
-      const rekrut = db
-        .prepare("SELECT 1 FROM buffs WHERE faction_slug = ? AND type = 'rekrutierung' AND expires_at > ?")
-        .get(slug, new Date().toISOString());
+      const rekrut = db.prepare("SELECT 1 FROM buffs WHERE faction_slug = ? AND type = 'rekrutierung' AND expires_at > ?").get(slug, new Date().toISOString());
       awardPoints(db, user.discord_id, 'discord_activity', rekrut ? 3 : 1, 'Nachricht im Fraktions-Chat');
       db.prepare('UPDATE users SET discord_active = discord_active + 1 WHERE discord_id = ?').run(user.discord_id);
     }
@@ -60,7 +58,15 @@ export function postChat(ctx: Ctx, user: UserRow, slug: string, content: string)
   );
 }
 
-export function directMessage(r: { id: number; sender_id: string; content: string; created_at: string; discord_name: string; display_name: string; avatar: string | null }) {
+export function directMessage(r: {
+  id: number;
+  sender_id: string;
+  content: string;
+  created_at: string;
+  discord_name: string;
+  display_name: string;
+  avatar: string | null;
+}) {
   return {
     _id: String(r.id),
     sender_id: r.sender_id,
@@ -76,8 +82,12 @@ export function sendDirectMessage(ctx: Ctx, from: UserRow, to: string, content: 
   const { db } = ctx;
   const { id, unread, first } = db.transaction(() => {
     const first = !db.prepare('SELECT 1 FROM direct_messages WHERE sender_id = ? AND recipient_id = ? LIMIT 1').get(from.discord_id, to);
-    const r = db.prepare('INSERT INTO direct_messages (sender_id, recipient_id, content, created_at) VALUES (?, ?, ?, ?)').run(from.discord_id, to, content, stamp());
-    const n = db.prepare('SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').get(from.discord_id, to) as { n: number };
+    const r = db
+      .prepare('INSERT INTO direct_messages (sender_id, recipient_id, content, created_at) VALUES (?, ?, ?, ?)')
+      .run(from.discord_id, to, content, stamp());
+    const n = db.prepare('SELECT COUNT(*) AS n FROM direct_messages WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').get(from.discord_id, to) as {
+      n: number;
+    };
     return { id: Number(r.lastInsertRowid), unread: n.n, first };
   })();
   // Writing to somebody shows them the writer's presence in the conversation (see presenceAudienceIds).
@@ -121,7 +131,11 @@ export function requirePartner(ctx: Ctx, me: UserRow, id: string, writing: boole
 export function conversation(ctx: Ctx, me: UserRow, other: string, since: string | null) {
   const { db } = ctx;
   const rows = db.transaction(() => {
-    db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(new Date().toISOString(), other, me.discord_id);
+    db.prepare('UPDATE direct_messages SET read_at = ? WHERE sender_id = ? AND recipient_id = ? AND read_at IS NULL').run(
+      new Date().toISOString(),
+      other,
+      me.discord_id,
+    );
     return db
       .prepare(
         `SELECT * FROM (

@@ -5,16 +5,7 @@ import { DAY, dayStart, HOUR, iso } from '../lib/time.ts';
 import { faction, factions, factionStandings, postSystemMessage, type FactionRow } from '../factions/service.ts';
 import { finishedSeasons } from '../seasons/service.ts';
 import { getUser } from '../users/service.ts';
-import {
-  COSTS,
-  influenceShares,
-  PROPOSAL_HOURS,
-  SLOTS_DURING_RACE,
-  SLOTS_PER_DAY,
-  taskByKey,
-  TASK_COOLDOWN_HOURS,
-  TASKS,
-} from './rules.ts';
+import { COSTS, influenceShares, PROPOSAL_HOURS, SLOTS_DURING_RACE, SLOTS_PER_DAY, taskByKey, TASK_COOLDOWN_HOURS, TASKS } from './rules.ts';
 import {
   checkProposal,
   currentRace,
@@ -127,9 +118,9 @@ export function conquestMap(ctx: Ctx, me: UserRow | null) {
   });
   const counts = new Map<string, number>();
   for (const t of ts) if (t.controlling_slug) counts.set(t.controlling_slug, (counts.get(t.controlling_slug) ?? 0) + 1);
-  const invasions = (db.prepare("SELECT * FROM invasions WHERE status IN ('pending', 'active') ORDER BY status = 'pending', battle_start_date, id").all() as InvasionRow[]).map(
-    (i) => invasionView(ctx, i, fmap),
-  );
+  const invasions = (
+    db.prepare("SELECT * FROM invasions WHERE status IN ('pending', 'active') ORDER BY status = 'pending', battle_start_date, id").all() as InvasionRow[]
+  ).map((i) => invasionView(ctx, i, fmap));
   const p = openProposal(ctx, me?.faction_slug ?? null);
   return {
     control,
@@ -161,19 +152,22 @@ export function tasksView(ctx: Ctx, me: UserRow | null, t: TerritoryRow) {
   const now = Date.now();
   const activeRace = db.prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status = 'active'").get(t.slug);
   const used = me?.faction_slug
-    ? (db.prepare('SELECT COUNT(*) AS n FROM territory_tasks WHERE territory_slug = ? AND faction_slug = ? AND accepted_at >= ?').get(t.slug, me.faction_slug, iso(dayStart(now))) as { n: number }).n
+    ? (
+        db
+          .prepare('SELECT COUNT(*) AS n FROM territory_tasks WHERE territory_slug = ? AND faction_slug = ? AND accepted_at >= ?')
+          .get(t.slug, me.faction_slug, iso(dayStart(now))) as { n: number }
+      ).n
     : 0;
   const inv = openInvasion(ctx, t.slug);
   const blocked = inv?.status === 'active' ? 'battle' : t.protection_until && Date.parse(t.protection_until) > now ? 'protection' : undefined;
   const my = me
     ? (db.prepare("SELECT * FROM territory_tasks WHERE discord_id = ? AND status = 'running'").get(me.discord_id) as
-        | { task_key: string; territory_slug: string; progress: number; goal: number; influence: number }
-        | undefined)
+        { task_key: string; territory_slug: string; progress: number; goal: number; influence: number } | undefined)
     : undefined;
   const last = me
-    ? (db.prepare("SELECT finished_at FROM territory_tasks WHERE discord_id = ? AND status IN ('done', 'cancelled') ORDER BY finished_at DESC LIMIT 1").get(me.discord_id) as
-        | { finished_at: string }
-        | undefined)
+    ? (db
+        .prepare("SELECT finished_at FROM territory_tasks WHERE discord_id = ? AND status IN ('done', 'cancelled') ORDER BY finished_at DESC LIMIT 1")
+        .get(me.discord_id) as { finished_at: string } | undefined)
     : undefined;
   // A cancelled task waits out the cooldown too: otherwise accepting and cancelling burns every slot of the faction.
   const cooldown = last ? Date.parse(last.finished_at) + TASK_COOLDOWN_HOURS * HOUR : 0;
@@ -181,7 +175,15 @@ export function tasksView(ctx: Ctx, me: UserRow | null, t: TerritoryRow) {
     slots: { used, max: activeRace ? SLOTS_DURING_RACE : SLOTS_PER_DAY },
     ...(blocked ? { blocked } : {}),
     ...(blocked === 'protection' ? { protection_until: t.protection_until } : {}),
-    my_task: my ? { task_label: taskByKey.get(my.task_key)?.label ?? my.task_key, territory_slug: my.territory_slug, progress: my.progress, goal: my.goal, influence: my.influence } : null,
+    my_task: my
+      ? {
+          task_label: taskByKey.get(my.task_key)?.label ?? my.task_key,
+          territory_slug: my.territory_slug,
+          progress: my.progress,
+          goal: my.goal,
+          influence: my.influence,
+        }
+      : null,
     ...(cooldown > now ? { cooldown_until: iso(cooldown) } : {}),
     tasks: blocked ? [] : TASKS.map((x) => ({ key: x.key, label: x.label, influence: x.influence })),
   };
@@ -239,7 +241,11 @@ export function proposeInvasion(ctx: Ctx, me: UserRow, slug: string): string {
         "INSERT INTO invasion_proposals (faction_slug, territory_slug, invasion_type, sp_cost, proposer_id, status, created_at, expires_at) VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
       )
       .run(f, t.slug, kind, cost, me.discord_id, iso(now), iso(now + PROPOSAL_HOURS * HOUR));
-    db.prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(r.lastInsertRowid, me.discord_id, nowIso());
+    db.prepare("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(
+      r.lastInsertRowid,
+      me.discord_id,
+      nowIso(),
+    );
     postSystemMessage(ctx, f, `⚔ **${shownName(me)}** schlägt eine Invasion von ${t.name} vor (${cost} SP). Stimmt im Conquest-Tab ab — ${PROPOSAL_HOURS}h.`);
     const p = db.prepare('SELECT * FROM invasion_proposals WHERE id = ?').get(r.lastInsertRowid) as ProposalRow;
     checkProposal(ctx, p);
@@ -255,7 +261,8 @@ export function voteProposal(ctx: Ctx, me: UserRow, id: number, vote: 'yes' | 'n
     if (!p) throw notFound('Diese Abstimmung');
     if (p.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
     if (p.status !== 'open' || Date.parse(p.expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
-    if (db.prepare('SELECT 1 FROM proposal_votes WHERE proposal_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
+    if (db.prepare('SELECT 1 FROM proposal_votes WHERE proposal_id = ? AND discord_id = ?').get(id, me.discord_id))
+      throw conflict('Du hast bereits abgestimmt.');
     db.prepare('INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, ?, ?)').run(id, me.discord_id, vote, nowIso());
     checkProposal(ctx, p);
   })();
@@ -269,7 +276,8 @@ export function votePerk(ctx: Ctx, me: UserRow, id: number, option: 'a' | 'b'): 
     if (!v) throw notFound('Diese Perk-Abstimmung');
     if (v.faction_slug !== me.faction_slug) throw forbidden('Diese Abstimmung gehört nicht zu deiner Fraktion.');
     if (v.status !== 'open' || Date.parse(v.vote_expires_at) <= Date.now()) throw conflict('Diese Abstimmung ist bereits beendet.');
-    if (db.prepare('SELECT 1 FROM perk_ballots WHERE perk_vote_id = ? AND discord_id = ?').get(id, me.discord_id)) throw conflict('Du hast bereits abgestimmt.');
+    if (db.prepare('SELECT 1 FROM perk_ballots WHERE perk_vote_id = ? AND discord_id = ?').get(id, me.discord_id))
+      throw conflict('Du hast bereits abgestimmt.');
     db.prepare('INSERT INTO perk_ballots (perk_vote_id, discord_id, option) VALUES (?, ?, ?)').run(id, me.discord_id, option);
   })();
 }
@@ -279,11 +287,14 @@ export function activateWarChest(ctx: Ctx, me: UserRow): void {
   const { db } = ctx;
   const f = needFaction(me);
   db.transaction(() => {
-    const b = db.prepare("SELECT id FROM buffs WHERE faction_slug = ? AND type = 'kriegskasse_pending' AND activation_deadline > ? ORDER BY id LIMIT 1").get(f, nowIso()) as
-      | { id: number }
-      | undefined;
+    const b = db
+      .prepare("SELECT id FROM buffs WHERE faction_slug = ? AND type = 'kriegskasse_pending' AND activation_deadline > ? ORDER BY id LIMIT 1")
+      .get(f, nowIso()) as { id: number } | undefined;
     if (!b) throw notFound('Eine verfügbare Kriegskasse');
-    db.prepare("UPDATE buffs SET type = 'sp_multiplier', multiplier = 2, expires_at = ?, activation_deadline = NULL WHERE id = ?").run(iso(Date.now() + 72 * HOUR), b.id);
+    db.prepare("UPDATE buffs SET type = 'sp_multiplier', multiplier = 2, expires_at = ?, activation_deadline = NULL WHERE id = ?").run(
+      iso(Date.now() + 72 * HOUR),
+      b.id,
+    );
     postSystemMessage(ctx, f, `💰 **${shownName(me)}** hat die Kriegskasse aktiviert: ×2 SP für 72h!`);
   })();
 }
@@ -297,7 +308,8 @@ export function activeProposal(ctx: Ctx, me: UserRow) {
 
 export function warChest(ctx: Ctx, me: UserRow) {
   const f = needFaction(me);
-  const c = ctx.db.prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get(f) as { balance: number; last_dividend_at: string | null } | undefined;
+  const c = ctx.db.prepare('SELECT balance, last_dividend_at FROM war_chests WHERE faction_slug = ?').get(f) as
+    { balance: number; last_dividend_at: string | null } | undefined;
   return { balance: c?.balance ?? 0, last_dividend_at: c?.last_dividend_at ?? null, faction_slug: f };
 }
 
@@ -305,8 +317,7 @@ export function perkVote(ctx: Ctx, me: UserRow) {
   const { db } = ctx;
   const f = needFaction(me);
   const v = db.prepare("SELECT * FROM perk_votes WHERE faction_slug = ? AND status = 'open' ORDER BY id DESC LIMIT 1").get(f) as
-    | { id: number; option_a: string; option_b: string; vote_expires_at: string; won_territory_slug: string }
-    | undefined;
+    { id: number; option_a: string; option_b: string; vote_expires_at: string; won_territory_slug: string } | undefined;
   if (!v) return { vote: null };
   const ballots = db.prepare('SELECT discord_id, option FROM perk_ballots WHERE perk_vote_id = ?').all(v.id) as { discord_id: string; option: string }[];
   const mine = ballots.find((b) => b.discord_id === me.discord_id);
@@ -364,7 +375,9 @@ export function territoryTasks(ctx: Ctx, me: UserRow, slug: string) {
 
 /** Gives up the member's running task; its slot stays used. */
 export function cancelTask(ctx: Ctx, me: UserRow): void {
-  const r = ctx.db.prepare("UPDATE territory_tasks SET status = 'cancelled', finished_at = ? WHERE discord_id = ? AND status = 'running'").run(nowIso(), me.discord_id);
+  const r = ctx.db
+    .prepare("UPDATE territory_tasks SET status = 'cancelled', finished_at = ? WHERE discord_id = ? AND status = 'running'")
+    .run(nowIso(), me.discord_id);
   if (r.changes === 0) throw notFound('Eine laufende Aufgabe');
 }
 

@@ -84,8 +84,7 @@ export function currentRace(ctx: Ctx, slug: string): RaceRow | undefined {
 
 export function openInvasion(ctx: Ctx, slug: string): InvasionRow | undefined {
   return ctx.db.prepare("SELECT * FROM invasions WHERE territory_slug = ? AND status IN ('pending', 'active') ORDER BY id DESC LIMIT 1").get(slug) as
-    | InvasionRow
-    | undefined;
+    InvasionRow | undefined;
 }
 
 export function territoryCount(ctx: Ctx, factionSlug: string): number {
@@ -113,14 +112,16 @@ function tally(ctx: Ctx, p: ProposalRow): { yes: number; no: number } {
 
 export function openProposal(ctx: Ctx, factionSlug: string | null): ProposalRow | undefined {
   if (!factionSlug) return undefined;
-  return ctx.db.prepare("SELECT * FROM invasion_proposals WHERE faction_slug = ? AND status = 'open' ORDER BY id DESC LIMIT 1").get(factionSlug) as ProposalRow | undefined;
+  return ctx.db.prepare("SELECT * FROM invasion_proposals WHERE faction_slug = ? AND status = 'open' ORDER BY id DESC LIMIT 1").get(factionSlug) as
+    ProposalRow | undefined;
 }
-
 
 /** Gives a faction influence on a territory and announces races that the change starts. */
 function addInfluence(ctx: Ctx, territorySlug: string, factionSlug: string, amount: number): void {
   ctx.db
-    .prepare('INSERT INTO influence (territory_slug, faction_slug, points) VALUES (?, ?, ?) ON CONFLICT(territory_slug, faction_slug) DO UPDATE SET points = points + excluded.points')
+    .prepare(
+      'INSERT INTO influence (territory_slug, faction_slug, points) VALUES (?, ?, ?) ON CONFLICT(territory_slug, faction_slug) DO UPDATE SET points = points + excluded.points',
+    )
     .run(territorySlug, factionSlug, amount);
   scheduleRaces(ctx);
 }
@@ -134,7 +135,9 @@ function scheduleRaces(ctx: Ctx): void {
     if (faction(db, t.slug)?.locked || f?.locked) continue;
     const open = db.prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status IN ('scheduled', 'active')").get(t.slug);
     if (open || openInvasion(ctx, t.slug)) continue;
-    const claim = db.prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status = 'finished' AND closed = 0 AND claim_expires_at > ?").get(t.slug, nowIso());
+    const claim = db
+      .prepare("SELECT 1 FROM races WHERE territory_slug = ? AND status = 'finished' AND closed = 0 AND claim_expires_at > ?")
+      .get(t.slug, nowIso());
     if (claim) continue;
     if (t.protection_until && Date.parse(t.protection_until) > Date.now()) continue;
     const rows = influenceRows(ctx, t.slug);
@@ -142,7 +145,11 @@ function scheduleRaces(ctx: Ctx): void {
     if (!tipped) continue;
     const start = Date.now() + RACE_LEAD_HOURS * HOUR;
     db.prepare("UPDATE races SET closed = 1 WHERE territory_slug = ? AND status = 'finished'").run(t.slug);
-    db.prepare("INSERT INTO races (territory_slug, status, start_date, end_date) VALUES (?, 'scheduled', ?, ?)").run(t.slug, iso(start), iso(start + RACE_HOURS * HOUR));
+    db.prepare("INSERT INTO races (territory_slug, status, start_date, end_date) VALUES (?, 'scheduled', ?, ?)").run(
+      t.slug,
+      iso(start),
+      iso(start + RACE_HOURS * HOUR),
+    );
     const audience = new Set<string>([...rows.filter((r) => r.points > 0).map((r) => r.faction_slug), ...(t.controlling_slug ? [t.controlling_slug] : [])]);
     for (const s of audience) postSystemMessage(ctx, s, `🏁 RACE um **${t.name}** angekündigt — Start in ${RACE_LEAD_HOURS}h.`);
   }
@@ -152,8 +159,7 @@ function scheduleRaces(ctx: Ctx): void {
 export function advanceTasks(ctx: Ctx, discordId: string, game: { win: boolean; kills: number }): void {
   const { db } = ctx;
   const task = db.prepare("SELECT * FROM territory_tasks WHERE discord_id = ? AND status = 'running'").get(discordId) as
-    | { id: number; task_key: string; progress: number; goal: number; influence: number; territory_slug: string; faction_slug: string }
-    | undefined;
+    { id: number; task_key: string; progress: number; goal: number; influence: number; territory_slug: string; faction_slug: string } | undefined;
   if (!task) return;
   const def = taskByKey.get(task.task_key);
   if (!def) return;
@@ -161,17 +167,21 @@ export function advanceTasks(ctx: Ctx, discordId: string, game: { win: boolean; 
   if (inc === 0) return;
   const progress = Math.min(task.goal, task.progress + inc);
   const done = progress >= task.goal;
-  db.prepare('UPDATE territory_tasks SET progress = ?, status = ?, finished_at = ? WHERE id = ?').run(progress, done ? 'done' : 'running', done ? nowIso() : null, task.id);
+  db.prepare('UPDATE territory_tasks SET progress = ?, status = ?, finished_at = ? WHERE id = ?').run(
+    progress,
+    done ? 'done' : 'running',
+    done ? nowIso() : null,
+    task.id,
+  );
   if (!done) return;
   const t = territory(ctx, task.territory_slug);
   const blocked = !t || openInvasion(ctx, task.territory_slug)?.status === 'active' || (t.protection_until && Date.parse(t.protection_until) > Date.now());
   if (!blocked) {
     const race = db.prepare("SELECT id FROM races WHERE territory_slug = ? AND status = 'active'").get(task.territory_slug) as { id: number } | undefined;
     if (race) {
-      db.prepare('INSERT INTO race_scores (race_id, faction_slug, completions) VALUES (?, ?, 1) ON CONFLICT(race_id, faction_slug) DO UPDATE SET completions = completions + 1').run(
-        race.id,
-        task.faction_slug,
-      );
+      db.prepare(
+        'INSERT INTO race_scores (race_id, faction_slug, completions) VALUES (?, ?, 1) ON CONFLICT(race_id, faction_slug) DO UPDATE SET completions = completions + 1',
+      ).run(race.id, task.faction_slug);
     }
     addInfluence(ctx, task.territory_slug, task.faction_slug, task.influence);
   }
@@ -183,7 +193,9 @@ export function addWarPoints(ctx: Ctx, discordId: string, factor: number): void 
   const { db } = ctx;
   const u = getUser(db, discordId);
   if (!u?.faction_slug) return;
-  const wars = db.prepare("SELECT * FROM invasions WHERE status = 'active' AND (attacker_slug = ? OR defender_slug = ?)").all(u.faction_slug, u.faction_slug) as InvasionRow[];
+  const wars = db
+    .prepare("SELECT * FROM invasions WHERE status = 'active' AND (attacker_slug = ? OR defender_slug = ?)")
+    .all(u.faction_slug, u.faction_slug) as InvasionRow[];
   for (const w of wars) {
     const side = w.attacker_slug === u.faction_slug ? 'attack_pts' : 'defense_pts';
     db.prepare(`UPDATE invasions SET ${side} = ${side} + ? WHERE id = ?`).run(factor, w.id);
@@ -201,7 +213,11 @@ function resolveProposal(ctx: Ctx, p: ProposalRow, approve: boolean): void {
     const chest = db.prepare('SELECT balance FROM war_chests WHERE faction_slug = ?').get(p.faction_slug) as { balance: number } | undefined;
     if (!chest || chest.balance < p.sp_cost || openInvasion(ctx, p.territory_slug)) {
       db.prepare("UPDATE invasion_proposals SET status = 'rejected', closed_at = ? WHERE id = ?").run(nowIso(), p.id);
-      postSystemMessage(ctx, p.faction_slug, `✗ Invasion von **${t.name}** abgebrochen — die Fraktionskasse reicht nicht oder das Gebiet wird bereits angegriffen.`);
+      postSystemMessage(
+        ctx,
+        p.faction_slug,
+        `✗ Invasion von **${t.name}** abgebrochen — die Fraktionskasse reicht nicht oder das Gebiet wird bereits angegriffen.`,
+      );
       return;
     }
     db.prepare('UPDATE war_chests SET balance = balance - ? WHERE faction_slug = ?').run(p.sp_cost, p.faction_slug);
@@ -215,7 +231,8 @@ function resolveProposal(ctx: Ctx, p: ProposalRow, approve: boolean): void {
     db.prepare("UPDATE races SET closed = 1 WHERE territory_slug = ? AND status = 'finished'").run(p.territory_slug);
     const a = faction(db, p.faction_slug)!;
     postSystemMessage(ctx, p.faction_slug, `⚔ Invasion von **${t.name}** genehmigt! ${p.sp_cost} SP aus der Kasse. Kampfbeginn in ${PREPARATION_HOURS}h.`);
-    if (defender) postSystemMessage(ctx, defender, `🛡 **${a.name}** hat ${t.name} den Krieg erklärt! Kampfbeginn in ${PREPARATION_HOURS}h — verteidigt euer Gebiet.`);
+    if (defender)
+      postSystemMessage(ctx, defender, `🛡 **${a.name}** hat ${t.name} den Krieg erklärt! Kampfbeginn in ${PREPARATION_HOURS}h — verteidigt euer Gebiet.`);
   } else {
     db.prepare("UPDATE invasion_proposals SET status = 'rejected', closed_at = ? WHERE id = ?").run(nowIso(), p.id);
     postSystemMessage(ctx, p.faction_slug, `✗ Die Invasion von **${t.name}** wurde abgelehnt.`);
@@ -256,8 +273,14 @@ function finishWar(ctx: Ctx, w: InvasionRow): void {
       db.prepare('UPDATE war_chests SET balance = balance + ? WHERE faction_slug = ?').run(loot, w.attacker_slug);
       db.prepare('INSERT INTO trophies (faction_slug, trophy_faction_slug) VALUES (?, ?)').run(w.attacker_slug, w.defender_slug);
     } else {
-      const others = influenceRows(ctx, t.slug).filter((r) => r.faction_slug !== w.attacker_slug).reduce((s, r) => s + r.points, 0);
-      db.prepare('UPDATE territories SET controlling_slug = ?, protection_until = ? WHERE slug = ?').run(w.attacker_slug, iso(Date.now() + PROTECTION_DAYS * DAY), t.slug);
+      const others = influenceRows(ctx, t.slug)
+        .filter((r) => r.faction_slug !== w.attacker_slug)
+        .reduce((s, r) => s + r.points, 0);
+      db.prepare('UPDATE territories SET controlling_slug = ?, protection_until = ? WHERE slug = ?').run(
+        w.attacker_slug,
+        iso(Date.now() + PROTECTION_DAYS * DAY),
+        t.slug,
+      );
       db.prepare(
         'INSERT INTO influence (territory_slug, faction_slug, points) VALUES (?, ?, ?) ON CONFLICT(territory_slug, faction_slug) DO UPDATE SET points = MAX(points, excluded.points)',
       ).run(t.slug, w.attacker_slug, Math.ceil(others * 1.6) + 30);
@@ -268,14 +291,16 @@ function finishWar(ctx: Ctx, w: InvasionRow): void {
     postSystemMessage(ctx, w.attacker_slug, `✗ **${t.name}**: Der Angriff ist gescheitert (${w.attack_pts} : ${w.defense_pts}).`);
     if (w.defender_slug) {
       postSystemMessage(ctx, w.defender_slug, `🛡 **${t.name}** gehalten! Der Angriff von ${a.name} ist abgewehrt.`);
-      const defenders = db.prepare('SELECT discord_id FROM war_contributions WHERE invasion_id = ? AND faction_slug = ? AND wins > 0').all(w.id, w.defender_slug) as { discord_id: string }[];
+      const defenders = db
+        .prepare('SELECT discord_id FROM war_contributions WHERE invasion_id = ? AND faction_slug = ? AND wins > 0')
+        .all(w.id, w.defender_slug) as { discord_id: string }[];
       for (const d of defenders) awardPoints(db, d.discord_id, 'invasion_bonus', 20, `Verteidigung von ${t.name}`);
     }
   }
   if (winner) {
-    const mvp = db.prepare('SELECT discord_id FROM war_contributions WHERE invasion_id = ? AND faction_slug = ? ORDER BY points DESC, wins DESC LIMIT 1').get(w.id, winner) as
-      | { discord_id: string }
-      | undefined;
+    const mvp = db
+      .prepare('SELECT discord_id FROM war_contributions WHERE invasion_id = ? AND faction_slug = ? ORDER BY points DESC, wins DESC LIMIT 1')
+      .get(w.id, winner) as { discord_id: string } | undefined;
     if (mvp) awardPoints(db, mvp.discord_id, 'conquest_mvp', 50, `Schlacht-MVP: ${t.name}`);
     startPerkVote(ctx, winner, t.slug);
   }
@@ -288,7 +313,11 @@ function applyPerk(ctx: Ctx, v: { id: number; faction_slug: string; won_territor
   if (perk === 'kriegskasse') {
     db.prepare("INSERT INTO buffs (faction_slug, type, activation_deadline) VALUES (?, 'kriegskasse_pending', ?)").run(f, iso(now + 72 * HOUR));
   } else if (perk === 'festungswall') {
-    db.prepare("INSERT INTO buffs (faction_slug, type, expires_at, territory_slug) VALUES (?, 'festungswall', ?, ?)").run(f, iso(now + 5 * DAY), v.won_territory_slug);
+    db.prepare("INSERT INTO buffs (faction_slug, type, expires_at, territory_slug) VALUES (?, 'festungswall', ?, ?)").run(
+      f,
+      iso(now + 5 * DAY),
+      v.won_territory_slug,
+    );
     db.prepare('UPDATE territories SET protection_until = MAX(COALESCE(protection_until, ?), ?) WHERE slug = ? AND controlling_slug = ?').run(
       iso(now),
       iso(now + 5 * DAY),
@@ -298,9 +327,9 @@ function applyPerk(ctx: Ctx, v: { id: number; faction_slug: string; won_territor
   } else if (perk === 'rekrutierung') {
     db.prepare("INSERT INTO buffs (faction_slug, type, expires_at) VALUES (?, 'rekrutierung', ?)").run(f, iso(now + 72 * HOUR));
   } else if (perk === 'trophae') {
-    const loser = db.prepare('SELECT attacker_slug, defender_slug FROM invasions WHERE territory_slug = ? AND winner_slug = ? ORDER BY id DESC LIMIT 1').get(v.won_territory_slug, f) as
-      | { attacker_slug: string; defender_slug: string | null }
-      | undefined;
+    const loser = db
+      .prepare('SELECT attacker_slug, defender_slug FROM invasions WHERE territory_slug = ? AND winner_slug = ? ORDER BY id DESC LIMIT 1')
+      .get(v.won_territory_slug, f) as { attacker_slug: string; defender_slug: string | null } | undefined;
     const other = loser ? (loser.attacker_slug === f ? loser.defender_slug : loser.attacker_slug) : null;
     db.prepare('INSERT INTO trophies (faction_slug, trophy_faction_slug) VALUES (?, ?)').run(f, other ?? f);
   }
@@ -356,14 +385,20 @@ export function conquestTick(ctx: Ctx): void {
         db.prepare('UPDATE territories SET controlling_slug = ?, protection_until = ? WHERE slug = ?').run(winner, iso(Date.now() + 2 * DAY), t.slug);
         postSystemMessage(ctx, winner, `🏁 RACE gewonnen — **${t.name}** gehört jetzt euch!`);
       } else if (winner && winner !== t.controlling_slug) {
-        db.prepare("UPDATE races SET status = 'finished', winner_faction_slug = ?, claim_expires_at = ? WHERE id = ?").run(winner, iso(Date.now() + CLAIM_HOURS * HOUR), r.id);
+        db.prepare("UPDATE races SET status = 'finished', winner_faction_slug = ?, claim_expires_at = ? WHERE id = ?").run(
+          winner,
+          iso(Date.now() + CLAIM_HOURS * HOUR),
+          r.id,
+        );
         postSystemMessage(ctx, winner, `🏁 RACE um **${t.name}** gewonnen — ihr habt ${CLAIM_HOURS}h exklusives Angriffsrecht!`);
       } else {
         db.prepare("UPDATE races SET status = 'finished', winner_faction_slug = ? WHERE id = ?").run(winner, r.id);
       }
     }
     // A finished race stays on the map while its attack right lasts, or for a day without one.
-    db.prepare("UPDATE races SET closed = 1 WHERE status = 'finished' AND closed = 0 AND COALESCE(claim_expires_at, strftime('%Y-%m-%dT%H:%M:%fZ', end_date, '+1 day')) <= ?").run(now);
+    db.prepare(
+      "UPDATE races SET closed = 1 WHERE status = 'finished' AND closed = 0 AND COALESCE(claim_expires_at, strftime('%Y-%m-%dT%H:%M:%fZ', end_date, '+1 day')) <= ?",
+    ).run(now);
     for (const v of db.prepare("SELECT * FROM perk_votes WHERE status = 'open' AND vote_expires_at <= ?").all(now) as {
       id: number;
       faction_slug: string;
@@ -371,14 +406,21 @@ export function conquestTick(ctx: Ctx): void {
       option_b: string;
       won_territory_slug: string;
     }[]) {
-      const c = db.prepare("SELECT SUM(option = 'a') AS a, SUM(option = 'b') AS b FROM perk_ballots WHERE perk_vote_id = ?").get(v.id) as { a: number | null; b: number | null };
+      const c = db.prepare("SELECT SUM(option = 'a') AS a, SUM(option = 'b') AS b FROM perk_ballots WHERE perk_vote_id = ?").get(v.id) as {
+        a: number | null;
+        b: number | null;
+      };
       const chosen = (c.b ?? 0) > (c.a ?? 0) ? 'b' : 'a';
       db.prepare("UPDATE perk_votes SET status = 'closed', chosen = ? WHERE id = ?").run(chosen, v.id);
       applyPerk(ctx, v, chosen === 'a' ? v.option_a : v.option_b);
     }
-    db.prepare("DELETE FROM buffs WHERE (type = 'kriegskasse_pending' AND activation_deadline <= ?) OR (type <> 'kriegskasse_pending' AND expires_at <= ?)").run(now, now);
+    db.prepare(
+      "DELETE FROM buffs WHERE (type = 'kriegskasse_pending' AND activation_deadline <= ?) OR (type <> 'kriegskasse_pending' AND expires_at <= ?)",
+    ).run(now, now);
     // Daily dividend: every uncontested territory pays into its faction's war chest.
-    for (const c of db.prepare('SELECT * FROM war_chests WHERE last_dividend_at IS NULL OR last_dividend_at <= ?').all(iso(Date.now() - DAY)) as { faction_slug: string }[]) {
+    for (const c of db.prepare('SELECT * FROM war_chests WHERE last_dividend_at IS NULL OR last_dividend_at <= ?').all(iso(Date.now() - DAY)) as {
+      faction_slug: string;
+    }[]) {
       const owned = db.prepare('SELECT * FROM territories WHERE controlling_slug = ?').all(c.faction_slug) as TerritoryRow[];
       const pay = owned.filter((t) => !isContested(ctx, t)).reduce((s, t) => s + (t.home_faction_slug ? 150 : 100), 0);
       db.prepare('UPDATE war_chests SET balance = balance + ?, last_dividend_at = ? WHERE faction_slug = ?').run(pay, now, c.faction_slug);

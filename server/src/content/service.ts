@@ -17,7 +17,9 @@ interface NewsRow {
 /** Published news, newest first. */
 export function newsList(ctx: Ctx) {
   const { db } = ctx;
-  const rows = db.prepare('SELECT id, type, title, summary, image_url, published_at FROM news WHERE published_at <= ? ORDER BY published_at DESC, id DESC').all(new Date().toISOString()) as NewsRow[];
+  const rows = db
+    .prepare('SELECT id, type, title, summary, image_url, published_at FROM news WHERE published_at <= ? ORDER BY published_at DESC, id DESC')
+    .all(new Date().toISOString()) as NewsRow[];
   return rows.map((r) => ({
     _id: String(r.id),
     type: r.type,
@@ -67,7 +69,12 @@ export function tournaments(ctx: Ctx) {
       ...(t.date ? { date: t.date } : {}),
       ...(t.description ? { description: t.description } : {}),
       ...(t.points_pool ? { points_pool: t.points_pool } : {}),
-      results: rs.map((r) => ({ placement: r.placement, faction_emoji: r.faction_emoji, faction_name: r.faction_name, ...(r.points_awarded ? { points_awarded: r.points_awarded } : {}) })),
+      results: rs.map((r) => ({
+        placement: r.placement,
+        faction_emoji: r.faction_emoji,
+        faction_name: r.faction_name,
+        ...(r.points_awarded ? { points_awarded: r.points_awarded } : {}),
+      })),
       is_finale: !!t.is_finale,
     };
   });

@@ -54,7 +54,10 @@ export class StorageHealth {
     this.lastError = `${e.message} (${e.code})`;
     if (this.named.has(what)) return;
     this.named.add(what);
-    const first = this.failures === 1 ? ' – der Server läuft weiter; was nicht gespeichert werden kann, geht verloren. Weitere Fehler derselben Stelle werden nur gezählt (/api/health).' : '';
+    const first =
+      this.failures === 1
+        ? ' – der Server läuft weiter; was nicht gespeichert werden kann, geht verloren. Weitere Fehler derselben Stelle werden nur gezählt (/api/health).'
+        : '';
     this.log(`Speicherfehler (${what}): ${this.lastError}${first}`);
   }
 

@@ -52,7 +52,9 @@ export function claimDataDir(dataDir: string, what = 'Der Entwicklungs-Server'):
   } catch (e) {
     const code = (e as NodeJS.ErrnoException).code ?? '';
     if (['EACCES', 'EPERM', 'EROFS', 'ENOSPC', 'ENOTDIR', 'EEXIST'].includes(code)) {
-      throw new StartupError(`${what} kann nicht starten: das Datenverzeichnis ${dataDir} lässt sich nicht anlegen oder beschreiben (${code}). KORVANE_DATA_DIR wählt ein anderes.`);
+      throw new StartupError(
+        `${what} kann nicht starten: das Datenverzeichnis ${dataDir} lässt sich nicht anlegen oder beschreiben (${code}). KORVANE_DATA_DIR wählt ein anderes.`,
+      );
     }
     throw e;
   }
@@ -68,7 +70,9 @@ export function claimDataDir(dataDir: string, what = 'Der Entwicklungs-Server'):
       }
       const pid = holder(file);
       if (pid !== null && alive(pid)) {
-        throw new StartupError(`${what} kann nicht starten: auf ${dataDir} läuft noch ein Entwicklungs-Server (PID ${pid}). Beende ihn zuerst oder wähle mit KORVANE_DATA_DIR ein anderes Datenverzeichnis.`);
+        throw new StartupError(
+          `${what} kann nicht starten: auf ${dataDir} läuft noch ein Entwicklungs-Server (PID ${pid}). Beende ihn zuerst oder wähle mit KORVANE_DATA_DIR ein anderes Datenverzeichnis.`,
+        );
       }
       // A stale lock: move it aside under a name of our own, so that of two starters only one takes
       // it; put it back when it turns out to be a live lock that another starter made meanwhile.

@@ -45,7 +45,11 @@ export class ServerMetrics {
     }
     // The histogram counts the delay beyond its resolution: that is how long the loop was held.
     const cpu = process.cpuUsage(this.cpu);
-    return { cpu_ms: (cpu.user + cpu.system) / 1000, loop: { max_ms: this.loop.max / 1e6, p99_ms: this.loop.percentile(99) / 1e6, mean_ms: this.loop.mean / 1e6 }, routes };
+    return {
+      cpu_ms: (cpu.user + cpu.system) / 1000,
+      loop: { max_ms: this.loop.max / 1e6, p99_ms: this.loop.percentile(99) / 1e6, mean_ms: this.loop.mean / 1e6 },
+      routes,
+    };
   }
 
   reset(): void {

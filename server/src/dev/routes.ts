@@ -95,7 +95,15 @@ export default async function devRoutes(app: FastifyInstance, ctx: Ctx) {
   // Sessions for many players at once: a load benchmark signs in a thousand of them.
   app.post(
     '/dev/sessions',
-    { schema: { body: { type: 'object', required: ['discord_ids'], properties: { discord_ids: { type: 'array', minItems: 1, maxItems: 5000, items: { type: 'string', maxLength: 32 } } } } } },
+    {
+      schema: {
+        body: {
+          type: 'object',
+          required: ['discord_ids'],
+          properties: { discord_ids: { type: 'array', minItems: 1, maxItems: 5000, items: { type: 'string', maxLength: 32 } } },
+        },
+      },
+    },
     async (req) => ({ tokens: issueTokens(ctx, (req.body as { discord_ids: string[] }).discord_ids) }),
   );
 

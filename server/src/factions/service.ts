@@ -54,7 +54,9 @@ export function postSystemMessage(ctx: Ctx, factionSlug: string, content: string
 export function factionStandings(db: DB): FactionStanding[] {
   const sid = currentSeasonId(db);
   const members = new Map(
-    (db.prepare('SELECT faction_slug AS s, COUNT(*) AS n FROM users WHERE faction_slug IS NOT NULL GROUP BY faction_slug').all() as { s: string; n: number }[]).map((r) => [r.s, r.n]),
+    (
+      db.prepare('SELECT faction_slug AS s, COUNT(*) AS n FROM users WHERE faction_slug IS NOT NULL GROUP BY faction_slug').all() as { s: string; n: number }[]
+    ).map((r) => [r.s, r.n]),
   );
   const totals = factionTotals(db, sid, new Date(weekStart()).toISOString().slice(0, 10));
   return factions(db)
@@ -141,7 +143,10 @@ export function joinFaction(ctx: Ctx, me: UserRow, slug: string): void {
     if (isFull(target, all)) {
       throw conflict(`Gleichgewicht der Mächte — ${f.name} hat aktuell zu viele Mitglieder. Wähle eine der kleineren Zuriduradi.`);
     }
-    db.prepare("UPDATE territory_tasks SET status = 'cancelled', finished_at = ? WHERE discord_id = ? AND status = 'running'").run(new Date().toISOString(), me.discord_id);
+    db.prepare("UPDATE territory_tasks SET status = 'cancelled', finished_at = ? WHERE discord_id = ? AND status = 'running'").run(
+      new Date().toISOString(),
+      me.discord_id,
+    );
     db.prepare('UPDATE users SET faction_slug = ?, faction_joined_at = ? WHERE discord_id = ?').run(slug, new Date().toISOString(), me.discord_id);
     postSystemMessage(ctx, slug, `**${shownName(me)}** ist ${f.name} beigetreten. Willkommen!`);
   })();

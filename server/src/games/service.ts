@@ -68,7 +68,8 @@ export function recordMatch(ctx: Ctx, m: MatchInput): boolean {
     )
     .run(m.matchId, m.discordId, m.queueId, m.champion, m.win ? 1 : 0, m.kills, m.deaths, m.assists, m.duration, m.playedAt);
   if (r.changes === 0) return false;
-  if (q.ranked) db.prepare(`UPDATE users SET ${m.win ? 'ranked_wins = ranked_wins + 1' : 'ranked_losses = ranked_losses + 1'} WHERE discord_id = ?`).run(m.discordId);
+  if (q.ranked)
+    db.prepare(`UPDATE users SET ${m.win ? 'ranked_wins = ranked_wins + 1' : 'ranked_losses = ranked_losses + 1'} WHERE discord_id = ?`).run(m.discordId);
   if (q.id === 450 && m.win) db.prepare('UPDATE users SET aram_wins = aram_wins + 1 WHERE discord_id = ?').run(m.discordId);
   if (m.win) awardPoints(db, m.discordId, q.winSource, q.winPoints, `${q.name}-Sieg mit ${m.champion}`, m.playedAt);
   else if (q.lossSource) awardPoints(db, m.discordId, q.lossSource, q.lossPoints, `${q.name}-Niederlage mit ${m.champion}`, m.playedAt);
@@ -95,7 +96,16 @@ export function startGame(ctx: Ctx, ids: string[], queueId: number, durationMs: 
       let c = CHAMPIONS[randomInt(CHAMPIONS.length)];
       while (taken.has(c.key)) c = CHAMPIONS[randomInt(CHAMPIONS.length)];
       taken.add(c.key);
-      const row: LiveRow = { discord_id: id, game_id: gameId, champion_id: c.id, champion_name: c.key, queue_id: q.id, queue_name: q.name, game_start: start, ends_at: start + durationMs };
+      const row: LiveRow = {
+        discord_id: id,
+        game_id: gameId,
+        champion_id: c.id,
+        champion_name: c.key,
+        queue_id: q.id,
+        queue_name: q.name,
+        game_start: start,
+        ends_at: start + durationMs,
+      };
       db.prepare(
         `INSERT OR REPLACE INTO live_games (discord_id, game_id, champion_id, champion_name, queue_id, queue_name, game_start, ends_at)
          VALUES (@discord_id, @game_id, @champion_id, @champion_name, @queue_id, @queue_name, @game_start, @ends_at)`,
@@ -163,7 +173,11 @@ function syncUserGames(ctx: Ctx, discordId: string): number {
   let booked = 0;
   db.transaction(() => {
     // Made-up games are capped per day: calling the sync over and over must not farm points.
-    const today = (db.prepare('SELECT COUNT(*) AS n FROM matches WHERE discord_id = ? AND played_at > ?').get(discordId, new Date(Date.now() - DAY).toISOString()) as { n: number }).n;
+    const today = (
+      db.prepare('SELECT COUNT(*) AS n FROM matches WHERE discord_id = ? AND played_at > ?').get(discordId, new Date(Date.now() - DAY).toISOString()) as {
+        n: number;
+      }
+    ).n;
     const n = Math.min(made, Math.max(0, SYNC_GAMES_PER_DAY - today));
     for (let i = 0; i < n; i++) {
       const q = QUEUES[randomInt(4)];

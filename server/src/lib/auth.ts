@@ -38,12 +38,7 @@ export const hashToken = (token: string) => createHash('sha256').update(token, '
 export function issueToken(db: DB, discordId: string): string {
   const token = randomBytes(32).toString('base64url');
   const now = new Date().toISOString();
-  db.prepare('INSERT INTO sessions (token_hash, discord_id, created_at, last_used_at) VALUES (?, ?, ?, ?)').run(
-    hashToken(token),
-    discordId,
-    now,
-    now,
-  );
+  db.prepare('INSERT INTO sessions (token_hash, discord_id, created_at, last_used_at) VALUES (?, ?, ?, ?)').run(hashToken(token), discordId, now, now);
   return token;
 }
 

@@ -20,7 +20,8 @@ export function currentSeasonId(db: DB): number {
 
 /** A player's total of the running season (kept by the database as events are written). */
 export function seasonPoints(db: DB, discordId: string): number {
-  const r = db.prepare('SELECT points FROM player_season_points WHERE season_id = ? AND discord_id = ?').get(currentSeasonId(db), discordId) as { points: number } | undefined;
+  const r = db.prepare('SELECT points FROM player_season_points WHERE season_id = ? AND discord_id = ?').get(currentSeasonId(db), discordId) as
+    { points: number } | undefined;
   return r?.points ?? 0;
 }
 
@@ -62,9 +63,15 @@ export function awardPoints(db: DB, discordId: string, source: string, amount: n
   const u = db.prepare('SELECT faction_slug FROM users WHERE discord_id = ?').get(discordId) as { faction_slug: string | null } | undefined;
   if (!u) return 0;
   const booked = amount > 0 ? Math.round(amount * pointsMultiplier(db, u.faction_slug)) : amount;
-  db.prepare(
-    'INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)',
-  ).run(discordId, u.faction_slug, sid, source, booked, description, at ?? stamp());
+  db.prepare('INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)').run(
+    discordId,
+    u.faction_slug,
+    sid,
+    source,
+    booked,
+    description,
+    at ?? stamp(),
+  );
   return booked;
 }
 

@@ -34,7 +34,9 @@ export function bumpQuest(ctx: Ctx, discordId: string, metric: string, amount: n
   for (const q of quests) {
     const period = questPeriod(db, q.type);
     db.prepare('INSERT OR IGNORE INTO quest_progress (quest_id, discord_id, progress, period) VALUES (?, ?, 0, ?)').run(q.id, discordId, period);
-    const row = db.prepare('SELECT progress, completed_at FROM quest_progress WHERE quest_id = ? AND discord_id = ? AND period = ?').get(q.id, discordId, period) as {
+    const row = db
+      .prepare('SELECT progress, completed_at FROM quest_progress WHERE quest_id = ? AND discord_id = ? AND period = ?')
+      .get(q.id, discordId, period) as {
       progress: number;
       completed_at: string | null;
     };

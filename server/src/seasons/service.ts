@@ -31,8 +31,7 @@ export function seasonArc(ctx: Ctx) {
     };
   }
   const open = standings.filter((x) => !x.locked);
-  const rivalry =
-    s && open.length >= 2 ? { a: open[0], b: open[1], gap: Math.abs(open[0].total_points - open[1].total_points) } : null;
+  const rivalry = s && open.length >= 2 ? { a: open[0], b: open[1], gap: Math.abs(open[0].total_points - open[1].total_points) } : null;
   const activity = s
     ? (db
         .prepare(
@@ -88,11 +87,12 @@ export function finishedSeasons(ctx: Ctx): SeasonRow[] {
 export function seasonHistory(ctx: Ctx) {
   const { db } = ctx;
   return finishedSeasons(ctx).map((s) => {
-    const w = s.winner_slug ? (db.prepare('SELECT slug, name, color FROM factions WHERE slug = ?').get(s.winner_slug) as { slug: string; name: string; color: string }) : null;
+    const w = s.winner_slug
+      ? (db.prepare('SELECT slug, name, color FROM factions WHERE slug = ?').get(s.winner_slug) as { slug: string; name: string; color: string })
+      : null;
     const m = s.mvp_id
       ? (db.prepare('SELECT discord_id, avatar, discord_name, display_name FROM users WHERE discord_id = ?').get(s.mvp_id) as
-          | { discord_id: string; avatar: string | null; discord_name: string; display_name: string }
-          | undefined)
+          { discord_id: string; avatar: string | null; discord_name: string; display_name: string } | undefined)
       : undefined;
     return {
       id: s.id,

@@ -14,7 +14,8 @@ export default async function socialRoutes(app: FastifyInstance, ctx: Ctx) {
   const throttle = (from: string, to: string) => {
     const key = `${from}>${to}`;
     const now = Date.now();
-    if ((lastAsked.get(key) ?? 0) + REQUEST_AGAIN_MS > now) throw new ApiError(429, 'Du hast diesem Spieler gerade erst eine Anfrage gesendet. Versuche es später erneut.');
+    if ((lastAsked.get(key) ?? 0) + REQUEST_AGAIN_MS > now)
+      throw new ApiError(429, 'Du hast diesem Spieler gerade erst eine Anfrage gesendet. Versuche es später erneut.');
     if (!requests.take(from)) throw new ApiError(429, TOO_FAST);
     if (lastAsked.size > 10_000) for (const [k, t] of lastAsked) if (t + REQUEST_AGAIN_MS <= now) lastAsked.delete(k);
     lastAsked.set(key, now);
@@ -25,10 +26,8 @@ export default async function socialRoutes(app: FastifyInstance, ctx: Ctx) {
 
   app.get('/social/requests', async (req) => requestsTo(ctx, requireUser(db, req)));
 
-  app.get(
-    '/social/search',
-    { schema: { querystring: { type: 'object', properties: { q: { type: 'string', maxLength: 64 } } } } },
-    async (req) => searchPlayers(ctx, requireUser(db, req), (req.query as { q?: string }).q ?? ''),
+  app.get('/social/search', { schema: { querystring: { type: 'object', properties: { q: { type: 'string', maxLength: 64 } } } } }, async (req) =>
+    searchPlayers(ctx, requireUser(db, req), (req.query as { q?: string }).q ?? ''),
   );
 
   app.post('/social/add/:id', async (req) => {

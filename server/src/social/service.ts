@@ -7,7 +7,9 @@ import { pair } from './rules.ts';
 
 /** Everybody a player is friends with. */
 export function friendIds(db: DB, id: string): string[] {
-  return (db.prepare('SELECT b_id AS id FROM friendships WHERE a_id = ? UNION ALL SELECT a_id FROM friendships WHERE b_id = ?').all(id, id) as { id: string }[]).map((r) => r.id);
+  return (
+    db.prepare('SELECT b_id AS id FROM friendships WHERE a_id = ? UNION ALL SELECT a_id FROM friendships WHERE b_id = ?').all(id, id) as { id: string }[]
+  ).map((r) => r.id);
 }
 
 /**
@@ -18,7 +20,9 @@ export function friendIds(db: DB, id: string): string[] {
 export function presenceAudienceIds(db: DB, id: string): string[] {
   return (
     db
-      .prepare('SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT recipient_id FROM direct_messages WHERE sender_id = @id')
+      .prepare(
+        'SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT recipient_id FROM direct_messages WHERE sender_id = @id',
+      )
       .all({ id }) as { id: string }[]
   ).map((r) => r.id);
 }
@@ -27,7 +31,9 @@ export function presenceAudienceIds(db: DB, id: string): string[] {
 export function presenceShownIds(db: DB, id: string): string[] {
   return (
     db
-      .prepare('SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT sender_id FROM direct_messages WHERE recipient_id = @id')
+      .prepare(
+        'SELECT b_id AS id FROM friendships WHERE a_id = @id UNION SELECT a_id FROM friendships WHERE b_id = @id UNION SELECT sender_id FROM direct_messages WHERE recipient_id = @id',
+      )
       .all({ id }) as { id: string }[]
   ).map((r) => r.id);
 }
@@ -145,7 +151,9 @@ export function removeFriend(ctx: Ctx, me: UserRow, id: string): void {
   const { db } = ctx;
   const [x, y] = pair(me.discord_id, id);
   const changes = db.transaction(() => {
-    let n = db.prepare('DELETE FROM friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)').run(id, me.discord_id, me.discord_id, id).changes;
+    let n = db
+      .prepare('DELETE FROM friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)')
+      .run(id, me.discord_id, me.discord_id, id).changes;
     n += db.prepare('DELETE FROM friendships WHERE a_id = ? AND b_id = ?').run(x, y).changes;
     return n;
   })();

@@ -53,7 +53,7 @@ export function championSquare(name: string, size: number): Buffer {
     const y = v - 0.5;
     const ang = Math.atan2(y, x) + rot;
     const seg = (2 * Math.PI) / sides;
-    const r = Math.cos(Math.PI / sides) / Math.cos(((ang % seg) + seg) % seg - seg / 2);
+    const r = Math.cos(Math.PI / sides) / Math.cos((((ang % seg) + seg) % seg) - seg / 2);
     const d = Math.hypot(x, y) - 0.26 * r;
     const ring = Math.abs(d) - 0.02;
     let col = mix(base, mix(rim, base, 0.4), cover(d, 1.5 / size) * 0.6);

@@ -66,20 +66,63 @@ const champions: Handler = cached((path) => {
 });
 
 const PLACES: Record<string, [string, string][]> = {
-  freljord: [['Rakelstake', 'capital'], ['Frostwacht', 'city'], ['Lokfar', 'dot'], ['Heulende Schlucht', 'starCircle']],
-  demacia: [['Demacia', 'capital'], ['Hohenstein', 'city'], ['Jandelle', 'dot']],
-  noxus: [['Noxus', 'capital'], ['Rokrund', 'city'], ['Basilich', 'dot']],
-  shurima: [['Shurima', 'capital'], ['Nerimazeth', 'city'], ['Zuan', 'dot']],
-  ionia: [['Navori', 'capital'], ['Zhyun', 'city'], ['Shon-Xan', 'dot'], ['Hirana', 'starCircle']],
-  'shadow-isles': [['Helia', 'capital'], ['Schwarze Nebel', 'starCircle']],
-  bilgewater: [['Bilgewater', 'capital'], ['Schlachthofdocks', 'dot']],
-  targon: [['Berg Targon', 'starCircle'], ['Rakkor', 'city']],
-  ixtal: [['Ixaocan', 'capital'], ['Smaragdwald', 'dot']],
+  freljord: [
+    ['Rakelstake', 'capital'],
+    ['Frostwacht', 'city'],
+    ['Lokfar', 'dot'],
+    ['Heulende Schlucht', 'starCircle'],
+  ],
+  demacia: [
+    ['Demacia', 'capital'],
+    ['Hohenstein', 'city'],
+    ['Jandelle', 'dot'],
+  ],
+  noxus: [
+    ['Noxus', 'capital'],
+    ['Rokrund', 'city'],
+    ['Basilich', 'dot'],
+  ],
+  shurima: [
+    ['Shurima', 'capital'],
+    ['Nerimazeth', 'city'],
+    ['Zuan', 'dot'],
+  ],
+  ionia: [
+    ['Navori', 'capital'],
+    ['Zhyun', 'city'],
+    ['Shon-Xan', 'dot'],
+    ['Hirana', 'starCircle'],
+  ],
+  'shadow-isles': [
+    ['Helia', 'capital'],
+    ['Schwarze Nebel', 'starCircle'],
+  ],
+  bilgewater: [
+    ['Bilgewater', 'capital'],
+    ['Schlachthofdocks', 'dot'],
+  ],
+  targon: [
+    ['Berg Targon', 'starCircle'],
+    ['Rakkor', 'city'],
+  ],
+  ixtal: [
+    ['Ixaocan', 'capital'],
+    ['Smaragdwald', 'dot'],
+  ],
   piltover: [['Piltover', 'capital']],
-  zaun: [['Zaun', 'capital'], ['Grauzone', 'dot']],
-  'bandle-city': [['Bandle City', 'capital'], ['Pilzhain', 'dot']],
+  zaun: [
+    ['Zaun', 'capital'],
+    ['Grauzone', 'dot'],
+  ],
+  'bandle-city': [
+    ['Bandle City', 'capital'],
+    ['Pilzhain', 'dot'],
+  ],
   camavor: [['Camavor', 'capital']],
-  'the-void': [['Icathia', 'starCircle'], ['Der Abgrund', 'dot']],
+  'the-void': [
+    ['Icathia', 'starCircle'],
+    ['Der Abgrund', 'dot'],
+  ],
 };
 
 function pins(): Buffer {
@@ -218,7 +261,13 @@ function serve(handler: Handler, tls: { key: Buffer; cert: Buffer } | null): Sta
 }
 
 /** Starts the six stand-ins on consecutive ports from `basePort` (or free ports when 0). */
-export async function startStandIns(opts: { basePort: number; host: string; https: { key: Buffer; cert: Buffer } | null; seed: string; dataDir: string }): Promise<StandIns> {
+export async function startStandIns(opts: {
+  basePort: number;
+  host: string;
+  https: { key: Buffer; cert: Buffer } | null;
+  seed: string;
+  dataDir: string;
+}): Promise<StandIns> {
   const handlers: [keyof StandIns['origins'], Handler][] = [
     ['discord', discord],
     ['ddragon', ddragon],

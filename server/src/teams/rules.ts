@@ -44,7 +44,6 @@ export function nextStreak(streak: number, win: boolean): number {
   return streak < 0 ? streak - 1 : -1;
 }
 
-
 /** Cleans a new team's name and tag; throws the German reason when they do not fit. */
 export function teamNameAndTag(rawName: string, rawTag: string): { name: string; tag: string } {
   refuseControl(rawName, 'Der Teamname');

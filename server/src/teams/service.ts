@@ -83,7 +83,9 @@ export function teamDetail(ctx: Ctx, raw: string, me: UserRow) {
   const { db } = ctx;
   const t = loadTeam(ctx, raw);
   const members = db
-    .prepare('SELECT u.*, m.joined_at FROM team_members m JOIN users u ON u.discord_id = m.discord_id WHERE m.team_id = ? ORDER BY (u.discord_id = ?) DESC, m.joined_at')
+    .prepare(
+      'SELECT u.*, m.joined_at FROM team_members m JOIN users u ON u.discord_id = m.discord_id WHERE m.team_id = ? ORDER BY (u.discord_id = ?) DESC, m.joined_at',
+    )
     .all(t.id, t.owner_id) as (UserRow & { joined_at: string })[];
   const matches = db.prepare('SELECT * FROM team_matches WHERE team_id = ? ORDER BY played_at DESC, id DESC').all(t.id) as {
     id: number;
@@ -97,7 +99,9 @@ export function teamDetail(ctx: Ctx, raw: string, me: UserRow) {
   const isMember = members.some((m) => m.discord_id === me.discord_id);
   const invites = isMember
     ? (db
-        .prepare('SELECT i.id, i.discord_id, u.discord_name, u.display_name FROM team_invites i JOIN users u ON u.discord_id = i.discord_id WHERE i.team_id = ? ORDER BY i.created_at')
+        .prepare(
+          'SELECT i.id, i.discord_id, u.discord_name, u.display_name FROM team_invites i JOIN users u ON u.discord_id = i.discord_id WHERE i.team_id = ? ORDER BY i.created_at',
+        )
         .all(t.id) as { id: number; discord_id: string; discord_name: string; display_name: string }[])
     : [];
   return {
@@ -136,7 +140,9 @@ export function teamRecords(ctx: Ctx) {
   const since = new Date(weekStart()).toISOString();
   for (const t of teams) {
     const ms = db
-      .prepare('SELECT m.*, (SELECT SUM(kills) FROM team_match_participants p WHERE p.team_match_id = m.id) AS k FROM team_matches m WHERE team_id = ? ORDER BY played_at, id')
+      .prepare(
+        'SELECT m.*, (SELECT SUM(kills) FROM team_match_participants p WHERE p.team_match_id = m.id) AS k FROM team_matches m WHERE team_id = ? ORDER BY played_at, id',
+      )
       .all(t.id) as { win: number; duration: number; played_at: string; lp_delta: number; k: number | null }[];
     let run = 0;
     let week = 0;
@@ -169,10 +175,11 @@ export function teamRecords(ctx: Ctx) {
   };
 }
 
-
 /** The ladder, best first. */
 export function teamLadder(ctx: Ctx) {
-  const counts = new Map((ctx.db.prepare('SELECT team_id, COUNT(*) AS n FROM team_members GROUP BY team_id').all() as { team_id: number; n: number }[]).map((r) => [r.team_id, r.n]));
+  const counts = new Map(
+    (ctx.db.prepare('SELECT team_id, COUNT(*) AS n FROM team_members GROUP BY team_id').all() as { team_id: number; n: number }[]).map((r) => [r.team_id, r.n]),
+  );
   return ladder(ctx).map((t, i) => summary(ctx, t, i + 1, counts.get(t.id) ?? 0));
 }
 
@@ -221,7 +228,8 @@ export function answerInvite(ctx: Ctx, me: UserRow, raw: string, accept: boolean
   const { db } = ctx;
   db.transaction(() => {
     const inv = /^\d{1,12}$/.test(raw)
-      ? (db.prepare('SELECT * FROM team_invites WHERE id = ? AND discord_id = ?').get(Number(raw), me.discord_id) as { id: number; team_id: number } | undefined)
+      ? (db.prepare('SELECT * FROM team_invites WHERE id = ? AND discord_id = ?').get(Number(raw), me.discord_id) as
+          { id: number; team_id: number } | undefined)
       : undefined;
     if (!inv) throw notFound('Diese Einladung');
     if (!accept) {
@@ -247,8 +255,14 @@ export function invitePlayer(ctx: Ctx, me: UserRow, rawTeam: string, target: str
     if (teamOf(ctx, target)) throw conflict('Dieser Spieler ist bereits in einem Team.');
     const open = (db.prepare('SELECT COUNT(*) AS n FROM team_invites WHERE team_id = ?').get(t.id) as { n: number }).n;
     if (memberCount(ctx, t.id) + open >= TEAM_MAX_MEMBERS) throw conflict('Kein Platz mehr: höchstens 8 Spieler inklusive offener Einladungen.');
-    if (db.prepare('SELECT 1 FROM team_invites WHERE team_id = ? AND discord_id = ?').get(t.id, target)) throw conflict('Dieser Spieler ist bereits eingeladen.');
-    db.prepare('INSERT INTO team_invites (team_id, discord_id, invited_by, created_at) VALUES (?, ?, ?, ?)').run(t.id, target, me.discord_id, new Date().toISOString());
+    if (db.prepare('SELECT 1 FROM team_invites WHERE team_id = ? AND discord_id = ?').get(t.id, target))
+      throw conflict('Dieser Spieler ist bereits eingeladen.');
+    db.prepare('INSERT INTO team_invites (team_id, discord_id, invited_by, created_at) VALUES (?, ?, ?, ?)').run(
+      t.id,
+      target,
+      me.discord_id,
+      new Date().toISOString(),
+    );
   })();
 }
 
@@ -303,7 +317,8 @@ export function customizeTeam(ctx: Ctx, me: UserRow, rawTeam: string, b: TeamLoo
   if (b.logo_id === undefined && b.logo_variant === undefined && b.motto === undefined) throw badRequest('Nichts zu ändern.');
   if (b.motto !== undefined) refuseControl(b.motto, 'Das Motto');
   db.transaction(() => {
-    if (b.logo_id !== undefined) db.prepare('UPDATE teams SET logo_id = ?, logo_variant = ? WHERE id = ?').run(b.logo_id, b.logo_id === null ? 1 : (b.logo_variant ?? 1), t.id);
+    if (b.logo_id !== undefined)
+      db.prepare('UPDATE teams SET logo_id = ?, logo_variant = ? WHERE id = ?').run(b.logo_id, b.logo_id === null ? 1 : (b.logo_variant ?? 1), t.id);
     else if (b.logo_variant !== undefined) db.prepare('UPDATE teams SET logo_variant = ? WHERE id = ?').run(b.logo_variant, t.id);
     if (b.motto !== undefined) db.prepare('UPDATE teams SET motto = ? WHERE id = ?').run(b.motto.replace(/\s+/g, ' ').trim(), t.id);
   })();
@@ -348,11 +363,15 @@ export function recordTeamMatch(
         .prepare('INSERT INTO team_match_participants (team_match_id, ord, discord_id, champion, kills, deaths, assists) VALUES (?, ?, ?, ?, ?, ?, ?)')
         .run(r.lastInsertRowid, i, p.discord_id, p.champion, p.kills, p.deaths, p.assists),
     );
-    db.prepare(
-      `UPDATE teams SET lp_total = ?, peak_lp = MAX(peak_lp, ?), wins = wins + ?, losses = losses + ?, streak = ?, locked = 1 WHERE id = ?`,
-    ).run(total, total, win ? 1 : 0, win ? 0 : 1, nextStreak(team.streak, win), teamId);
+    db.prepare(`UPDATE teams SET lp_total = ?, peak_lp = MAX(peak_lp, ?), wins = wins + ?, losses = losses + ?, streak = ?, locked = 1 WHERE id = ?`).run(
+      total,
+      total,
+      win ? 1 : 0,
+      win ? 0 : 1,
+      nextStreak(team.streak, win),
+      teamId,
+    );
     db.prepare('DELETE FROM team_invites WHERE team_id = ?').run(teamId);
   }
   return true;
 }
-

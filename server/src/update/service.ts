@@ -52,7 +52,6 @@ function readManifest(dir: string): Manifest | null {
   return m as Manifest;
 }
 
-
 /** The folder's release when it is newer than `current`, else null. */
 export function newerRelease(dir: string, current: Semver): Manifest | null {
   const manifest = readManifest(dir);

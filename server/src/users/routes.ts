@@ -5,16 +5,7 @@ import { notFound } from '../lib/errors.ts';
 import { RateLimiter } from '../lib/limits.ts';
 import { syncGames } from '../games/service.ts';
 import { RENAME_BURST, RENAME_EVERY_MS } from './rules.ts';
-import {
-  cancelRiotLink,
-  changeDisplayName,
-  confirmRiotLink,
-  getUser,
-  openRiotProof,
-  profileRecord,
-  setBio,
-  startRiotLink,
-} from './service.ts';
+import { cancelRiotLink, changeDisplayName, confirmRiotLink, getUser, openRiotProof, profileRecord, setBio, startRiotLink } from './service.ts';
 
 const DIRECTORY = 'users';
 const directory = (ctx: Ctx) => () => ctx.aside.run('users:directory');

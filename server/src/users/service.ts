@@ -17,9 +17,8 @@ export function profileRecord(ctx: Ctx, u: UserRow, historyLimit = 30) {
   const { db } = ctx;
   const f = faction(db, u.faction_slug);
   const sid = currentSeasonId(db);
-  const team = db
-    .prepare('SELECT t.id, t.tag, t.name FROM team_members m JOIN teams t ON t.id = m.team_id WHERE m.discord_id = ?')
-    .get(u.discord_id) as { id: number; tag: string; name: string } | undefined;
+  const team = db.prepare('SELECT t.id, t.tag, t.name FROM team_members m JOIN teams t ON t.id = m.team_id WHERE m.discord_id = ?').get(u.discord_id) as
+    { id: number; tag: string; name: string } | undefined;
   const badges = db
     .prepare(
       `SELECT b.type, s.name AS season, f.name AS faction_name, f.color AS faction_color

@@ -72,7 +72,10 @@ export function anchorWorld(db: DB, now = Date.now()): number {
     }
     db.prepare('UPDATE live_games SET game_start = game_start + @ms, ends_at = ends_at + @ms WHERE seed = 1').run({ ms: shift });
     // Values that the running world has since replaced are real times and stay.
-    db.prepare(`UPDATE war_chests SET last_dividend_at = ${shifted('last_dividend_at')} WHERE seed = 1 AND last_dividend_at <= @anchor`).run({ mod, anchor: stored });
+    db.prepare(`UPDATE war_chests SET last_dividend_at = ${shifted('last_dividend_at')} WHERE seed = 1 AND last_dividend_at <= @anchor`).run({
+      mod,
+      anchor: stored,
+    });
     for (const col of ['last_seen', 'faction_joined_at']) {
       db.prepare(`UPDATE users SET ${col} = ${shifted(col)} WHERE is_demo = 1 AND ${col} <= @anchor`).run({ mod, anchor: stored });
     }

@@ -45,13 +45,73 @@ export function worldSize(name: string | undefined): WorldSize {
 /** First id of the crowd: the demo world numbers its players from 100000000000000001 up. */
 export const CROWD_FIRST_ID = 100000000000000081n;
 
-const SYLLABLES = ['ka', 'ri', 'zu', 'mo', 'len', 'dra', 'vix', 'tor', 'shi', 'na', 'bel', 'gor', 'ash', 'ly', 'ren', 'qui', 'fen', 'ox', 'sar', 'thi', 'val', 'eon', 'kai', 'mir', 'bo', 'cel', 'dun', 'elo', 'fra', 'hek'];
+const SYLLABLES = [
+  'ka',
+  'ri',
+  'zu',
+  'mo',
+  'len',
+  'dra',
+  'vix',
+  'tor',
+  'shi',
+  'na',
+  'bel',
+  'gor',
+  'ash',
+  'ly',
+  'ren',
+  'qui',
+  'fen',
+  'ox',
+  'sar',
+  'thi',
+  'val',
+  'eon',
+  'kai',
+  'mir',
+  'bo',
+  'cel',
+  'dun',
+  'elo',
+  'fra',
+  'hek',
+];
 const SUFFIXES = ['', '', 'x', '99', 'TV', '_lol', 'ow', '42', 'main', 'EUW', 'gg', '07', 'Pro', 'ttv'];
-const BIOS = ['Jungle-Main, suche Flex-Team.', 'Nur ARAM, nur Spaß.', 'Support mit Herz ❤', 'Climbing to Diamant.', 'Shotcaller im Voice.', 'Mid or feed.', 'Abends online.'];
+const BIOS = [
+  'Jungle-Main, suche Flex-Team.',
+  'Nur ARAM, nur Spaß.',
+  'Support mit Herz ❤',
+  'Climbing to Diamant.',
+  'Shotcaller im Voice.',
+  'Mid or feed.',
+  'Abends online.',
+];
 const TEAM_A = ['Eis', 'Sturm', 'Schatten', 'Gold', 'Nebel', 'Glut', 'Stahl', 'Mond', 'Dorn', 'Funken', 'Asche', 'Kristall'];
 const TEAM_B = ['wölfe', 'falken', 'klingen', 'garde', 'rudel', 'wacht', 'krähen', 'bande', 'legion', 'orden'];
-const CHAT = ['Wer ist für Clash dabei?', 'Gleich Ranked, wer kommt mit?', 'Targon gehört uns!', 'Denkt an die Gebietsaufgaben heute.', 'GG an alle, starke Runde.', 'Noch 2 Siege für die Quest.', 'Kasse sieht gut aus 💰', 'Voice ist offen.', 'Jemand Lust auf ARAM?', 'Wer spielt Support?', 'Die Invasion läuft!'];
-const DMS = ['Bist du heute Abend dabei?', 'GG vorhin!', 'Lust auf Flex?', 'Hast du die Patch Notes gelesen?', 'Bin in 10 min online.', 'Haha, der Baron-Steal war wild.', 'Danke fürs Carry!', 'Morgen wieder?'];
+const CHAT = [
+  'Wer ist für Clash dabei?',
+  'Gleich Ranked, wer kommt mit?',
+  'Targon gehört uns!',
+  'Denkt an die Gebietsaufgaben heute.',
+  'GG an alle, starke Runde.',
+  'Noch 2 Siege für die Quest.',
+  'Kasse sieht gut aus 💰',
+  'Voice ist offen.',
+  'Jemand Lust auf ARAM?',
+  'Wer spielt Support?',
+  'Die Invasion läuft!',
+];
+const DMS = [
+  'Bist du heute Abend dabei?',
+  'GG vorhin!',
+  'Lust auf Flex?',
+  'Hast du die Patch Notes gelesen?',
+  'Bin in 10 min online.',
+  'Haha, der Baron-Steal war wild.',
+  'Danke fürs Carry!',
+  'Morgen wieder?',
+];
 
 interface CrowdPlayer {
   id: string;
@@ -65,7 +125,7 @@ interface CrowdPlayer {
  * the seed's transaction after the demo world is written.
  */
 export function seedCrowd(db: DB, rng: Rng, now: number, size: WorldSize): void {
-  const count = size.players - (Number(CROWD_FIRST_ID - 100000000000000001n));
+  const count = size.players - Number(CROWD_FIRST_ID - 100000000000000001n);
   if (count <= 0) return;
   const players = seedPlayers(db, rng, now, count);
   seedPoints(db, rng, now, size, players);
@@ -115,13 +175,18 @@ function seedPlayers(db: DB, rng: Rng, now: number, count: number): CrowdPlayer[
 }
 
 function seedPoints(db: DB, rng: Rng, now: number, size: WorldSize, players: CrowdPlayer[]): void {
-  const pe = db.prepare('INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at, seed) VALUES (?, ?, 3, ?, ?, ?, ?, 1)');
+  const pe = db.prepare(
+    'INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at, seed) VALUES (?, ?, 3, ?, ?, ?, ?, 1)',
+  );
   const stat = db.prepare('UPDATE users SET ranked_wins = ?, ranked_losses = ?, aram_wins = ?, discord_active = ? WHERE discord_id = ?');
   const [lo, hi] = size.eventsPerPlayer;
   for (const p of players) {
     if (!p.faction) continue;
     const n = rng.int(lo, hi);
-    let rw = 0, rl = 0, aw = 0, da = 0;
+    let rw = 0,
+      rl = 0,
+      aw = 0,
+      da = 0;
     for (let i = 0; i < n; i++) {
       const at = iso(now - rng.next() * 38 * DAY - 5 * MINUTE);
       const roll = rng.next();
@@ -150,10 +215,14 @@ function seedTeams(db: DB, rng: Rng, now: number, size: WorldSize, players: Crow
   if (!size.playersPerTeam) return;
   const pool = rng.shuffle(players.filter((p) => p.riot));
   const teamCount = Math.floor(players.length / size.playersPerTeam);
-  const team = db.prepare('INSERT INTO teams (tag, name, owner_id, motto, logo_id, logo_variant, lp_total, peak_lp, wins, losses, streak, locked, created_at, seed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)');
+  const team = db.prepare(
+    'INSERT INTO teams (tag, name, owner_id, motto, logo_id, logo_variant, lp_total, peak_lp, wins, losses, streak, locked, created_at, seed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)',
+  );
   const member = db.prepare('INSERT INTO team_members (team_id, discord_id, joined_at, seed) VALUES (?, ?, ?, 1)');
   const match = db.prepare('INSERT INTO team_matches (team_id, match_id, win, lp_delta, lp_after, duration, played_at, seed) VALUES (?, ?, ?, ?, ?, ?, ?, 1)');
-  const part = db.prepare('INSERT INTO team_match_participants (team_match_id, ord, discord_id, champion, kills, deaths, assists) VALUES (?, ?, ?, ?, ?, ?, ?)');
+  const part = db.prepare(
+    'INSERT INTO team_match_participants (team_match_id, ord, discord_id, champion, kills, deaths, assists) VALUES (?, ?, ?, ?, ?, ?, ?)',
+  );
   let next = 0;
   for (let t = 0; t < teamCount && next + 5 <= pool.length; t++) {
     const roster = pool.slice(next, next + rng.int(5, 7)).map((p) => p.id);
@@ -164,7 +233,11 @@ function seedTeams(db: DB, rng: Rng, now: number, size: WorldSize, players: Crow
     const games = rng.chance(0.6) ? rng.int(1, Math.min(120, age * 2)) : 0;
     const skill = 0.35 + rng.next() * 0.4;
     const games_: { win: boolean; delta: number; after: number; at: number }[] = [];
-    let lp = 0, peak = 0, streak = 0, wins = 0, losses = 0;
+    let lp = 0,
+      peak = 0,
+      streak = 0,
+      wins = 0,
+      losses = 0;
     for (let g = 0; g < games; g++) {
       const win = rng.chance(skill);
       const r = applyGame(lp, win);
@@ -176,12 +249,44 @@ function seedTeams(db: DB, rng: Rng, now: number, size: WorldSize, players: Crow
     }
     const tag = 'C' + t.toString(36).toUpperCase().padStart(3, '0');
     const name = `${TEAM_A[t % TEAM_A.length]}${TEAM_B[Math.floor(t / TEAM_A.length) % TEAM_B.length]} ${Math.floor(t / (TEAM_A.length * TEAM_B.length)) + 1}`;
-    const id = team.run(tag, name, roster[0], '', rng.chance(0.6) ? 52 + rng.int(0, 35) : null, rng.int(1, 5), lp, peak, wins, losses, streak, games > 0 ? 1 : 0, iso(created)).lastInsertRowid;
+    const id = team.run(
+      tag,
+      name,
+      roster[0],
+      '',
+      rng.chance(0.6) ? 52 + rng.int(0, 35) : null,
+      rng.int(1, 5),
+      lp,
+      peak,
+      wins,
+      losses,
+      streak,
+      games > 0 ? 1 : 0,
+      iso(created),
+    ).lastInsertRowid;
     roster.forEach((m, i) => member.run(id, m, iso(created + i * HOUR)));
     games_.forEach((g, i) => {
-      const mid = match.run(id, `EUW1_8${String(t).padStart(5, '0')}${String(i).padStart(4, '0')}`, g.win ? 1 : 0, g.delta, g.after, rng.int(1180, 2350), iso(g.at)).lastInsertRowid;
+      const mid = match.run(
+        id,
+        `EUW1_8${String(t).padStart(5, '0')}${String(i).padStart(4, '0')}`,
+        g.win ? 1 : 0,
+        g.delta,
+        g.after,
+        rng.int(1180, 2350),
+        iso(g.at),
+      ).lastInsertRowid;
       const five = rng.shuffle([...roster]).slice(0, 5);
-      five.forEach((d, k) => part.run(mid, k, d, CHAMPIONS[Math.floor(rng.next() * CHAMPIONS.length)].key, rng.int(g.win ? 2 : 0, g.win ? 13 : 8), rng.int(g.win ? 0 : 2, g.win ? 6 : 10), rng.int(1, 16)));
+      five.forEach((d, k) =>
+        part.run(
+          mid,
+          k,
+          d,
+          CHAMPIONS[Math.floor(rng.next() * CHAMPIONS.length)].key,
+          rng.int(g.win ? 2 : 0, g.win ? 13 : 8),
+          rng.int(g.win ? 0 : 2, g.win ? 6 : 10),
+          rng.int(1, 16),
+        ),
+      );
     });
   }
 }

@@ -22,7 +22,32 @@ const ROLE_ACCOUNTS = new Set([ROLE_CAPTAIN, ROLE_MEMBER, ROLE_INVITED, ROLE_NO_
 export const LOGIN_LIST_SIZE = 16;
 const PLAYER_COUNT = 80;
 
-const SYLLABLES = ['ka', 'ri', 'zu', 'mo', 'len', 'dra', 'vix', 'tor', 'shi', 'na', 'bel', 'gor', 'ash', 'ly', 'ren', 'qui', 'fen', 'ox', 'sar', 'thi', 'val', 'eon', 'kai', 'mir'];
+const SYLLABLES = [
+  'ka',
+  'ri',
+  'zu',
+  'mo',
+  'len',
+  'dra',
+  'vix',
+  'tor',
+  'shi',
+  'na',
+  'bel',
+  'gor',
+  'ash',
+  'ly',
+  'ren',
+  'qui',
+  'fen',
+  'ox',
+  'sar',
+  'thi',
+  'val',
+  'eon',
+  'kai',
+  'mir',
+];
 const SUFFIXES = ['', '', '', 'x', '99', 'TV', '_lol', 'ow', '42', 'main', 'EUW', 'gg'];
 const LORE: Record<string, string> = {
   'ionia-zhyun': 'Terrassen und Tempel im Herzen der Ersten Lande.',
@@ -67,16 +92,42 @@ export function seedWorld(db: DB, seed: string, now = Date.now(), size: WorldSiz
 
 function seedAll(db: DB, rng: Rng, now: number): void {
   const ins = statements(db);
-  REGIONS.forEach((r, i) => ins('INSERT INTO factions (slug, name, color, emoji, locked, sort) VALUES (?, ?, ?, ?, ?, ?)').run(r.slug, r.name, r.color, r.emoji, DEFAULT_LOCKED.has(r.slug) ? 1 : 0, i));
+  REGIONS.forEach((r, i) =>
+    ins('INSERT INTO factions (slug, name, color, emoji, locked, sort) VALUES (?, ?, ?, ?, ?, ?)').run(
+      r.slug,
+      r.name,
+      r.color,
+      r.emoji,
+      DEFAULT_LOCKED.has(r.slug) ? 1 : 0,
+      i,
+    ),
+  );
 
   // Seasons: two finished, one running.
-  ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (1, 'Beta-Season', ?, ?, 'finished')").run(iso(now - 200 * DAY), iso(now - 130 * DAY));
+  ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (1, 'Beta-Season', ?, ?, 'finished')").run(
+    iso(now - 200 * DAY),
+    iso(now - 130 * DAY),
+  );
   ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (2, 'Preseason', ?, ?, 'finished')").run(iso(now - 120 * DAY), iso(now - 45 * DAY));
-  ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (3, 'Season 1 · Runeterra Erwacht', ?, ?, 'active')").run(iso(now - 40 * DAY), iso(now + 50 * DAY));
+  ins("INSERT INTO seasons (id, name, start_date, end_date, status) VALUES (3, 'Season 1 · Runeterra Erwacht', ?, ?, 'active')").run(
+    iso(now - 40 * DAY),
+    iso(now + 50 * DAY),
+  );
 
   // Players: the demo player, the roles the login page offers for demonstrations, then the crowd.
   const open = REGIONS.filter((r) => !DEFAULT_LOCKED.has(r.slug)).map((r) => r.slug);
-  const quota: Record<string, number> = { freljord: 10, demacia: 9, noxus: 11, ionia: 8, targon: 7, ixtal: 7, zaun: 6, 'bandle-city': 6, camavor: 6, 'the-void': 6 };
+  const quota: Record<string, number> = {
+    freljord: 10,
+    demacia: 9,
+    noxus: 11,
+    ionia: 8,
+    targon: 7,
+    ixtal: 7,
+    zaun: 6,
+    'bandle-city': 6,
+    camavor: 6,
+    'the-void': 6,
+  };
   const slots: (string | null)[] = [];
   for (const s of open) for (let i = 0; i < quota[s]; i++) slots.push(s);
   while (slots.length < PLAYER_COUNT) slots.push(null);
@@ -92,7 +143,9 @@ function seedAll(db: DB, rng: Rng, now: number): void {
   fix(1, 'bandle-city');
   fix(3, null);
   const used = new Set<string>([DEMO_PLAYER_NAME.toLowerCase()]);
-  const players: { id: string; name: string; faction: string | null; riot: boolean }[] = [{ id: DEMO_PLAYER_ID, name: DEMO_PLAYER_NAME, faction: 'freljord', riot: true }];
+  const players: { id: string; name: string; faction: string | null; riot: boolean }[] = [
+    { id: DEMO_PLAYER_ID, name: DEMO_PLAYER_NAME, faction: 'freljord', riot: true },
+  ];
   for (let i = 0; i < PLAYER_COUNT - 1; i++) {
     let name = '';
     while (!name || used.has(name.toLowerCase())) {
@@ -119,7 +172,9 @@ function seedAll(db: DB, rng: Rng, now: number): void {
       p.faction ? joined : null,
       p.riot ? p.name.replace(/[^\p{L}\p{N} ]/gu, '').slice(0, 16) || p.name.slice(0, 3) : null,
       p.riot ? rng.pick(['EUW', 'EUW', 'EUW', 'GER', '1337', 'KRV']) : null,
-      rng.chance(0.4) ? rng.pick(['Jungle-Main, suche Flex-Team.', 'Nur ARAM, nur Spaß.', 'Support mit Herz ❤', 'Climbing to Diamant.', 'Shotcaller im Voice.']) : '',
+      rng.chance(0.4)
+        ? rng.pick(['Jungle-Main, suche Flex-Team.', 'Nur ARAM, nur Spaß.', 'Support mit Herz ❤', 'Climbing to Diamant.', 'Shotcaller im Voice.'])
+        : '',
       p.riot ? 1 : 0,
       iso(now - rng.int(1, 600) * MINUTE * (rng.chance(0.2) ? 60 : 1)),
       iso(now - rng.int(40, 220) * DAY),
@@ -130,11 +185,16 @@ function seedAll(db: DB, rng: Rng, now: number): void {
 
   // Points of the running season: games, Discord activity, quests, bonuses.
   const pe = ins('INSERT INTO points_events (discord_id, faction_slug, season_id, source, amount, description, created_at) VALUES (?, ?, 3, ?, ?, ?, ?)');
-  const stat = ins('UPDATE users SET ranked_wins = ranked_wins + ?, ranked_losses = ranked_losses + ?, aram_wins = aram_wins + ?, discord_active = discord_active + ? WHERE discord_id = ?');
+  const stat = ins(
+    'UPDATE users SET ranked_wins = ranked_wins + ?, ranked_losses = ranked_losses + ?, aram_wins = aram_wins + ?, discord_active = discord_active + ? WHERE discord_id = ?',
+  );
   for (const p of players) {
     if (!p.faction) continue;
     const activity = p.id === DEMO_PLAYER_ID ? 70 : rng.int(15, 70);
-    let rw = 0, rl = 0, aw = 0, da = 0;
+    let rw = 0,
+      rl = 0,
+      aw = 0,
+      da = 0;
     for (let i = 0; i < activity; i++) {
       const at = now - rng.next() * 38 * DAY - 5 * MINUTE;
       const roll = rng.next();
@@ -166,8 +226,16 @@ function seedAll(db: DB, rng: Rng, now: number): void {
     rng
       .shuffle(open.filter((s) => s !== winner))
       .slice(0, 5)
-      .map((s, i) => ({ slug: s, name: REGIONS.find((r) => r.slug === s)!.name, color: REGIONS.find((r) => r.slug === s)!.color, score: 9000 - i * 1100 - rng.int(0, 500) }));
-  const withWinner = (w: string, total: number) => [{ slug: w, name: REGIONS.find((r) => r.slug === w)!.name, color: REGIONS.find((r) => r.slug === w)!.color, score: total }, ...standingsOf(w)];
+      .map((s, i) => ({
+        slug: s,
+        name: REGIONS.find((r) => r.slug === s)!.name,
+        color: REGIONS.find((r) => r.slug === s)!.color,
+        score: 9000 - i * 1100 - rng.int(0, 500),
+      }));
+  const withWinner = (w: string, total: number) => [
+    { slug: w, name: REGIONS.find((r) => r.slug === w)!.name, color: REGIONS.find((r) => r.slug === w)!.color, score: total },
+    ...standingsOf(w),
+  ];
   const veterans = players.filter((p) => p.faction && rng.chance(0.6));
   const top = (n: number) => rng.shuffle([...veterans]).slice(0, n);
   const hist = [
@@ -186,7 +254,12 @@ function seedAll(db: DB, rng: Rng, now: number): void {
     );
     for (const v of veterans) {
       if (h.id === 1 && !rng.chance(0.5)) continue;
-      ins('INSERT INTO badges (discord_id, type, season_id, faction_slug) VALUES (?, ?, ?, ?)').run(v.id, v.faction === h.winner ? 'champion' : 'veteran', h.id, v.faction);
+      ins('INSERT INTO badges (discord_id, type, season_id, faction_slug) VALUES (?, ?, ?, ?)').run(
+        v.id,
+        v.faction === h.winner ? 'champion' : 'veteran',
+        h.id,
+        v.faction,
+      );
     }
     ins("INSERT INTO badges (discord_id, type, season_id, faction_slug) VALUES (?, 'mvp', ?, ?)").run(h.mvp.id, h.id, h.mvp.faction);
   }
@@ -201,8 +274,17 @@ function seedAll(db: DB, rng: Rng, now: number): void {
     const [a, b] = DEMO_PLAYER_ID < f.id ? [DEMO_PLAYER_ID, f.id] : [f.id, DEMO_PLAYER_ID];
     ins('INSERT INTO friendships (a_id, b_id, created_at) VALUES (?, ?, ?)').run(a, b, iso(now - rng.int(2, 30) * DAY));
   }
-  for (const r of others.slice(7, 9)) ins('INSERT INTO friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?)').run(r.id, DEMO_PLAYER_ID, iso(now - rng.int(1, 20) * HOUR));
-  const dmLines = ['Bist du heute Abend dabei?', 'GG vorhin!', 'Lust auf Flex?', 'Hast du die Patch Notes gelesen?', 'Wir brauchen dich im Krieg um Targon!', 'Bin in 10 min online.', 'Haha, der Baron-Steal war wild.'];
+  for (const r of others.slice(7, 9))
+    ins('INSERT INTO friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?)').run(r.id, DEMO_PLAYER_ID, iso(now - rng.int(1, 20) * HOUR));
+  const dmLines = [
+    'Bist du heute Abend dabei?',
+    'GG vorhin!',
+    'Lust auf Flex?',
+    'Hast du die Patch Notes gelesen?',
+    'Wir brauchen dich im Krieg um Targon!',
+    'Bin in 10 min online.',
+    'Haha, der Baron-Steal war wild.',
+  ];
   const dm = ins('INSERT INTO direct_messages (sender_id, recipient_id, content, created_at, read_at) VALUES (?, ?, ?, ?, ?)');
   friends.slice(0, 4).forEach((f, i) => {
     const base = now - (i + 1) * 5 * HOUR;
@@ -215,7 +297,17 @@ function seedAll(db: DB, rng: Rng, now: number): void {
   });
 
   // Faction chats.
-  const chatLines = ['Wer ist für Clash dabei?', 'Gleich Ranked, wer kommt mit?', 'Targon gehört uns!', 'Denkt an die Gebietsaufgaben heute.', 'GG an alle, starke Runde.', 'Noch 2 Siege für die Quest.', 'Kasse sieht gut aus 💰', 'Voice ist offen.', 'Jemand Lust auf ARAM?'];
+  const chatLines = [
+    'Wer ist für Clash dabei?',
+    'Gleich Ranked, wer kommt mit?',
+    'Targon gehört uns!',
+    'Denkt an die Gebietsaufgaben heute.',
+    'GG an alle, starke Runde.',
+    'Noch 2 Siege für die Quest.',
+    'Kasse sieht gut aus 💰',
+    'Voice ist offen.',
+    'Jemand Lust auf ARAM?',
+  ];
   const chat = ins('INSERT INTO chat_messages (faction_slug, discord_id, content, faction_color, created_at) VALUES (?, ?, ?, ?, ?)');
   for (const r of REGIONS) {
     const members = players.filter((p) => p.faction === r.slug);
@@ -234,25 +326,29 @@ function seedAll(db: DB, rng: Rng, now: number): void {
   inGame.forEach((p, i) => {
     const c = CHAMPIONS[(i * 7 + 3) % CHAMPIONS.length];
     const q = QUEUES[i];
-    ins('INSERT INTO live_games (discord_id, game_id, champion_id, champion_name, queue_id, queue_name, game_start, ends_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)').run(
-      p.id,
-      `EUW1_70000000${i}`,
-      c.id,
-      c.key,
-      q.id,
-      q.name,
-      now - (12 + i * 9) * MINUTE,
-      now + (18 - i * 4) * MINUTE,
-    );
+    ins(
+      'INSERT INTO live_games (discord_id, game_id, champion_id, champion_name, queue_id, queue_name, game_start, ends_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
+    ).run(p.id, `EUW1_70000000${i}`, c.id, c.key, q.id, q.name, now - (12 + i * 9) * MINUTE, now + (18 - i * 4) * MINUTE);
   });
 }
 
 function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null }[]): void {
   const ins = statements(db);
   const control: Record<string, string | null> = {
-    freljord: 'freljord', demacia: 'demacia', noxus: 'noxus', ionia: 'ionia', ixtal: 'ixtal', zaun: 'zaun',
-    targon: 'demacia', camavor: 'noxus', 'the-void': 'the-void', 'bandle-city': null,
-    shurima: null, 'shadow-isles': null, bilgewater: null, piltover: null,
+    freljord: 'freljord',
+    demacia: 'demacia',
+    noxus: 'noxus',
+    ionia: 'ionia',
+    ixtal: 'ixtal',
+    zaun: 'zaun',
+    targon: 'demacia',
+    camavor: 'noxus',
+    'the-void': 'the-void',
+    'bandle-city': null,
+    shurima: null,
+    'shadow-isles': null,
+    bilgewater: null,
+    piltover: null,
   };
   for (const r of REGIONS) {
     ins('INSERT INTO territories (slug, name, home_faction_slug, controlling_slug, protection_until) VALUES (?, ?, ?, ?, ?)').run(
@@ -265,16 +361,53 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
   }
   const inf = ins('INSERT INTO influence (territory_slug, faction_slug, points) VALUES (?, ?, ?)');
   const influence: Record<string, [string, number][]> = {
-    freljord: [['freljord', 156], ['demacia', 24], ['noxus', 20]],
-    demacia: [['demacia', 130], ['noxus', 44], ['bandle-city', 26]],
-    noxus: [['noxus', 140], ['zaun', 36], ['demacia', 24]],
-    ionia: [['ionia', 104], ['noxus', 62], ['freljord', 34]],
-    ixtal: [['ixtal', 120], ['the-void', 48]],
-    zaun: [['zaun', 110], ['noxus', 40]],
-    targon: [['demacia', 110], ['freljord', 70], ['ixtal', 20]],
-    camavor: [['noxus', 88], ['freljord', 72], ['the-void', 20]],
-    'the-void': [['the-void', 90], ['ixtal', 18]],
-    'bandle-city': [['bandle-city', 32], ['demacia', 22], ['freljord', 12]],
+    freljord: [
+      ['freljord', 156],
+      ['demacia', 24],
+      ['noxus', 20],
+    ],
+    demacia: [
+      ['demacia', 130],
+      ['noxus', 44],
+      ['bandle-city', 26],
+    ],
+    noxus: [
+      ['noxus', 140],
+      ['zaun', 36],
+      ['demacia', 24],
+    ],
+    ionia: [
+      ['ionia', 104],
+      ['noxus', 62],
+      ['freljord', 34],
+    ],
+    ixtal: [
+      ['ixtal', 120],
+      ['the-void', 48],
+    ],
+    zaun: [
+      ['zaun', 110],
+      ['noxus', 40],
+    ],
+    targon: [
+      ['demacia', 110],
+      ['freljord', 70],
+      ['ixtal', 20],
+    ],
+    camavor: [
+      ['noxus', 88],
+      ['freljord', 72],
+      ['the-void', 20],
+    ],
+    'the-void': [
+      ['the-void', 90],
+      ['ixtal', 18],
+    ],
+    'bandle-city': [
+      ['bandle-city', 32],
+      ['demacia', 22],
+      ['freljord', 12],
+    ],
   };
   for (const [t, rows] of Object.entries(influence)) for (const [f, p] of rows) inf.run(t, f, p);
 
@@ -297,8 +430,30 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
     `INSERT INTO invasions (territory_slug, invasion_type, attacker_slug, defender_slug, status, attack_pts, defense_pts, battle_start_date, battle_end_date, created_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   );
-  const war1 = inv.run('targon', 'conquest', 'freljord', 'demacia', 'active', 120, 88, iso(now - 30 * HOUR), iso(now - 30 * HOUR + 3.5 * DAY), iso(now - 66 * HOUR)).lastInsertRowid;
-  const war2 = inv.run('ixtal', 'hq', 'the-void', 'ixtal', 'active', 64, 47, iso(now - 50 * HOUR), iso(now - 50 * HOUR + 3.5 * DAY), iso(now - 86 * HOUR)).lastInsertRowid;
+  const war1 = inv.run(
+    'targon',
+    'conquest',
+    'freljord',
+    'demacia',
+    'active',
+    120,
+    88,
+    iso(now - 30 * HOUR),
+    iso(now - 30 * HOUR + 3.5 * DAY),
+    iso(now - 66 * HOUR),
+  ).lastInsertRowid;
+  const war2 = inv.run(
+    'ixtal',
+    'hq',
+    'the-void',
+    'ixtal',
+    'active',
+    64,
+    47,
+    iso(now - 50 * HOUR),
+    iso(now - 50 * HOUR + 3.5 * DAY),
+    iso(now - 86 * HOUR),
+  ).lastInsertRowid;
   inv.run('zaun', 'hq', 'noxus', 'zaun', 'pending', 0, 0, iso(now + 20 * HOUR), iso(now + 20 * HOUR + 3.5 * DAY), iso(now - 16 * HOUR));
   const contrib = ins('INSERT INTO war_contributions (invasion_id, discord_id, faction_slug, wins, points) VALUES (?, ?, ?, ?, ?)');
   const spread = (war: number | bigint, slug: string, total: number) => {
@@ -323,9 +478,9 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
   ins("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(prop, freljord[0].id, iso(now - 2 * HOUR));
   ins("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'yes', ?)").run(prop, freljord[1].id, iso(now - 90 * MINUTE));
   ins("INSERT INTO proposal_votes (proposal_id, discord_id, vote, created_at) VALUES (?, ?, 'no', ?)").run(prop, freljord[2].id, iso(now - 60 * MINUTE));
-  const pv = ins("INSERT INTO perk_votes (faction_slug, option_a, option_b, won_territory_slug, vote_expires_at, status) VALUES ('freljord', 'kriegskasse', 'festungswall', 'freljord', ?, 'open')").run(
-    iso(now + 30 * HOUR),
-  ).lastInsertRowid;
+  const pv = ins(
+    "INSERT INTO perk_votes (faction_slug, option_a, option_b, won_territory_slug, vote_expires_at, status) VALUES ('freljord', 'kriegskasse', 'festungswall', 'freljord', ?, 'open')",
+  ).run(iso(now + 30 * HOUR)).lastInsertRowid;
   ins("INSERT INTO perk_ballots (perk_vote_id, discord_id, option) VALUES (?, ?, 'a')").run(pv, freljord[1].id);
   ins("INSERT INTO perk_ballots (perk_vote_id, discord_id, option) VALUES (?, ?, 'b')").run(pv, freljord[3].id);
   const buff = ins('INSERT INTO buffs (faction_slug, type, multiplier, expires_at, activation_deadline, territory_slug) VALUES (?, ?, ?, ?, ?, ?)');
@@ -338,7 +493,11 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
   ins("INSERT INTO trophies (faction_slug, trophy_faction_slug) VALUES ('noxus', 'zaun')").run();
   for (const r of REGIONS) {
     if (DEFAULT_LOCKED.has(r.slug)) continue;
-    ins('INSERT INTO war_chests (faction_slug, balance, last_dividend_at) VALUES (?, ?, ?)').run(r.slug, r.slug === 'freljord' ? 1850 : rng.int(200, 2400), iso(now - rng.int(2, 20) * HOUR));
+    ins('INSERT INTO war_chests (faction_slug, balance, last_dividend_at) VALUES (?, ?, ?)').run(
+      r.slug,
+      r.slug === 'freljord' ? 1850 : rng.int(200, 2400),
+      iso(now - rng.int(2, 20) * HOUR),
+    );
   }
 
   // Sub-territories of the region pages.
@@ -360,7 +519,19 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
 function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null; riot: boolean }[]): void {
   const ins = statements(db);
   // `target`: the ladder points the team ends near (the top three tiers need a steered record).
-  const defs: { tag: string; name: string; captain?: string; roster?: string[]; size: number; games: number; skill: number; target?: number; logo: number | null; motto: string; age: number }[] = [
+  const defs: {
+    tag: string;
+    name: string;
+    captain?: string;
+    roster?: string[];
+    size: number;
+    games: number;
+    skill: number;
+    target?: number;
+    logo: number | null;
+    motto: string;
+    age: number;
+  }[] = [
     { tag: 'FRST', name: 'Frostbiss', captain: DEMO_PLAYER_ID, size: 6, games: 34, skill: 0.62, logo: 61, motto: 'Der Winter kommt für alle.', age: 60 },
     { tag: 'KRN', name: 'Kronenwacht', size: 6, games: 300, skill: 0.78, target: 3650, logo: 64, motto: 'Die Krone bleibt oben.', age: 150 },
     { tag: 'AUR', name: 'Aurora Ascendant', size: 5, games: 260, skill: 0.78, target: 3250, logo: 73, motto: 'Jeder Sieg ein Sonnenaufgang.', age: 140 },
@@ -371,7 +542,18 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
     { tag: 'VOID', name: 'Leere Versprechen', size: 6, games: 230, skill: 0.68, logo: 84, motto: 'Wir verschlingen alles.', age: 120 },
     { tag: 'ZAP', name: 'Zaun Chemtech', size: 3, games: 0, skill: 0.5, logo: null, motto: '', age: 3 },
     // Unlocked with room: its captain and a member are on the login page (invite, withdraw, kick, leave).
-    { tag: 'YRD', name: 'Bandle Brigade', captain: ROLE_CAPTAIN, roster: [ROLE_MEMBER], size: 4, games: 0, skill: 0.5, logo: 77, motto: 'Klein, aber gemein.', age: 5 },
+    {
+      tag: 'YRD',
+      name: 'Bandle Brigade',
+      captain: ROLE_CAPTAIN,
+      roster: [ROLE_MEMBER],
+      size: 4,
+      games: 0,
+      skill: 0.5,
+      logo: 77,
+      motto: 'Klein, aber gemein.',
+      age: 5,
+    },
   ];
   const free = players.filter((p) => p.id !== DEMO_PLAYER_ID && !ROLE_ACCOUNTS.has(p.id) && p.riot);
   const nonRiot = players.filter((p) => !p.riot && !ROLE_ACCOUNTS.has(p.id));
@@ -436,7 +618,15 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
         ),
       );
     }
-    ins('UPDATE teams SET lp_total = ?, peak_lp = ?, wins = ?, losses = ?, streak = ?, locked = ? WHERE id = ?').run(lp, peak, wins, losses, streak, d.games > 0 ? 1 : 0, team);
+    ins('UPDATE teams SET lp_total = ?, peak_lp = ?, wins = ?, losses = ?, streak = ?, locked = ? WHERE id = ?').run(
+      lp,
+      peak,
+      wins,
+      losses,
+      streak,
+      d.games > 0 ? 1 : 0,
+      team,
+    );
     if (d.tag === 'VOID') {
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'champion', 'Beta-Split', 64)").run(team);
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'silver', 'Preseason-Split', 48)").run(team);
@@ -464,11 +654,46 @@ function seedContent(db: DB, rng: Rng, now: number): void {
     newsCoverPath('season'),
     iso(now - 40 * DAY),
   );
-  news.run('news', 'Krieg um Targon', 'Freljord greift Demacia auf dem Berg an.', '## Der Berg bebt\n**Freljord** hat das Race um Targon gewonnen und Demacia den Krieg erklärt.\nJeder Sieg zählt: *Ranked ×3*, Flex ×2.\n- Kampfende in wenigen Tagen\n- Verteidiger halten mit 80 %', newsCoverPath('war'), iso(now - 30 * HOUR));
-  news.run('news', 'Community-Turnier am Wochenende', 'Meldet eure Teams für den Frostcup an.', 'Der **Frostcup** startet am Samstag.\n- 5er-Teams\n- Preispool: 1.500 Punkte\nAnmeldung im Discord.', newsCoverPath('cup'), iso(now - 4 * DAY));
-  news.run('preseason', 'Rückblick auf die Preseason', 'Noxus holt den ersten Titel.', '## Noxus triumphiert\nMit **12.875 Punkten** sicherte sich Noxus die Preseason.\n- MVP: ein Noxianer mit 2.890 SP\n- Trophäen-Bonus: *Freljord*', newsCoverPath('preseason'), iso(now - 44 * DAY));
-  news.run('patch_notes', 'v0.2.88', 'Feinschliff am Social-Panel.', '## Verbesserungen\n- Freundesliste zeigt **ungelesene Nachrichten**\n- Chat-Filter lässt sich abschalten\n### Fehlerbehebungen\n- Der Status *Abwesend* bleibt nach einem Neustart erhalten', null, iso(now - 6 * DAY));
-  news.run('patch_notes', 'v0.2.80', 'Conquest-Karte in 3D.', '## Neu\n- Die **Conquest-Karte** ist jetzt dreidimensional\n- Races und Kriege im Operationen-Tab', newsCoverPath('map'), iso(now - 20 * DAY));
+  news.run(
+    'news',
+    'Krieg um Targon',
+    'Freljord greift Demacia auf dem Berg an.',
+    '## Der Berg bebt\n**Freljord** hat das Race um Targon gewonnen und Demacia den Krieg erklärt.\nJeder Sieg zählt: *Ranked ×3*, Flex ×2.\n- Kampfende in wenigen Tagen\n- Verteidiger halten mit 80 %',
+    newsCoverPath('war'),
+    iso(now - 30 * HOUR),
+  );
+  news.run(
+    'news',
+    'Community-Turnier am Wochenende',
+    'Meldet eure Teams für den Frostcup an.',
+    'Der **Frostcup** startet am Samstag.\n- 5er-Teams\n- Preispool: 1.500 Punkte\nAnmeldung im Discord.',
+    newsCoverPath('cup'),
+    iso(now - 4 * DAY),
+  );
+  news.run(
+    'preseason',
+    'Rückblick auf die Preseason',
+    'Noxus holt den ersten Titel.',
+    '## Noxus triumphiert\nMit **12.875 Punkten** sicherte sich Noxus die Preseason.\n- MVP: ein Noxianer mit 2.890 SP\n- Trophäen-Bonus: *Freljord*',
+    newsCoverPath('preseason'),
+    iso(now - 44 * DAY),
+  );
+  news.run(
+    'patch_notes',
+    'v0.2.88',
+    'Feinschliff am Social-Panel.',
+    '## Verbesserungen\n- Freundesliste zeigt **ungelesene Nachrichten**\n- Chat-Filter lässt sich abschalten\n### Fehlerbehebungen\n- Der Status *Abwesend* bleibt nach einem Neustart erhalten',
+    null,
+    iso(now - 6 * DAY),
+  );
+  news.run(
+    'patch_notes',
+    'v0.2.80',
+    'Conquest-Karte in 3D.',
+    '## Neu\n- Die **Conquest-Karte** ist jetzt dreidimensional\n- Races und Kriege im Operationen-Tab',
+    newsCoverPath('map'),
+    iso(now - 20 * DAY),
+  );
   news.run('patch_notes', 'v0.2.70', 'Team Ranked startet.', '## Neu\n- **Team Ranked** mit eigenem Ladder\n- Teamlogos und Motto', null, iso(now - 35 * DAY));
 
   const tour = ins('INSERT INTO tournaments (name, status, date, description, points_pool, is_finale, sort) VALUES (?, ?, ?, ?, ?, ?, ?)');
@@ -487,7 +712,9 @@ function seedContent(db: DB, rng: Rng, now: number): void {
   res.run(t5, 2, 'freljord', 900);
   res.run(t5, 3, 'ionia', 600);
 
-  const quest = ins('INSERT INTO quests (type, name, description, reward_points, faction_bonus_points, condition_value, condition_label, metric, sort) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)');
+  const quest = ins(
+    'INSERT INTO quests (type, name, description, reward_points, faction_bonus_points, condition_value, condition_label, metric, sort) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
+  );
   const qs: [string, string, string, number, number, number, string, string][] = [
     ['daily', 'Tägliches Training', 'Spiele heute 3 Spiele in beliebigen Modi.', 30, 0, 3, 'Spiele', 'games'],
     ['daily', 'Siegeshunger', 'Gewinne heute 2 Spiele.', 40, 0, 2, 'Siege', 'wins'],

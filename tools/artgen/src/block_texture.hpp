@@ -28,8 +28,8 @@ enum class BlockFormat { Bc1, Bc3 };
 std::vector<std::uint8_t> encode_block_file(const Image& img, BlockFormat format);
 
 struct BlockLevel {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // decoded, row 0 = the image's top row; alpha 255 for BC1
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // decoded, row 0 = the image's top row; alpha 255 for BC1
 };
 
 // The block-compressed copy's name next to its image: "a.jpg" -> "a.bc1.bin" (opaque), "a.png" ->

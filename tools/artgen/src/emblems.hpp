@@ -5,8 +5,8 @@
 namespace artgen {
 
 struct Tier {
-  const char* file;      // emblem-{file}.png
-  const char* colour;    // the ladder's tier colour
+    const char* file;    // emblem-{file}.png
+    const char* colour;  // the ladder's tier colour
 };
 extern const std::array<Tier, 10> kTiers;
 

@@ -9,10 +9,10 @@ namespace artgen {
 constexpr std::uint64_t kDefaultSeed = 20240601;
 
 struct Options {
-  std::string web_out;   // the web UI's static files, laid out by URL path
-  std::string host_out;  // files the host compiles in (notification clip, icons)
-  std::uint64_t seed = kDefaultSeed;
-  std::function<void(const std::string&)> log;  // progress lines; may be empty
+    std::string web_out;   // the web UI's static files, laid out by URL path
+    std::string host_out;  // files the host compiles in (notification clip, icons)
+    std::uint64_t seed = kDefaultSeed;
+    std::function<void(const std::string&)> log;  // progress lines; may be empty
 };
 
 // Generates every file. Throws std::runtime_error on any failure.

@@ -9,15 +9,15 @@
 namespace artgen {
 
 struct LandmarkModel {
-  std::string name;     // file stem of the .obj
-  Mesh mesh;
+    std::string name;  // file stem of the .obj
+    Mesh mesh;
 };
 // The ten landmark models (y up, model units of a few units each).
 std::vector<LandmarkModel> landmark_models(std::uint64_t seed);
 
 struct LandmarkTexture {
-  std::string file;  // file name with extension (.jpg or .png)
-  Image image;       // 512 x 512
+    std::string file;  // file name with extension (.jpg or .png)
+    Image image;       // 512 x 512
 };
 std::vector<LandmarkTexture> landmark_textures(std::uint64_t seed);
 

@@ -8,9 +8,9 @@
 namespace artgen {
 
 struct Raster {
-  int width = 0, height = 0, channels = 0;  // channels: 1, 3 or 4
-  std::vector<std::uint8_t> data;
-  const std::uint8_t* pixel(int x, int y) const { return &data[(std::size_t(y) * width + x) * channels]; }
+    int width = 0, height = 0, channels = 0;  // channels: 1, 3 or 4
+    std::vector<std::uint8_t> data;
+    const std::uint8_t* pixel(int x, int y) const { return &data[(std::size_t(y) * width + x) * channels]; }
 };
 
 // Encodes 8-bit pixels (channels 1, 3 or 4) as PNG bytes.

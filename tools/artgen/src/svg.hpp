@@ -9,8 +9,8 @@ namespace artgen {
 // Rasterises SVG documents with rsvg-convert at the given pixel sizes.
 // Jobs run in parallel; each result has straight (non-premultiplied) alpha.
 struct SvgJob {
-  std::string svg;
-  int width, height;
+    std::string svg;
+    int width, height;
 };
 std::vector<Image> rasterize_svgs(const std::vector<SvgJob>& jobs);
 Image rasterize_svg(const std::string& svg, int width, int height);

@@ -20,11 +20,11 @@ inline float col_of(float x) { return x + kWorldSize / 2.0f - 0.5f; }
 inline float row_of(float y) { return kWorldSize / 2.0f - y - 0.5f; }
 
 struct RegionInfo {
-  const char* slug;
-  const char* name;
-  float cx, cy, pick_radius;
-  const char* crest_slug;
-  std::uint32_t tint;  // the mask's own colour
+    const char* slug;
+    const char* name;
+    float cx, cy, pick_radius;
+    const char* crest_slug;
+    std::uint32_t tint;  // the mask's own colour
 };
 
 // The table, in the map's order, and the regions closed unless the server says otherwise; both
@@ -38,18 +38,18 @@ int region_index(const std::string& slug);  // -1 when unknown
 // Everything the painters share: which region owns each pixel, heights and the
 // distances to the coast.
 struct World {
-  int size = kWorldSize;
-  std::vector<std::uint8_t> label;  // region index or kSea
-  Grid height;                      // map units, 0 at sea
-  Grid land_field;                  // > 0 on land; grows inland
-  Grid sea_distance;                // pixels from a land pixel to the sea (0 at sea)
-  Grid land_distance;               // pixels from a sea pixel to land (0 on land)
-  Grid border_distance;             // pixels to the nearest border between two regions
-  // Soft membership near borders: the runner-up region and its weight (0..0.5).
-  std::vector<std::uint8_t> second;
-  std::vector<float> second_weight;
-  Grid mountain;  // 0..1: how much of the height comes from mountain ranges
-  bool is_land(int x, int y) const { return label[std::size_t(y) * size + x] != kSea; }
+    int size = kWorldSize;
+    std::vector<std::uint8_t> label;  // region index or kSea
+    Grid height;                      // map units, 0 at sea
+    Grid land_field;                  // > 0 on land; grows inland
+    Grid sea_distance;                // pixels from a land pixel to the sea (0 at sea)
+    Grid land_distance;               // pixels from a sea pixel to land (0 on land)
+    Grid border_distance;             // pixels to the nearest border between two regions
+    // Soft membership near borders: the runner-up region and its weight (0..0.5).
+    std::vector<std::uint8_t> second;
+    std::vector<float> second_weight;
+    Grid mountain;  // 0..1: how much of the height comes from mountain ranges
+    bool is_land(int x, int y) const { return label[std::size_t(y) * size + x] != kSea; }
 };
 
 World build_world(std::uint64_t seed);

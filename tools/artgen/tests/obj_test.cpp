@@ -13,55 +13,55 @@ using namespace artgen_test;
 namespace {
 
 struct Obj {
-  int objects = 0;
-  std::vector<std::array<float, 3>> v;
-  std::vector<std::array<float, 2>> vt;
-  std::size_t faces = 0;
-  bool faces_valid = true;
+    int objects = 0;
+    std::vector<std::array<float, 3>> v;
+    std::vector<std::array<float, 2>> vt;
+    std::size_t faces = 0;
+    bool faces_valid = true;
 };
 
 Obj parse(const std::string& path) {
-  auto bytes = artgen::read_file(path);
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  Obj o;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string tag;
-    ls >> tag;
-    if (tag == "o") {
-      ++o.objects;
-    } else if (tag == "v") {
-      std::array<float, 3> p;
-      ls >> p[0] >> p[1] >> p[2];
-      o.v.push_back(p);
-    } else if (tag == "vt") {
-      std::array<float, 2> t;
-      ls >> t[0] >> t[1];
-      o.vt.push_back(t);
-    } else if (tag == "f") {
-      ++o.faces;
-      std::string corner;
-      int n = 0;
-      while (ls >> corner) {
-        ++n;
-        auto slash = corner.find('/');
-        if (slash == std::string::npos) {
-          o.faces_valid = false;
-          continue;
+    auto bytes = artgen::read_file(path);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    Obj o;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string tag;
+        ls >> tag;
+        if (tag == "o") {
+            ++o.objects;
+        } else if (tag == "v") {
+            std::array<float, 3> p;
+            ls >> p[0] >> p[1] >> p[2];
+            o.v.push_back(p);
+        } else if (tag == "vt") {
+            std::array<float, 2> t;
+            ls >> t[0] >> t[1];
+            o.vt.push_back(t);
+        } else if (tag == "f") {
+            ++o.faces;
+            std::string corner;
+            int n = 0;
+            while (ls >> corner) {
+                ++n;
+                auto slash = corner.find('/');
+                if (slash == std::string::npos) {
+                    o.faces_valid = false;
+                    continue;
+                }
+                int vi = std::stoi(corner.substr(0, slash)), ti = std::stoi(corner.substr(slash + 1));
+                if (vi < 1 || std::size_t(vi) > o.v.size() || ti < 1 || std::size_t(ti) > o.vt.size()) o.faces_valid = false;
+            }
+            if (n < 3) o.faces_valid = false;
         }
-        int vi = std::stoi(corner.substr(0, slash)), ti = std::stoi(corner.substr(slash + 1));
-        if (vi < 1 || std::size_t(vi) > o.v.size() || ti < 1 || std::size_t(ti) > o.vt.size()) o.faces_valid = false;
-      }
-      if (n < 3) o.faces_valid = false;
     }
-  }
-  return o;
+    return o;
 }
 
 struct Expect {
-  const char* name;
-  float lo[3], hi[3];
+    const char* name;
+    float lo[3], hi[3];
 };
 
 // Extents of the placement table (model units before scaling).
@@ -81,35 +81,35 @@ const Expect kModels[] = {
 }  // namespace
 
 TEST(Landmarks, OneTexturedObjectOfTheTablesSize) {
-  for (const auto& e : kModels) {
-    SCOPED_TRACE(e.name);
-    Obj o = parse(web(std::string("map-assets/landmarks/") + e.name + ".obj"));
-    EXPECT_EQ(o.objects, 1);
-    ASSERT_FALSE(o.v.empty());
-    EXPECT_EQ(o.vt.size(), o.v.size());
-    EXPECT_GT(o.faces, 0u);
-    EXPECT_TRUE(o.faces_valid);
-    for (const auto& t : o.vt) {
-      EXPECT_GE(t[0], 0.0f);
-      EXPECT_LE(t[0], 1.0f);
-      EXPECT_GE(t[1], 0.0f);
-      EXPECT_LE(t[1], 1.0f);
+    for (const auto& e : kModels) {
+        SCOPED_TRACE(e.name);
+        Obj o = parse(web(std::string("map-assets/landmarks/") + e.name + ".obj"));
+        EXPECT_EQ(o.objects, 1);
+        ASSERT_FALSE(o.v.empty());
+        EXPECT_EQ(o.vt.size(), o.v.size());
+        EXPECT_GT(o.faces, 0u);
+        EXPECT_TRUE(o.faces_valid);
+        for (const auto& t : o.vt) {
+            EXPECT_GE(t[0], 0.0f);
+            EXPECT_LE(t[0], 1.0f);
+            EXPECT_GE(t[1], 0.0f);
+            EXPECT_LE(t[1], 1.0f);
+        }
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (const auto& p : o.v)
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        float biggest = 0;
+        for (int a = 0; a < 3; ++a) biggest = std::max(biggest, e.hi[a] - e.lo[a]);
+        for (int a = 0; a < 3; ++a) {
+            SCOPED_TRACE(a);
+            float want = e.hi[a] - e.lo[a], got = hi[a] - lo[a];
+            if (want < 0.01f) {
+                EXPECT_NEAR(got, 0.0f, 0.01f);
+            } else {
+                EXPECT_GT(got, 0.6f * want);
+                EXPECT_LT(got, 1.5f * want);
+            }
+            EXPECT_NEAR((lo[a] + hi[a]) / 2, (e.lo[a] + e.hi[a]) / 2, 0.25f * biggest);
+        }
     }
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    for (const auto& p : o.v)
-      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-    float biggest = 0;
-    for (int a = 0; a < 3; ++a) biggest = std::max(biggest, e.hi[a] - e.lo[a]);
-    for (int a = 0; a < 3; ++a) {
-      SCOPED_TRACE(a);
-      float want = e.hi[a] - e.lo[a], got = hi[a] - lo[a];
-      if (want < 0.01f) {
-        EXPECT_NEAR(got, 0.0f, 0.01f);
-      } else {
-        EXPECT_GT(got, 0.6f * want);
-        EXPECT_LT(got, 1.5f * want);
-      }
-      EXPECT_NEAR((lo[a] + hi[a]) / 2, (e.lo[a] + e.hi[a]) / 2, 0.25f * biggest);
-    }
-  }
 }

@@ -9,15 +9,15 @@
 namespace artgen_test {
 
 const std::string& out_dir() {
-  static std::once_flag once;
-  static std::string dir = ARTGEN_TEST_OUT;
-  std::call_once(once, [] {
-    bool complete = true;
-    for (const auto& f : artgen::web_files()) complete = complete && std::filesystem::exists(dir + "/web/" + f);
-    for (const auto& f : artgen::host_files()) complete = complete && std::filesystem::exists(dir + "/host/" + f);
-    if (!complete) artgen::generate_all({dir + "/web", dir + "/host", artgen::kDefaultSeed, {}});
-  });
-  return dir;
+    static std::once_flag once;
+    static std::string dir = ARTGEN_TEST_OUT;
+    std::call_once(once, [] {
+        bool complete = true;
+        for (const auto& f : artgen::web_files()) complete = complete && std::filesystem::exists(dir + "/web/" + f);
+        for (const auto& f : artgen::host_files()) complete = complete && std::filesystem::exists(dir + "/host/" + f);
+        if (!complete) artgen::generate_all({dir + "/web", dir + "/host", artgen::kDefaultSeed, {}});
+    });
+    return dir;
 }
 
 std::string web(const std::string& rel) { return out_dir() + "/web/" + rel; }

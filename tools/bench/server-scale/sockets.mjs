@@ -35,20 +35,23 @@ async function connectAll({ origin, ca, tokens }) {
 function startChanging(everyMs) {
   sockets.forEach((s, i) => {
     let away = false;
-    const start = setTimeout(() => {
-      const t = setInterval(() => {
-        away = !away;
-        s.emit('status:set', away ? 'away' : 'online');
-        counts.sent++;
-      }, everyMs);
-      timers.push(t);
-    }, (everyMs * i) / sockets.length);
+    const start = setTimeout(
+      () => {
+        const t = setInterval(() => {
+          away = !away;
+          s.emit('status:set', away ? 'away' : 'online');
+          counts.sent++;
+        }, everyMs);
+        timers.push(t);
+      },
+      (everyMs * i) / sockets.length,
+    );
     timers.push(start);
   });
 }
 
 function stopChanging() {
-  for (const t of timers) clearTimeout(t), clearInterval(t);
+  for (const t of timers) (clearTimeout(t), clearInterval(t));
   timers = [];
 }
 

@@ -5,6 +5,6 @@ export default {
   kit: {
     adapter: adapter({ pages: 'build', assets: 'build', fallback: 'index.html' }),
     paths: { relative: false },
-    version: { name: 'baseline' }
-  }
+    version: { name: 'baseline' },
+  },
 };

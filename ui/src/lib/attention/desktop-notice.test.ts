@@ -67,7 +67,10 @@ describe('what a notification says', () => {
 
 describe('notification ids', () => {
   it('round-trip for conversations and requests', () => {
-    for (const target of [{ kind: 'dm', id: '100000000000000002' }, { kind: 'request', id: 'demo_7' }] as const) {
+    for (const target of [
+      { kind: 'dm', id: '100000000000000002' },
+      { kind: 'request', id: 'demo_7' },
+    ] as const) {
       expect(parseNoticeId(noticeId(target))).toEqual(target);
     }
   });

@@ -74,7 +74,7 @@ export function senderNameOf(
   from: string,
   friends: readonly { discord_id: string; discord_username: string }[],
   dmMeta: ReadonlyMap<string, { username: string }>,
-  fromMessage?: string
+  fromMessage?: string,
 ): string {
   return friends.find((f) => f.discord_id === from)?.discord_username || dmMeta.get(from)?.username || fromMessage || UNKNOWN_SENDER;
 }

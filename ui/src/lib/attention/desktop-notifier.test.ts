@@ -35,11 +35,7 @@ describe('desktop notifier', () => {
     notifier.withdraw({ kind: 'dm', id: lyra.id });
     notifier.withdraw({ kind: 'dm', id: lyra.id });
     await Promise.resolve();
-    expect(calls).toEqual([
-      `show dm:${lyra.id} Lyra | Hallo, spielst du mit?`,
-      `show dm:${lyra.id} Lyra | 2 neue Nachrichten`,
-      `withdraw dm:${lyra.id}`,
-    ]);
+    expect(calls).toEqual([`show dm:${lyra.id} Lyra | Hallo, spielst du mit?`, `show dm:${lyra.id} Lyra | 2 neue Nachrichten`, `withdraw dm:${lyra.id}`]);
   });
 
   it('nothing while the window is attended, away, invisible or switched off; the preview switch hides the text', async () => {

@@ -41,19 +41,67 @@ describe('day labels', () => {
 
 describe('message groups', () => {
   it.each([
-    ['within 120 s joins, 130 s later starts a new group', [['a', local(16, 10, 0, 0)], ['a', local(16, 10, 1, 30)], ['a', local(16, 10, 3, 40)]], '|Heute a:2 a:1'],
-    ['exactly 120 s later starts a new group', [['a', local(16, 10, 0, 0)], ['a', local(16, 10, 2, 0)]], '|Heute a:1 a:1'],
-    ['119 s later joins', [['a', local(16, 10, 0, 0)], ['a', local(16, 10, 1, 59)]], '|Heute a:2'],
-    ['another sender in between splits', [['a', local(16, 10, 0)], ['b', local(16, 10, 0, 10)], ['a', local(16, 10, 0, 20)]], '|Heute a:1 b:1 a:1'],
-    ['midnight splits even within 120 s', [['a', local(15, 23, 59, 30)], ['a', local(16, 0, 0, 10)]], '|Gestern a:1 |Heute a:1'],
+    [
+      'within 120 s joins, 130 s later starts a new group',
+      [
+        ['a', local(16, 10, 0, 0)],
+        ['a', local(16, 10, 1, 30)],
+        ['a', local(16, 10, 3, 40)],
+      ],
+      '|Heute a:2 a:1',
+    ],
+    [
+      'exactly 120 s later starts a new group',
+      [
+        ['a', local(16, 10, 0, 0)],
+        ['a', local(16, 10, 2, 0)],
+      ],
+      '|Heute a:1 a:1',
+    ],
+    [
+      '119 s later joins',
+      [
+        ['a', local(16, 10, 0, 0)],
+        ['a', local(16, 10, 1, 59)],
+      ],
+      '|Heute a:2',
+    ],
+    [
+      'another sender in between splits',
+      [
+        ['a', local(16, 10, 0)],
+        ['b', local(16, 10, 0, 10)],
+        ['a', local(16, 10, 0, 20)],
+      ],
+      '|Heute a:1 b:1 a:1',
+    ],
+    [
+      'midnight splits even within 120 s',
+      [
+        ['a', local(15, 23, 59, 30)],
+        ['a', local(16, 0, 0, 10)],
+      ],
+      '|Gestern a:1 |Heute a:1',
+    ],
     [
       'a system message stands alone and splits a sender',
-      [['a', local(16, 10, 0)], ['system', local(16, 10, 0, 5)], ['system', local(16, 10, 0, 6)], ['a', local(16, 10, 0, 7)]],
+      [
+        ['a', local(16, 10, 0)],
+        ['system', local(16, 10, 0, 5)],
+        ['system', local(16, 10, 0, 6)],
+        ['a', local(16, 10, 0, 7)],
+      ],
       '|Heute a:1 system:1 system:1 a:1',
     ],
     [
       'separators come before the first group of every day',
-      [['b', local(13, 9, 0)], ['a', local(13, 9, 5)], ['a', local(15, 8, 0)], ['me', local(16, 9, 0)], ['me', local(16, 9, 1)]],
+      [
+        ['b', local(13, 9, 0)],
+        ['a', local(13, 9, 5)],
+        ['a', local(15, 8, 0)],
+        ['me', local(16, 9, 0)],
+        ['me', local(16, 9, 1)],
+      ],
       '|13.12. b:1 a:1 |Gestern a:1 |Heute *me:2',
     ],
   ])('%s', (_name, rows, expected) => {

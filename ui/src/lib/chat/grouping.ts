@@ -49,13 +49,7 @@ export function groupMessages(messages: readonly ChatMessage[], ownId: string | 
     const day = dayKey(new Date(t));
     const system = m.discord_id === SYSTEM_SENDER;
     const joins =
-      group !== null &&
-      !system &&
-      !group.system &&
-      group.senderId === m.discord_id &&
-      groupDay === day &&
-      t - lastTime >= 0 &&
-      t - lastTime < GROUP_WINDOW_MS;
+      group !== null && !system && !group.system && group.senderId === m.discord_id && groupDay === day && t - lastTime >= 0 && t - lastTime < GROUP_WINDOW_MS;
     if (joins && group) {
       group.messages.push(m);
     } else {

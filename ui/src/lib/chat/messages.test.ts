@@ -47,7 +47,7 @@ describe('server answers', () => {
     const sys = { _id: '1', discord_id: 'system', discord_username: 'System', content: '**X** ist da', created_at: at(0) };
     const [plain, colored, hostile] = toMessages(
       [sys, { ...sys, _id: '2', faction_color: '#7dd3fc' }, { ...sys, _id: '3', faction_color: 'red;background:url(x)' }],
-      'faction'
+      'faction',
     )!;
     expect([plain.faction_color, colored.faction_color, hostile.faction_color]).toEqual(['#ef4444', '#7dd3fc', '#ef4444']);
   });

@@ -171,7 +171,10 @@ describe('chat session', () => {
       [{ _id: '1', discord_id: 'a', discord_username: 'A', content: 'ok', created_at: '2026-12-16T10:00:00.000Z' }],
       { error: 'x' },
       'text',
-      [{ _id: '2', discord_id: 'a' }, { _id: '3', discord_id: 'a', discord_username: 'A', content: 'kaputt', created_at: 'morgen' }],
+      [
+        { _id: '2', discord_id: 'a' },
+        { _id: '3', discord_id: 'a', discord_username: 'A', content: 'kaputt', created_at: 'morgen' },
+      ],
       [],
     ];
     const transport: ChatTransport = {

@@ -4,11 +4,37 @@ import { isNearBottom, messagePreview, paneHeader, presenceOf, systemSegments } 
 
 describe('system text', () => {
   it.each([
-    ['**Freljord** startet in die Season 1', [['Freljord', true], [' startet in die Season 1', false]]],
-    ['**Talmo** ist **Noxus** beigetreten.', [['Talmo', true], [' ist ', false], ['Noxus', true], [' beigetreten.', false]]],
-    ['<b>nicht fett</b> **<i>x</i>**', [['<b>nicht fett</b> ', false], ['<i>x</i>', true]]],
+    [
+      '**Freljord** startet in die Season 1',
+      [
+        ['Freljord', true],
+        [' startet in die Season 1', false],
+      ],
+    ],
+    [
+      '**Talmo** ist **Noxus** beigetreten.',
+      [
+        ['Talmo', true],
+        [' ist ', false],
+        ['Noxus', true],
+        [' beigetreten.', false],
+      ],
+    ],
+    [
+      '<b>nicht fett</b> **<i>x</i>**',
+      [
+        ['<b>nicht fett</b> ', false],
+        ['<i>x</i>', true],
+      ],
+    ],
     ['nur ** ein Paar', [['nur ** ein Paar', false]]],
-    ['leer **** bleibt', [['leer ', false], [' bleibt', false]]],
+    [
+      'leer **** bleibt',
+      [
+        ['leer ', false],
+        [' bleibt', false],
+      ],
+    ],
     ['', []],
   ])('%j', (text, parts) => {
     expect(systemSegments(text).map((s) => [s.text, s.bold])).toEqual(parts);

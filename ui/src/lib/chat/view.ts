@@ -44,8 +44,7 @@ export function presenceOf(map: PresenceMap, id: string | null | undefined): Pre
 
 /** What the pane's header shows; without one the pane asks to pick a conversation. */
 export type PaneHeader =
-  | { kind: 'faction'; name: string; emoji: string; color: string }
-  | { kind: 'dm'; id: string; name: string; avatar: string | null; presence: Presence };
+  { kind: 'faction'; name: string; emoji: string; color: string } | { kind: 'dm'; id: string; name: string; avatar: string | null; presence: Presence };
 
 /**
  * The header of a conversation. A faction channel has one only while the faction record is loaded;
@@ -57,7 +56,7 @@ export function paneHeader(
   faction: { slug: string; name: string; emoji: string; color: string } | null,
   friends: readonly FriendEntry[],
   dmMeta: ReadonlyMap<string, DmMeta>,
-  presence: PresenceMap
+  presence: PresenceMap,
 ): PaneHeader | null {
   const target = parseConversation(conv);
   if (!target) return null;

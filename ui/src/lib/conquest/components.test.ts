@@ -15,7 +15,7 @@ function nothingExecuted(container: HTMLElement) {
 }
 
 // Rendering the whole corpus takes a while on a busy machine.
-describe('other players\' texts are shown as text', { timeout: 60_000 }, () => {
+describe("other players' texts are shown as text", { timeout: 60_000 }, () => {
   it('hall of fame: season names and MVP names', () => {
     const entries = hostile.map((text, i) => ({ name: text, mvp: { discord_username: text, discord_id: String(i) } }));
     const { container } = render(HallOfFameTab, { entries });
@@ -103,7 +103,9 @@ describe('map tab', () => {
     const { container } = render(MapTab, { state: mapState() });
     expect(container.querySelector('.frame .map3d canvas.c3d')).not.toBeNull();
     // jsdom has no WebGL: the map says so instead of leaving an empty frame, the board still works.
-    await waitFor(() => expect(container.querySelector('.map-unavailable')?.textContent).toBe('Die Karte kann auf diesem System nicht dargestellt werden.'), { timeout: 20_000 });
+    await waitFor(() => expect(container.querySelector('.map-unavailable')?.textContent).toBe('Die Karte kann auf diesem System nicht dargestellt werden.'), {
+      timeout: 20_000,
+    });
     expect(container.querySelectorAll('.board .cell')).toHaveLength(2);
   });
 });
@@ -115,7 +117,18 @@ describe('war figures in German numbers', () => {
     state.map = {
       control: {},
       territories: [{ slug: 'targon' }],
-      invasions: [{ id: 7, territory_slug: 'targon', status: 'active', attacker_slug: 'freljord', attacker_name: 'Freljord', defender_name: 'Noxus', attack_pts: 4.5, defense_pts: 3 }],
+      invasions: [
+        {
+          id: 7,
+          territory_slug: 'targon',
+          status: 'active',
+          attacker_slug: 'freljord',
+          attacker_name: 'Freljord',
+          defender_name: 'Noxus',
+          attack_pts: 4.5,
+          defense_pts: 3,
+        },
+      ],
       factions: [],
       standings: [],
     };

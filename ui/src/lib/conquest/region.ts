@@ -48,9 +48,7 @@ export function readRegionDetail(body: unknown): RegionDetail | null {
   const list = (body as { territories?: unknown }).territories;
   if (!Array.isArray(list)) return null;
   return {
-    territories: list.filter(
-      (t): t is SubTerritory => !!t && typeof t === 'object' && typeof (t as SubTerritory).slug === 'string'
-    ),
+    territories: list.filter((t): t is SubTerritory => !!t && typeof t === 'object' && typeof (t as SubTerritory).slug === 'string'),
   };
 }
 

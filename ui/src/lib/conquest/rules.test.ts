@@ -45,12 +45,7 @@ function world(overrides: Partial<ConquestMap> = {}): ConquestMap {
       { slug: 'demacia', territory_count: 2 },
       { slug: 'noxus', territory_count: 1 },
     ],
-    factions: [
-      { slug: 'freljord' },
-      { slug: 'noxus' },
-      { slug: 'shurima' },
-      { slug: 'demacia', locked: false },
-    ],
+    factions: [{ slug: 'freljord' }, { slug: 'noxus' }, { slug: 'shurima' }, { slug: 'demacia', locked: false }],
     invasions: [],
     ...overrides,
   };
@@ -121,7 +116,7 @@ describe('race claim and proposing', () => {
   const claimed = (slug: string): ConquestMap => {
     const w = world();
     w.territories = w.territories!.map((t) =>
-      t.slug === slug ? { ...t, race: { status: 'finished', winner_faction_slug: 'freljord', claim_expires_at: later(3_600_000) } } : t
+      t.slug === slug ? { ...t, race: { status: 'finished', winner_faction_slug: 'freljord', claim_expires_at: later(3_600_000) } } : t,
     );
     return w;
   };
@@ -189,7 +184,11 @@ describe('war', () => {
   it.each([
     ['end date wins', { battle_end_date: '2026-12-20T00:00:00Z', battle_start_date: '2026-12-10T00:00:00Z' }, Date.parse('2026-12-20T00:00:00Z')],
     ['start + 3.5 days', { battle_start_date: '2026-12-10T00:00:00Z' }, Date.parse('2026-12-13T12:00:00Z')],
-    ['an end that does not parse falls back to the start', { battle_end_date: 'nie', battle_start_date: '2026-12-10T00:00:00Z' }, Date.parse('2026-12-13T12:00:00Z')],
+    [
+      'an end that does not parse falls back to the start',
+      { battle_end_date: 'nie', battle_start_date: '2026-12-10T00:00:00Z' },
+      Date.parse('2026-12-13T12:00:00Z'),
+    ],
     ['neither date', {}, null],
   ])('battle end: %s', (_name, dates, expected) => {
     expect(battleEnd({ id: 1, territory_slug: 'x', status: 'active', ...dates })).toBe(expected);

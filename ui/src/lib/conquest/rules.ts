@@ -4,16 +4,7 @@
 
 import { formatDecimal, formatNumber, parseTime } from '$lib/core/format';
 import { isLocked } from '$lib/core/regions';
-import type {
-  AttackKind,
-  ConquestMap,
-  FactionBuff,
-  InfluenceShare,
-  InvasionRecord,
-  RaceState,
-  Role,
-  TerritoryState,
-} from './types';
+import type { AttackKind, ConquestMap, FactionBuff, InfluenceShare, InvasionRecord, RaceState, Role, TerritoryState } from './types';
 import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
 export const DAY_MS = 86_400_000;
@@ -32,11 +23,7 @@ export function controllerOf(map: ConquestMap | null, slug: string | null) {
   return entry && typeof entry === 'object' && typeof entry.slug === 'string' ? entry : null;
 }
 
-export function attackKind(
-  map: ConquestMap | null,
-  selected: string | null,
-  faction: string | null
-): AttackKind | null {
+export function attackKind(map: ConquestMap | null, selected: string | null, faction: string | null): AttackKind | null {
   if (!selected || !faction || !map) return null;
   const t = findTerritory(map, selected);
   if (!t) return null;
@@ -83,13 +70,7 @@ export function invasionOf(map: ConquestMap | null, slug: string | null): Invasi
   return map.invasions.find((i) => i && i.territory_slug === slug) ?? null;
 }
 
-export function canPropose(args: {
-  map: ConquestMap | null;
-  selected: string | null;
-  faction: string | null;
-  hasProposal: boolean;
-  now: number;
-}): boolean {
+export function canPropose(args: { map: ConquestMap | null; selected: string | null; faction: string | null; hasProposal: boolean; now: number }): boolean {
   const { map, selected, faction, hasProposal, now } = args;
   if (!selected || !faction || !map || hasProposal) return false;
   if (invasionOf(map, selected)) return false;

@@ -30,11 +30,7 @@ type Outcome = { ok: true } | { ok: false; error: string };
  * A decision sent to the server. `strict`: an answer that is not JSON counts as no answer.
  * Otherwise an unreadable body reads as empty.
  */
-async function send(
-  path: string,
-  body: unknown,
-  texts: { fallback: string; network: string; strict: boolean }
-): Promise<Outcome> {
+async function send(path: string, body: unknown, texts: { fallback: string; network: string; strict: boolean }): Promise<Outcome> {
   let res: Response;
   let parsed: Record<string, unknown> = {};
   try {
@@ -127,7 +123,7 @@ export class ConquestState {
       () => {
         this.now = Date.now();
       },
-      { away: RESTS_AWAY }
+      { away: RESTS_AWAY },
     );
   }
 
@@ -157,8 +153,8 @@ export class ConquestState {
     ]);
     this.warChest = isObject(chest) ? chest : null;
     this.perkVote = isObject(perk) && isObject(perk.vote) ? perk.vote : null;
-    this.buffs = isObject(buffs) && Array.isArray(buffs.buffs) ? buffs.buffs.filter(isObject) as FactionBuff[] : [];
-    this.trophies = isObject(buffs) && Array.isArray(buffs.trophies) ? buffs.trophies.filter(isObject) as Trophy[] : [];
+    this.buffs = isObject(buffs) && Array.isArray(buffs.buffs) ? (buffs.buffs.filter(isObject) as FactionBuff[]) : [];
+    this.trophies = isObject(buffs) && Array.isArray(buffs.trophies) ? (buffs.trophies.filter(isObject) as Trophy[]) : [];
   }
 
   showTab(tab: ConquestTab): void {
@@ -214,9 +210,7 @@ export class ConquestState {
       this.contributionsFor = id;
       this.contributions = [];
       void (async () => {
-        const body = await apiLoad<{ contributions?: BattleContribution[] }>(
-          `/conquest/battle/${encodeURIComponent(id)}/contributions`
-        );
+        const body = await apiLoad<{ contributions?: BattleContribution[] }>(`/conquest/battle/${encodeURIComponent(id)}/contributions`);
         if (this.contributionsFor !== id) return;
         this.contributions = isObject(body) && Array.isArray(body.contributions) ? body.contributions.filter(isObject) : [];
       })();
@@ -281,11 +275,15 @@ export class ConquestState {
     if (!slug || this.taskBusy) return;
     this.taskBusy = true;
     this.taskError = '';
-    const r = await send(`/conquest/territory/${slugPart(slug)}/tasks/accept`, { task_key: key }, {
-      fallback: 'Fehler beim Annehmen',
-      network: 'Verbindungsfehler',
-      strict: false,
-    });
+    const r = await send(
+      `/conquest/territory/${slugPart(slug)}/tasks/accept`,
+      { task_key: key },
+      {
+        fallback: 'Fehler beim Annehmen',
+        network: 'Verbindungsfehler',
+        strict: false,
+      },
+    );
     if (r.ok) await this.loadTasks();
     else this.taskError = r.error;
     this.taskBusy = false;

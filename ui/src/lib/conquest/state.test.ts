@@ -29,13 +29,8 @@ afterEach(() => {
 const CLAIM = new Date(Date.now() + 3_600_000).toISOString();
 const MAP: ConquestMap = {
   control: { targon: { slug: 'noxus', name: 'Noxus' } },
-  territories: [
-    { slug: 'targon', race: { status: 'finished', winner_faction_slug: 'freljord', claim_expires_at: CLAIM } },
-    { slug: 'ixtal' },
-  ],
-  invasions: [
-    { id: 7, territory_slug: 'ixtal', status: 'active', attacker_slug: 'freljord', attack_pts: 3 },
-  ],
+  territories: [{ slug: 'targon', race: { status: 'finished', winner_faction_slug: 'freljord', claim_expires_at: CLAIM } }, { slug: 'ixtal' }],
+  invasions: [{ id: 7, territory_slug: 'ixtal', status: 'active', attacker_slug: 'freljord', attack_pts: 3 }],
   standings: [],
   factions: [],
   active_proposal: null,
@@ -76,7 +71,9 @@ describe('loading', () => {
     expect(s.warChest?.balance).toBe(900);
     expect(s.perkVote?._id).toBe('3');
     expect(s.buffs).toHaveLength(1);
-    expect(calls.map((c) => c.path)).toEqual(expect.arrayContaining(['/conquest/map', '/invasions/active', '/conquest/kasse', '/conquest/perk-vote', '/conquest/buffs']));
+    expect(calls.map((c) => c.path)).toEqual(
+      expect.arrayContaining(['/conquest/map', '/invasions/active', '/conquest/kasse', '/conquest/perk-vote', '/conquest/buffs']),
+    );
   });
 
   it('a user without a faction never asks for the faction data', async () => {
@@ -169,11 +166,14 @@ describe('actions', () => {
   });
 
   it('votes report into the proposal error; perk vote and war chest into the operations error', async () => {
-    const s = await mounted('freljord', happyWorld({
-      'POST /invasions/vote/9': 'offline',
-      'POST /conquest/perk-vote/3/vote': { status: 409, body: { error: 'Du hast schon abgestimmt.' } },
-      'POST /conquest/kriegskasse/activate': { status: 400, body: {} },
-    }));
+    const s = await mounted(
+      'freljord',
+      happyWorld({
+        'POST /invasions/vote/9': 'offline',
+        'POST /conquest/perk-vote/3/vote': { status: 409, body: { error: 'Du hast schon abgestimmt.' } },
+        'POST /conquest/kriegskasse/activate': { status: 400, body: {} },
+      }),
+    );
     s.proposal = { _id: 9, territory_slug: 'targon' };
     await s.vote('yes');
     expect(s.proposalError).toBe(NETWORK_ERROR);

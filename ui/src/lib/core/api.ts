@@ -114,7 +114,7 @@ export async function apiAction<T = Record<string, unknown>>(
   path: string,
   options: ApiOptions,
   fallback: string,
-  texts: ActionTexts = {}
+  texts: ActionTexts = {},
 ): Promise<ActionResult<T>> {
   let res: Response;
   try {

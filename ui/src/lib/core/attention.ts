@@ -127,9 +127,7 @@ export function createAttention(win: Window, clock: Clock = browserClock): Atten
 
 /** The page's one window. */
 export const attention: AttentionSource =
-  typeof window === 'undefined'
-    ? { subscribe: (run) => (run('active'), () => {}), current: () => 'active', sinceInput: () => 0 }
-    : createAttention(window);
+  typeof window === 'undefined' ? { subscribe: (run) => (run('active'), () => {}), current: () => 'active', sinceInput: () => 0 } : createAttention(window);
 
 /**
  * How often a repeating task runs while nobody looks: behind another window and while the window is
@@ -159,7 +157,7 @@ export function pacedTimer(
   ms: number,
   away: AwayPace,
   tick: () => void,
-  { source = attention, clock = browserClock }: { source?: Readable<Attention>; clock?: Clock } = {}
+  { source = attention, clock = browserClock }: { source?: Readable<Attention>; clock?: Clock } = {},
 ): PacedTimer {
   let last = clock.now();
   let state: Attention = 'active';

@@ -212,7 +212,11 @@ describe('actions', () => {
   afterEach(() => vi.restoreAllMocks());
 
   it.each([
-    ['the server error unchanged', () => new Response('{"error":"Das Tag [FRST] ist bereits vergeben."}', { status: 409 }), 'Das Tag [FRST] ist bereits vergeben.'],
+    [
+      'the server error unchanged',
+      () => new Response('{"error":"Das Tag [FRST] ist bereits vergeben."}', { status: 409 }),
+      'Das Tag [FRST] ist bereits vergeben.',
+    ],
     ['the fallback for JSON without error', () => new Response('{}', { status: 400 }), 'Fehler beim Gründen'],
     ['the not-JSON text for an HTML refusal', () => new Response('<html>502</html>', { status: 502 }), 'Verbindung fehlgeschlagen'],
     ['the no-answer text when the request fails', () => Promise.reject(new TypeError('offline')), 'Verbindung fehlgeschlagen'],
@@ -223,7 +227,9 @@ describe('actions', () => {
   });
 
   it('keeps the shared texts without its own', async () => {
-    vi.spyOn(globalThis, 'fetch').mockRejectedValueOnce(new TypeError('offline')).mockResolvedValueOnce(new Response('<html>', { status: 500 }));
+    vi.spyOn(globalThis, 'fetch')
+      .mockRejectedValueOnce(new TypeError('offline'))
+      .mockResolvedValueOnce(new Response('<html>', { status: 500 }));
     expect(await apiAction('/x', {}, 'Fehlgeschlagen')).toEqual({ ok: false, error: 'Verbindungsfehler.' });
     expect(await apiAction('/x', {}, 'Fehlgeschlagen')).toEqual({ ok: false, error: 'Fehlgeschlagen' });
   });

@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { formatAgo, formatBadgeCount, formatDate, formatDayMonth, formatDayMonthTime, formatElapsed, formatLongDate, formatTime, formatWeekdayDayMonth } from './format';
+import {
+  formatAgo,
+  formatBadgeCount,
+  formatDate,
+  formatDayMonth,
+  formatDayMonthTime,
+  formatElapsed,
+  formatLongDate,
+  formatTime,
+  formatWeekdayDayMonth,
+} from './format';
 
 describe('formats', () => {
   it.each([
@@ -29,7 +39,11 @@ describe('formats', () => {
     expect(formatAgo(null, now)).toBeNull();
   });
 
-  it.each([[0, '0'], [99, '99'], [100, '99+']])('badge %i reads %s', (n, text) => expect(formatBadgeCount(n)).toBe(text));
+  it.each([
+    [0, '0'],
+    [99, '99'],
+    [100, '99+'],
+  ])('badge %i reads %s', (n, text) => expect(formatBadgeCount(n)).toBe(text));
 
   it('writes times and short dates in the two-digit German form', () => {
     expect(formatTime(new Date(2026, 0, 3, 9, 5))).toBe('09:05');

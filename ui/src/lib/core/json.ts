@@ -50,5 +50,8 @@ export function records<T = JsonObject>(v: unknown): T[] {
  */
 export function mapRecords<T, F>(v: unknown, map: (raw: JsonObject) => T | null, fallback: F): T[] | F {
   if (!Array.isArray(v)) return fallback;
-  return v.filter(isObject).map(map).filter((x): x is T => x !== null);
+  return v
+    .filter(isObject)
+    .map(map)
+    .filter((x): x is T => x !== null);
 }

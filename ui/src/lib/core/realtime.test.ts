@@ -16,22 +16,43 @@ describe('presence rules', () => {
   beforeEach(() => presenceStore.reset());
 
   it('init replaces the whole map, a second init included', () => {
-    presenceStore.init([{ discord_id: 'a', status: 'online' }, { discord_id: 'b', status: 'away' }]);
+    presenceStore.init([
+      { discord_id: 'a', status: 'online' },
+      { discord_id: 'b', status: 'away' },
+    ]);
     presenceStore.init([{ discord_id: 'c', status: 'online' }]);
     expect([...get(presenceStore)]).toEqual([['c', 'online']]);
   });
 
   it.each([
-    [{ discord_id: 'a', online: true, status: 'away' }, [['a', 'away'], ['b', 'online']]],
+    [
+      { discord_id: 'a', online: true, status: 'away' },
+      [
+        ['a', 'away'],
+        ['b', 'online'],
+      ],
+    ],
     [{ discord_id: 'a', online: true, status: '' }, [['b', 'online']]],
     [{ discord_id: 'a', online: false, status: 'online' }, [['b', 'online']]],
-    [{ discord_id: 'z', online: false, status: '' }, [['a', 'online'], ['b', 'online']]],
+    [
+      { discord_id: 'z', online: false, status: '' },
+      [
+        ['a', 'online'],
+        ['b', 'online'],
+      ],
+    ],
   ])('update %j', (update, expected) => {
-    const map = new Map([['a', 'online'], ['b', 'online']]);
+    const map = new Map([
+      ['a', 'online'],
+      ['b', 'online'],
+    ]);
     const next = withPresenceUpdate(map, update);
     expect([...next].sort()).toEqual(expected);
     expect(next).not.toBe(map);
-    expect([...map]).toEqual([['a', 'online'], ['b', 'online']]);
+    expect([...map]).toEqual([
+      ['a', 'online'],
+      ['b', 'online'],
+    ]);
   });
 
   it('ack with invisible removes the own id, other statuses set it', () => {
@@ -73,10 +94,18 @@ describe('live games', () => {
 
   it('keeps the store when the load fails', async () => {
     liveGameStore.handleUpdate(update);
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('nope', { status: 500 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('nope', { status: 500 })),
+    );
     await liveGameStore.init();
     expect(get(liveGameStore).games.has('p')).toBe(true);
-    vi.stubGlobal('fetch', vi.fn(async () => { throw new TypeError('offline'); }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        throw new TypeError('offline');
+      }),
+    );
     await liveGameStore.init();
     expect(get(liveGameStore).games.has('p')).toBe(true);
     vi.unstubAllGlobals();
@@ -86,7 +115,7 @@ describe('live games', () => {
 describe('payload checks', () => {
   it.each([null, 'x', 5, {}, { from: 3, unread: 1 }, { from: 'a', unread: 'many' }, { from: 'a', unread: -1 }, { from: '', unread: 1 }])(
     'ignores the dm notice %j',
-    (payload) => expect(parseDmNotice(payload)).toBeNull()
+    (payload) => expect(parseDmNotice(payload)).toBeNull(),
   );
 
   it('keeps only well-formed presence entries', () => {

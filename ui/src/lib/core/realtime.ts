@@ -140,7 +140,10 @@ export function connectRealtime(handlers: RealtimeHandlers, factory: SocketFacto
   // The server gathers the changes of a short moment into one message: one update per argument.
   const presenceUpdate = guarded(parsePresenceUpdate, handlers.presenceUpdate);
   socket.on('presence:update', (...updates: unknown[]) => updates.forEach((u) => presenceUpdate(u)));
-  socket.on('status:ack', guarded((p) => (isOwnStatus(p) ? p : null), handlers.statusAck));
+  socket.on(
+    'status:ack',
+    guarded((p) => (isOwnStatus(p) ? p : null), handlers.statusAck),
+  );
   socket.on('friend:request', guarded(parseFriendRequest, handlers.friendRequest));
   socket.on('friend:accepted', signal(handlers.friendAccepted));
   socket.on('dm:new', guarded(parseDmNotice, handlers.dmNew));

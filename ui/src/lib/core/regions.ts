@@ -34,8 +34,8 @@ export const REGIONS: readonly Region[] = Object.freeze(
       crest: r.crest,
       lore: r.lore,
       labelOffset: r.labelOffset ? Object.freeze({ x: r.labelOffset.x ?? 0, y: r.labelOffset.y ?? 0 }) : NO_OFFSET,
-    })
-  )
+    }),
+  ),
 );
 
 const bySlug = new Map(REGIONS.map((r) => [r.slug, r]));

@@ -21,7 +21,7 @@ function controlledFetch() {
           answer: (body, status = 200) => resolve(new Response(JSON.stringify(body), { status })),
           fail: () => reject(new TypeError('network')),
         });
-      })
+      }),
   );
   return pending;
 }
@@ -151,9 +151,7 @@ describe('request time limits', () => {
   });
 
   it('hand over the whole answer within the limit, status and headers intact', async () => {
-    vi.spyOn(globalThis, 'fetch').mockResolvedValueOnce(
-      new Response('{"status":"ok"}', { status: 503, headers: { 'X-Test': 'kept' } })
-    );
+    vi.spyOn(globalThis, 'fetch').mockResolvedValueOnce(new Response('{"status":"ok"}', { status: 503, headers: { 'X-Test': 'kept' } }));
     const res = await apiFetch('/health', { timeoutMs: 5000 });
     expect(res.status).toBe(503);
     expect(res.headers.get('X-Test')).toBe('kept');

@@ -28,12 +28,16 @@ function player(raw: Record<string, unknown>): FriendRequest | null {
 }
 
 export function toFriends(body: unknown): FriendEntry[] | null {
-  return mapRecords(body, (raw) => {
-    const base = player(raw);
-    if (!base) return null;
-    const unread = typeof raw.unread === 'number' && Number.isFinite(raw.unread) && raw.unread > 0 ? Math.floor(raw.unread) : 0;
-    return { ...base, last_seen: text(raw.last_seen, null), last_message: text(raw.last_message, null), unread };
-  }, null);
+  return mapRecords(
+    body,
+    (raw) => {
+      const base = player(raw);
+      if (!base) return null;
+      const unread = typeof raw.unread === 'number' && Number.isFinite(raw.unread) && raw.unread > 0 ? Math.floor(raw.unread) : 0;
+      return { ...base, last_seen: text(raw.last_seen, null), last_message: text(raw.last_message, null), unread };
+    },
+    null,
+  );
 }
 
 export function toRequests(body: unknown): FriendRequest[] | null {
@@ -41,10 +45,14 @@ export function toRequests(body: unknown): FriendRequest[] | null {
 }
 
 export function toSearchResults(body: unknown): PlayerSearchResult[] | null {
-  return mapRecords(body, (raw) => {
-    const base = player(raw);
-    return base ? { ...base, faction_slug: text(raw.faction_slug, null) } : null;
-  }, null);
+  return mapRecords(
+    body,
+    (raw) => {
+      const base = player(raw);
+      return base ? { ...base, faction_slug: text(raw.faction_slug, null) } : null;
+    },
+    null,
+  );
 }
 
 export async function loadFriends(): Promise<FriendEntry[] | null> {

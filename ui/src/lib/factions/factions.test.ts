@@ -61,7 +61,13 @@ describe('panel action', () => {
     ['join with an empty slug', { faction_slug: '' }, 'ionia', 'join'],
     ['nobody signed in', null, 'ionia', 'none'],
   ] as const)('%s', (_case, user, slug, expected) => {
-    expect(joinState(user, list.find((x) => x.slug === slug)!, list)).toBe(expected);
+    expect(
+      joinState(
+        user,
+        list.find((x) => x.slug === slug)!,
+        list,
+      ),
+    ).toBe(expected);
   });
 });
 

@@ -30,7 +30,6 @@ export type FactionDetail = {
   faction_feed: FactionFeedEntry[];
 };
 
-
 /** The list as the server ranks it, or null when the answer is not a list (the page then fails). */
 export function toFactionList(body: unknown): FactionSummary[] | null {
   if (!Array.isArray(body)) return null;
@@ -92,11 +91,7 @@ export function isFull(faction: FactionSummary, list: readonly FactionSummary[])
 export type JoinState = 'member' | 'full' | 'switch' | 'join' | 'none';
 
 /** What the panel's action area shows for the signed-in user (or nobody) and a faction. */
-export function joinState(
-  user: { faction_slug?: string | null } | null,
-  faction: FactionSummary,
-  list: readonly FactionSummary[]
-): JoinState {
+export function joinState(user: { faction_slug?: string | null } | null, faction: FactionSummary, list: readonly FactionSummary[]): JoinState {
   if (user?.faction_slug && user.faction_slug === faction.slug) return 'member';
   if (!user) return 'none';
   if (isFull(faction, list)) return 'full';

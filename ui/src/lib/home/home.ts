@@ -102,7 +102,7 @@ export async function loadFullPatchNotes(summaries: readonly NewsItem[], fetchIt
         } catch {
           return summary;
         }
-      })
+      }),
     );
   } catch {
     return null;

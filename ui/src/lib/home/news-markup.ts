@@ -40,6 +40,6 @@ export function newsMarkupToHtml(content: unknown): string {
     escapeHtml(content)
       .split(/\r\n|\r|\n/)
       .filter((line) => line.trim() !== '')
-      .map(block)
+      .map(block),
   );
 }

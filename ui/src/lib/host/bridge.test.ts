@@ -7,16 +7,13 @@ type Call = { id: number; cmd: string; args: Record<string, unknown> };
 /** Answers "korvane:hello" and "korvane:call" like the host's bridge does. */
 function fakeHost(answer: (call: Call) => { ok: boolean; result?: unknown; error?: string }) {
   const calls: Call[] = [];
-  const hello = () =>
-    document.dispatchEvent(new CustomEvent('korvane:ready', { detail: JSON.stringify({ label: 'main' }) }));
+  const hello = () => document.dispatchEvent(new CustomEvent('korvane:ready', { detail: JSON.stringify({ label: 'main' }) }));
   const onCall = (e: Event) => {
     const call = JSON.parse((e as CustomEvent).detail) as Call;
     calls.push(call);
     const a = answer(call);
     // The host answers asynchronously.
-    queueMicrotask(() =>
-      document.dispatchEvent(new CustomEvent('korvane:reply', { detail: JSON.stringify({ id: call.id, ...a }) }))
-    );
+    queueMicrotask(() => document.dispatchEvent(new CustomEvent('korvane:reply', { detail: JSON.stringify({ id: call.id, ...a }) })));
   };
   document.addEventListener('korvane:hello', hello);
   document.addEventListener('korvane:call', onCall);
@@ -28,7 +25,7 @@ function fakeHost(answer: (call: Call) => { ok: boolean; result?: unknown; error
     remove() {
       document.removeEventListener('korvane:hello', hello);
       document.removeEventListener('korvane:call', onCall);
-    }
+    },
   };
 }
 
@@ -52,22 +49,13 @@ describe('without a host', () => {
 
 describe('inside the host', () => {
   it('settles each call with its own reply, in any order of answers', async () => {
-    host = fakeHost((c) =>
-      c.cmd === 'plugin:app|version'
-        ? { ok: true, result: '0.4.0' }
-        : { ok: false, error: `Command ${c.cmd} not allowed by ACL` }
-    );
+    host = fakeHost((c) => (c.cmd === 'plugin:app|version' ? { ok: true, result: '0.4.0' } : { ok: false, error: `Command ${c.cmd} not allowed by ACL` }));
     const bridge = await loadBridge();
     expect(bridge.hostAvailable).toBe(true);
     expect(bridge.currentWindowLabel()).toBe('main');
-    const [version, refused] = await Promise.allSettled([
-      bridge.appVersion(),
-      bridge.invoke('plugin:window|show', { label: 'main' })
-    ]);
+    const [version, refused] = await Promise.allSettled([bridge.appVersion(), bridge.invoke('plugin:window|show', { label: 'main' })]);
     expect(version).toEqual({ status: 'fulfilled', value: '0.4.0' });
-    expect(refused.status === 'rejected' && refused.reason.message).toBe(
-      'Command plugin:window|show not allowed by ACL'
-    );
+    expect(refused.status === 'rejected' && refused.reason.message).toBe('Command plugin:window|show not allowed by ACL');
   });
 
   it('sends the window helpers with the label and the host argument shapes', async () => {
@@ -86,7 +74,7 @@ describe('inside the host', () => {
       ['plugin:image|from_bytes', { bytes: [137, 80, 78, 71] }],
       ['plugin:window|set_overlay_icon', { label: 'main', value: 7 }],
       ['plugin:resources|close', { rid: 7 }],
-      ['plugin:window|set_overlay_icon', { label: 'main' }]
+      ['plugin:window|set_overlay_icon', { label: 'main' }],
     ]);
   });
 

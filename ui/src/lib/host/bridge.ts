@@ -146,8 +146,7 @@ export const currentWindow = {
   /** Physical pixels. */
   innerSize: () => windowCommand<{ width: number; height: number }>('inner_size'),
   /** Logical pixels; the host keeps the window's minimum. */
-  setSize: (width: number, height: number) =>
-    windowCommand<void>('set_size', { value: { Logical: { width, height } } }).then(() => undefined),
+  setSize: (width: number, height: number) => windowCommand<void>('set_size', { value: { Logical: { width, height } } }).then(() => undefined),
   center: () => windowCommand('center').then(() => undefined),
   minimize: () => windowCommand('minimize').then(() => undefined),
   toggleMaximize: () => windowCommand('toggle_maximize').then(() => undefined),
@@ -167,7 +166,7 @@ export const currentWindow = {
     }
   },
   requestUserAttention: (kind: 'Informational' | 'Critical' | null) =>
-    windowCommand('request_user_attention', { value: kind ? { type: kind } : null }).then(() => undefined)
+    windowCommand('request_user_attention', { value: kind ? { type: kind } : null }).then(() => undefined),
 };
 
 /** Labels of the open windows. */

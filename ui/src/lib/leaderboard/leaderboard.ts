@@ -23,7 +23,6 @@ export type LeaderboardPlayerEntry = {
   faction_color?: string;
 };
 
-
 /** A JSON null counts as an empty list; anything else that is not a list is a failed load. */
 function list(body: unknown): Record<string, unknown>[] | null {
   if (body === null) return [];

@@ -57,7 +57,10 @@ describe('desktop sign-in', () => {
   });
 
   it('stops at the next check once the page is left', async () => {
-    const h = harness(Array.from({ length: 10 }, () => json(202, {})), { leaveAfter: 3 });
+    const h = harness(
+      Array.from({ length: 10 }, () => json(202, {})),
+      { leaveAfter: 3 },
+    );
     expect(await runDesktopSignIn(h.deps)).toBeNull();
     expect(h.polled).toHaveLength(3);
   });

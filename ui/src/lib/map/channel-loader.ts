@@ -12,7 +12,7 @@ export function loadImageChannel(url: string, channel: number, signal: AbortSign
   const reader = workerReader<{ url: string; channel: number }, ImageChannel>(
     () => new Worker(new URL('./channel-worker.ts', import.meta.url), { type: 'module' }),
     (arg, pageSignal) => readImageChannel(arg.url, arg.channel, pageSignal),
-    { retryOnPage: true }
+    { retryOnPage: true },
   );
   const onAbort = () => reader.close();
   signal.addEventListener('abort', onAbort);

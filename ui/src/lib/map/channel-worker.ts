@@ -5,5 +5,5 @@ import { serveReads } from './worker-reader';
 
 serveReads(
   ({ url, channel }: { url: string; channel: number }) => readImageChannel(url, channel),
-  (image: ImageChannel) => [image.data.buffer as ArrayBuffer]
+  (image: ImageChannel) => [image.data.buffer as ArrayBuffer],
 );

@@ -177,7 +177,7 @@ export class MapEngine {
   constructor(
     private readonly el: MapElements,
     private readonly callbacks: MapCallbacks,
-    private readonly sources: MapSources
+    private readonly sources: MapSources,
   ) {
     this.sounds = new SoundBoard(sources.mapServiceOrigin);
     this.labelColours = REGIONS.map(() => null);
@@ -302,7 +302,7 @@ export class MapEngine {
           this.placementStale = true;
         }
         this.scene?.setMask(slug, parts);
-      }
+      },
     );
   }
 
@@ -369,10 +369,13 @@ export class MapEngine {
         cancelAnimationFrame(this.frame);
         this.frame = 0;
         this.slept = true;
-        this.sleeping = setTimeout(() => {
-          this.sleeping = null;
-          this.frame = requestAnimationFrame(this.tick);
-        }, left - SLEEP_OVER_MS / 2);
+        this.sleeping = setTimeout(
+          () => {
+            this.sleeping = null;
+            this.frame = requestAnimationFrame(this.tick);
+          },
+          left - SLEEP_OVER_MS / 2,
+        );
       }
       return;
     }

@@ -8,13 +8,18 @@ function image(w: number, h: number, pixels: [number, number, number][]): Uint8A
   return v;
 }
 
-const rowsOf = (keep: Uint8Array, cols: number) => Array.from({ length: keep.length / cols }, (_, r) => Array.from(keep.subarray(r * cols, (r + 1) * cols)).join(''));
+const rowsOf = (keep: Uint8Array, cols: number) =>
+  Array.from({ length: keep.length / cols }, (_, r) => Array.from(keep.subarray(r * cols, (r + 1) * cols)).join(''));
 
 describe('fogCells', () => {
   it.each([
     { name: 'a clear image keeps nothing', pixels: [], rows: ['0000', '0000', '0000'] },
     { name: 'values within the spare below the threshold keep nothing', pixels: [[10, 10, FOG_THRESHOLD - FOG_SPARE]], rows: ['0000', '0000', '0000'] },
-    { name: 'a value just within the spare keeps its cell and the ring around it', pixels: [[10, 10, FOG_THRESHOLD - FOG_SPARE + 1]], rows: ['1110', '1110', '1110'] },
+    {
+      name: 'a value just within the spare keeps its cell and the ring around it',
+      pixels: [[10, 10, FOG_THRESHOLD - FOG_SPARE + 1]],
+      rows: ['1110', '1110', '1110'],
+    },
     { name: 'a pixel in a corner keeps the cells across the edges, where the texture repeats', pixels: [[0, 0, 255]], rows: ['1101', '1101', '1101'] },
     { name: 'the last pixel row and column fall into the last cells', pixels: [[31, 23, 200]], rows: ['1011', '1011', '1011'] },
   ] as { name: string; pixels: [number, number, number][]; rows: string[] }[])('$name', ({ pixels, rows }) => {

@@ -25,8 +25,7 @@ export function fogCells(values: Uint8Array, width: number, height: number, cols
   for (let row = 0; row < rows; row++)
     for (let col = 0; col < cols; col++) {
       if (!hit[row * cols + col]) continue;
-      for (let dr = -1; dr <= 1; dr++)
-        for (let dc = -1; dc <= 1; dc++) keep[((row + dr + rows) % rows) * cols + ((col + dc + cols) % cols)] = 1;
+      for (let dr = -1; dr <= 1; dr++) for (let dc = -1; dc <= 1; dc++) keep[((row + dr + rows) % rows) * cols + ((col + dc + cols) % cols)] = 1;
     }
   return keep;
 }

@@ -124,7 +124,7 @@ export function pointerToNdc(
   clientY: number,
   rect: { left: number; top: number; width: number; height: number },
   layoutWidth = rect.width,
-  zoom = 1
+  zoom = 1,
 ) {
   const k = windowToBox(boxScale(rect, { width: layoutWidth, height: rect.height }, 1), zoom);
   return {

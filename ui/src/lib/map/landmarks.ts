@@ -29,7 +29,7 @@ const model = (
   offsetZ: number,
   rotY: number,
   scale: number,
-  spin: number | null = null
+  spin: number | null = null,
 ): LandmarkModel => ({ px, py, model: name, texture, offsetX, offsetY, offsetZ, rotY, scale, spin });
 
 /** In site order; the three Ixaocan models make one site. */

@@ -16,7 +16,7 @@ export function loadMasks(requests: MaskRequest[], onMask: (reply: MaskReply) =>
   let cancelled = false;
   const reader = workerReader<string, MaskParts>(
     () => new Worker(new URL('./mask-worker.ts', import.meta.url), { type: 'module' }),
-    (url, signal) => readMask(url, signal)
+    (url, signal) => readMask(url, signal),
   );
   // All asked for at once, so that the worker goes from one mask to the next without waiting for
   // the page; they still come one at a time and in order.

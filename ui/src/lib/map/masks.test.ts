@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { CROP_ALIGN, cropTransform, cutMask, DRAW_CELL, gpuCropRect, maskAlpha, maskCentroid, MaskRows, wholeImage, type MaskCopy, type MaskParts } from './masks';
+import {
+  CROP_ALIGN,
+  cropTransform,
+  cutMask,
+  DRAW_CELL,
+  gpuCropRect,
+  maskAlpha,
+  maskCentroid,
+  MaskRows,
+  wholeImage,
+  type MaskCopy,
+  type MaskParts,
+} from './masks';
 import { pickRegion } from './picking';
 import { REGIONS } from '$lib/core/regions';
 import { encodePng } from './fixtures/png';

@@ -165,7 +165,7 @@ export class MaskRows implements MaskImage, RowSink {
 
   constructor(
     readonly width: number,
-    readonly height: number
+    readonly height: number,
   ) {
     this.starts = new Int32Array(height);
     this.runs = new Array(height).fill(null);

@@ -8,7 +8,7 @@ export type ModelReader = Reader<string, ModelData>;
 export function modelReader(): ModelReader {
   const reader = workerReader<string, ModelData>(
     () => new Worker(new URL('./model-worker.ts', import.meta.url), { type: 'module' }),
-    (url, signal) => readModel(url, signal)
+    (url, signal) => readModel(url, signal),
   );
   return { read: (url) => reader.read(new URL(url, location.href).href), close: () => reader.close() };
 }

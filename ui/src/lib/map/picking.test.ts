@@ -38,8 +38,22 @@ describe('picking', () => {
   });
 
   it('counts only alpha above 50', () => {
-    expect(pickRegion(table, 0, 900, masks((slug) => (slug === 'a' ? 50 : 0)))).toBeNull();
-    expect(pickRegion(table, 0, 900, masks((slug) => (slug === 'a' ? 51 : 0)))?.slug).toBe('a');
+    expect(
+      pickRegion(
+        table,
+        0,
+        900,
+        masks((slug) => (slug === 'a' ? 50 : 0)),
+      ),
+    ).toBeNull();
+    expect(
+      pickRegion(
+        table,
+        0,
+        900,
+        masks((slug) => (slug === 'a' ? 51 : 0)),
+      )?.slug,
+    ).toBe('a');
   });
 
   it('falls back to the pick radius where no mask claims the point, or before masks have loaded', () => {

@@ -34,11 +34,7 @@ export const PIN_RADIUS = 450;
 /** A projected pin this far outside the screen's normalised box is hidden. */
 export const PIN_SCREEN_MARGIN = 1.1;
 
-export function pinVisible(
-  pin: MapPin,
-  camera: { panX: number; panY: number; distance: number },
-  projected: { x: number; y: number; depth: number }
-): boolean {
+export function pinVisible(pin: MapPin, camera: { panX: number; panY: number; distance: number }, projected: { x: number; y: number; depth: number }): boolean {
   if (camera.distance >= pinZoomLimit(pin.kind)) return false;
   if (Math.hypot(pin.x - camera.panX, pin.y - camera.panY) > PIN_RADIUS) return false;
   if (projected.depth > 1) return false;

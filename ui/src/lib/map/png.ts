@@ -112,9 +112,12 @@ function toRgba(h: Header, line: Uint8Array, out: Uint8Array, palette: Uint8Arra
         out[o + 2] = line[s + 2 * step];
         out[o + 3] = 255;
         if (trns && trns.length >= 6) {
-          const same = step === 2
-            ? ((trns[0] << 8) | trns[1]) === ((line[s] << 8) | line[s + 1]) && ((trns[2] << 8) | trns[3]) === ((line[s + 2] << 8) | line[s + 3]) && ((trns[4] << 8) | trns[5]) === ((line[s + 4] << 8) | line[s + 5])
-            : trns[1] === line[s] && trns[3] === line[s + 1] && trns[5] === line[s + 2];
+          const same =
+            step === 2
+              ? ((trns[0] << 8) | trns[1]) === ((line[s] << 8) | line[s + 1]) &&
+                ((trns[2] << 8) | trns[3]) === ((line[s + 2] << 8) | line[s + 3]) &&
+                ((trns[4] << 8) | trns[5]) === ((line[s + 4] << 8) | line[s + 5])
+              : trns[1] === line[s] && trns[3] === line[s + 1] && trns[5] === line[s + 2];
           if (same) out[o + 3] = 0;
         }
         break;

@@ -416,11 +416,9 @@ export class MapScene {
           keepCells(this.fog.geometry as THREE.PlaneGeometry, fogCells(green.data, green.width, green.height, FOG_COLS, FOG_ROWS));
           this.fogMaterial.uniforms.alphaChannel.value.set(1, 0, 0, 0);
           useMask(t);
-        })
+        }),
       )
-      .catch(() =>
-        loadLayerTexture(ASSETS + FOG_MASK, false, this.abort.signal).then(({ name, texture }) => this.useTexture(name, texture, useMask))
-      )
+      .catch(() => loadLayerTexture(ASSETS + FOG_MASK, false, this.abort.signal).then(({ name, texture }) => this.useTexture(name, texture, useMask)))
       .catch(() => {
         // Without its mask the fog stays invisible.
       });
@@ -625,7 +623,7 @@ export class MapScene {
         if (data && !this.disposed) this.pendingModels.push({ model, texture, data });
       })().catch(() => {
         // A model or texture that does not arrive is left out.
-      })
+      }),
     );
     // Once every model has arrived (or failed), the reading worker and its copy of the parser are
     // of no further use and only hold memory.

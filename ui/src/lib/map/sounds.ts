@@ -25,7 +25,7 @@ export class SoundBoard {
   private readonly elements = new Map<SoundName, AudioLike>();
   constructor(
     private readonly origin: string,
-    private readonly createAudio: (src: string) => AudioLike = (src) => new Audio(src)
+    private readonly createAudio: (src: string) => AudioLike = (src) => new Audio(src),
   ) {}
 
   play(name: SoundName, setting: number): void {

@@ -59,11 +59,7 @@ function aborted(): DOMException {
  * The page's side. `start` makes the worker (each caller names its worker file itself, so that
  * the bundler finds it); `onPage` is the same read on the page.
  */
-export function workerReader<A, R>(
-  start: () => Worker,
-  onPage: (arg: A, signal: AbortSignal) => Promise<R>,
-  options: ReaderOptions = {}
-): Reader<A, R> {
+export function workerReader<A, R>(start: () => Worker, onPage: (arg: A, signal: AbortSignal) => Promise<R>, options: ReaderOptions = {}): Reader<A, R> {
   const controller = new AbortController();
   const pending = new Map<number, Pending<A, R>>();
   let next = 0;

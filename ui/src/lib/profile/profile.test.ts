@@ -71,7 +71,7 @@ describe('loading more history', () => {
   });
 });
 
-describe('the history\'s button', () => {
+describe("the history's button", () => {
   it('counts shown and total entries with German grouping', () => {
     const history = Array.from({ length: 300 }, (_, i) => ({ source: 'game', amount: i + 1 }));
     render(HistoryTab, { history, total: 1234, canMore: true, busy: false, onMore: () => {} });
@@ -115,7 +115,11 @@ describe('awards', () => {
       color: '#cbd5e1',
       title: 'Veteran',
     });
-    expect(awardStyle({ type: 'champion', season: 'S1', faction_color: '#f00' }, cdragon)).toMatchObject({ emoji: '🏆', color: '#f00', title: 'Season-Sieger' });
+    expect(awardStyle({ type: 'champion', season: 'S1', faction_color: '#f00' }, cdragon)).toMatchObject({
+      emoji: '🏆',
+      color: '#f00',
+      title: 'Season-Sieger',
+    });
     expect(awardStyle({ type: 'champion', season: 'S1' }, cdragon).color).toBe('#c8aa6e');
     expect(awardStyle({ type: 'mvp', season: 'S1' }, cdragon)).toMatchObject({ emoji: '⭐', color: '#ffd76a', title: 'Season-MVP' });
     expect(awardStyle({ type: 'mvp', season: 'S1' }, cdragon).medalUrl).toMatch(/challengecrystal_borderversion_challenger\.png$/);

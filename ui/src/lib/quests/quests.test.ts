@@ -42,7 +42,15 @@ describe('quest board', () => {
   afterEach(() => vi.restoreAllMocks());
 
   it('writes the progress of large goals with German grouping', async () => {
-    const quest = { type: 'weekly', name: 'Schadensmeister', reward_points: 1200, progress: 1500, condition_value: 5000, condition_label: 'Schaden', completed: false };
+    const quest = {
+      type: 'weekly',
+      name: 'Schadensmeister',
+      reward_points: 1200,
+      progress: 1500,
+      condition_value: 5000,
+      condition_label: 'Schaden',
+      completed: false,
+    };
     vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(JSON.stringify([quest]), { headers: { 'content-type': 'application/json' } }));
     render(QuestsPage);
     expect(await screen.findByText('1.500 / 5.000 Schaden')).toBeInTheDocument();

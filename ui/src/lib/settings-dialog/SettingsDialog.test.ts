@@ -69,7 +69,10 @@ describe('two openers', () => {
   it('each reads the stored window size when it is created; a chosen preset is stored and marked', async () => {
     localStorage.setItem('app_window_size', 'kein json');
     render(SettingsDialog, { open: true, user });
-    const pressed = () => within(dialog()).getAllByRole('button', { pressed: true }).map((b) => b.textContent?.trim());
+    const pressed = () =>
+      within(dialog())
+        .getAllByRole('button', { pressed: true })
+        .map((b) => b.textContent?.trim());
     expect(pressed()).toEqual(['✓ 1280 × 720']);
     await fireEvent.click(within(dialog()).getByRole('button', { name: /1920 × 1080/ }));
     expect(pressed()).toEqual(['✓ 1920 × 1080']);

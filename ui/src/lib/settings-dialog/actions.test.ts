@@ -55,7 +55,11 @@ describe('feedback', () => {
   });
 
   it.each([
-    ['the server refuses', json({ error: 'Du hast in der letzten Stunde schon viel Feedback geschickt.' }, 429), 'Du hast in der letzten Stunde schon viel Feedback geschickt.'],
+    [
+      'the server refuses',
+      json({ error: 'Du hast in der letzten Stunde schon viel Feedback geschickt.' }, 429),
+      'Du hast in der letzten Stunde schon viel Feedback geschickt.',
+    ],
     ['a refusal without text', json({}, 400), 'Senden fehlgeschlagen.'],
     ['a body that is not JSON', text('<html>Bad Gateway</html>', 502), 'Senden fehlgeschlagen.'],
     ['no answer', 'offline' as const, 'Verbindungsfehler.'],
@@ -88,7 +92,11 @@ describe('game account', () => {
     ['linked at once', json({ summoner_name: 'TALMO#EUW' }), { kind: 'linked', text: '✓ TALMO#EUW verknüpft!' }],
     ['2xx with neither', json({}), { kind: 'error', text: 'Fehler beim Verknüpfen.' }],
     ['2xx with a broken proof', json({ verify: { icon_url: 3 } }), { kind: 'error', text: 'Fehler beim Verknüpfen.' }],
-    ['refused', json({ error: 'Der Tag muss 2 bis 5 Buchstaben oder Ziffern lang sein (z.B. EUW).' }, 400), { kind: 'error', text: 'Der Tag muss 2 bis 5 Buchstaben oder Ziffern lang sein (z.B. EUW).' }],
+    [
+      'refused',
+      json({ error: 'Der Tag muss 2 bis 5 Buchstaben oder Ziffern lang sein (z.B. EUW).' }, 400),
+      { kind: 'error', text: 'Der Tag muss 2 bis 5 Buchstaben oder Ziffern lang sein (z.B. EUW).' },
+    ],
     ['no answer', 'offline' as const, { kind: 'error', text: 'Verbindungsfehler.' }],
   ])('%s', async (_name, answer, expected) => {
     const server = fakeServer({ 'POST /users/me/riot': answer });
@@ -98,8 +106,16 @@ describe('game account', () => {
 
   it.each([
     ['passed', json({ summoner_name: 'TALMO#EUW' }), { ok: true, text: '✓ TALMO#EUW verifiziert & verknüpft!', dropProof: true }],
-    ['not yet (400) keeps the proof', json({ error: 'Das Icon ist noch nicht erkannt.' }, 400), { ok: false, text: 'Das Icon ist noch nicht erkannt.', dropProof: false }],
-    ['gone (410) drops it', json({ error: 'Der Nachweis ist abgelaufen – starte die Verknüpfung neu.' }, 410), { ok: false, text: 'Der Nachweis ist abgelaufen – starte die Verknüpfung neu.', dropProof: true }],
+    [
+      'not yet (400) keeps the proof',
+      json({ error: 'Das Icon ist noch nicht erkannt.' }, 400),
+      { ok: false, text: 'Das Icon ist noch nicht erkannt.', dropProof: false },
+    ],
+    [
+      'gone (410) drops it',
+      json({ error: 'Der Nachweis ist abgelaufen – starte die Verknüpfung neu.' }, 410),
+      { ok: false, text: 'Der Nachweis ist abgelaufen – starte die Verknüpfung neu.', dropProof: true },
+    ],
     ['gone without JSON', text('', 410), { ok: false, text: 'Prüfung fehlgeschlagen.', dropProof: true }],
     ['no answer keeps it', 'offline' as const, { ok: false, text: 'Verbindungsfehler.', dropProof: false }],
   ])('proof check: %s', async (_name, answer, expected) => {
@@ -117,7 +133,11 @@ describe('game account', () => {
 
   it.each([
     ['new games', json({ new_matches: 2, message: '2 neue Spiele erfasst.' }), '✓ 2 neue Spiele erfasst.'],
-    ['too soon', json({ error: 'Gerade erst synchronisiert – bitte warte ein paar Sekunden.' }, 429), '✗ Gerade erst synchronisiert – bitte warte ein paar Sekunden.'],
+    [
+      'too soon',
+      json({ error: 'Gerade erst synchronisiert – bitte warte ein paar Sekunden.' }, 429),
+      '✗ Gerade erst synchronisiert – bitte warte ein paar Sekunden.',
+    ],
     ['a body that is not JSON', text('<html>', 502), '✗ Verbindungsfehler'],
     ['a 2xx body that is not JSON', text('ok', 200), '✗ Verbindungsfehler'],
     ['no answer', 'offline' as const, '✗ Verbindungsfehler'],

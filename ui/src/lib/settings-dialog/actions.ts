@@ -34,11 +34,7 @@ export async function sendFeedback(category: FeedbackCategory, text: string): Pr
   } catch {
     version = null;
   }
-  const res = await apiAction(
-    '/feedback',
-    { method: 'POST', body: { category, message: text.trim(), app_version: version } },
-    'Senden fehlgeschlagen.'
-  );
+  const res = await apiAction('/feedback', { method: 'POST', body: { category, message: text.trim(), app_version: version } }, 'Senden fehlgeschlagen.');
   return res.ok ? { ok: true, text: FEEDBACK_THANKS } : { ok: false, text: res.error };
 }
 
@@ -55,10 +51,7 @@ function asProof(value: unknown): ProofRequest | null {
 
 /** What the section shows the first time: a proof still open and the stored display name. */
 export async function loadAccount(): Promise<{ proof: ProofRequest | null; displayName: string | null }> {
-  const [verify, me] = await Promise.all([
-    apiLoad<{ verify?: unknown }>('/users/me/riot/verify'),
-    apiLoad<{ display_name?: unknown }>('/users/me'),
-  ]);
+  const [verify, me] = await Promise.all([apiLoad<{ verify?: unknown }>('/users/me/riot/verify'), apiLoad<{ display_name?: unknown }>('/users/me')]);
   return {
     proof: asProof(verify?.verify),
     displayName: typeof me?.display_name === 'string' ? me.display_name : null,
@@ -73,7 +66,7 @@ export async function saveDisplayName(name: string): Promise<NameOutcome> {
   const res = await apiAction<{ display_name?: unknown }>(
     '/users/me/display-name',
     { method: 'POST', body: { display_name: name } },
-    reset ? 'Zurücksetzen fehlgeschlagen.' : 'Speichern fehlgeschlagen.'
+    reset ? 'Zurücksetzen fehlgeschlagen.' : 'Speichern fehlgeschlagen.',
   );
   if (!res.ok) return { ok: false, text: res.error };
   if (reset) return { ok: true, displayName: '', text: '✓ Zurückgesetzt — dein Discord-Name wird angezeigt' };
@@ -81,23 +74,19 @@ export async function saveDisplayName(name: string): Promise<NameOutcome> {
   return { ok: true, displayName: stored, text: '✓ Anzeigename gespeichert' };
 }
 
-export type LinkOutcome =
-  | { kind: 'proof'; proof: ProofRequest }
-  | { kind: 'linked'; text: string }
-  | { kind: 'error'; text: string };
+export type LinkOutcome = { kind: 'proof'; proof: ProofRequest } | { kind: 'linked'; text: string } | { kind: 'error'; text: string };
 
 export async function linkGameAccount(summonerName: string, tagLine: string): Promise<LinkOutcome> {
   const fallback = 'Fehler beim Verknüpfen.';
   const res = await apiAction<{ verify?: unknown; summoner_name?: unknown }>(
     '/users/me/riot',
     { method: 'POST', body: { summoner_name: summonerName, tag_line: tagLine } },
-    fallback
+    fallback,
   );
   if (!res.ok) return { kind: 'error', text: res.error };
   const proof = asProof(res.data.verify);
   if (proof) return { kind: 'proof', proof };
-  if (typeof res.data.summoner_name === 'string' && res.data.summoner_name)
-    return { kind: 'linked', text: `✓ ${res.data.summoner_name} verknüpft!` };
+  if (typeof res.data.summoner_name === 'string' && res.data.summoner_name) return { kind: 'linked', text: `✓ ${res.data.summoner_name} verknüpft!` };
   return { kind: 'error', text: fallback };
 }
 

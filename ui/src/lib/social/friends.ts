@@ -99,9 +99,7 @@ export function withConversationRead(state: Unread, id: string): Unread {
 /** A reloaded friends list brings the server's counts; a new friend's count now lives in the list. */
 export function withFriends(state: Unread, friends: FriendEntry[]): Unread {
   const ids = new Set(friends.map((f) => f.discord_id));
-  const others = [...state.others.keys()].some((id) => ids.has(id))
-    ? new Map([...state.others].filter(([id]) => !ids.has(id)))
-    : state.others;
+  const others = [...state.others.keys()].some((id) => ids.has(id)) ? new Map([...state.others].filter(([id]) => !ids.has(id))) : state.others;
   return { friends, others };
 }
 

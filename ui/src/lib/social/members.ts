@@ -5,7 +5,6 @@ import { isAway, isOnline, type PresenceMap } from '$lib/core/presence';
 import { filledText, isObject, num, text } from '$lib/core/json';
 import { DEFAULT_FACTION_COLOR } from '$lib/core/faction-color';
 
-
 export type FactionMember = {
   discord_id: string;
   discord_username: string;

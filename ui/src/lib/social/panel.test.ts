@@ -57,7 +57,16 @@ const answers: Record<string, unknown> = {
   '/social/friends': [{ discord_id: 'b', discord_username: 'Bex', discord_avatar: null, last_seen: null, last_message: 'Hi', unread: 2 }],
   '/social/requests': [{ discord_id: 'r1', discord_username: 'Riren', discord_avatar: null }],
   '/live-games': { games: {} },
-  '/quests': [{ id: '1', title: 'Siegeshunger', description: 'Gewinne 2 Spiele', target_value: 2, reward_points: 40, user_progress: { current_value: 1, completed: false } }],
+  '/quests': [
+    {
+      id: '1',
+      title: 'Siegeshunger',
+      description: 'Gewinne 2 Spiele',
+      target_value: 2,
+      reward_points: 40,
+      user_progress: { current_value: 1, completed: false },
+    },
+  ],
 };
 
 let hold: Promise<void> | null = null;
@@ -74,7 +83,7 @@ function stubServer() {
       if (hold) await hold;
       if (unanswered.has(path)) throw new TypeError('Failed to fetch');
       return new Response(JSON.stringify(answers[path] ?? {}), { status: status[path] ?? 200, headers: { 'content-type': 'application/json' } });
-    })
+    }),
   );
 }
 
@@ -306,7 +315,15 @@ describe('social panel', () => {
   });
 
   it('follows a change of the own faction at once: the old record goes, the new one is loaded', async () => {
-    answers['/factions/noxus'] = { slug: 'noxus', name: 'Noxus', color: '#ef4444', members: [{ discord_id: 'me', discord_username: 'Talmo', season_points: 0 }, { discord_id: 'n', discord_username: 'Nerak', season_points: 5 }] };
+    answers['/factions/noxus'] = {
+      slug: 'noxus',
+      name: 'Noxus',
+      color: '#ef4444',
+      members: [
+        { discord_id: 'me', discord_username: 'Talmo', season_points: 0 },
+        { discord_id: 'n', discord_username: 'Nerak', season_points: 5 },
+      ],
+    };
     const { rerender } = render(SocialPanel, { user: { ...user, faction_slug: null } });
     await settle();
     expect(requests('GET /factions/freljord')).toBe(0);

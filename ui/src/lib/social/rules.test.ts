@@ -29,7 +29,10 @@ const minutesAgo = (m: number) => new Date(NOW - m * 60_000).toISOString();
 describe('faction members', () => {
   it('lists online and away members first, each group by points, and counts the online ones', () => {
     const members = [member('B', 900), member('A', 100), member('C', 50), member('D')];
-    const presence = new Map([['A', 'online'], ['C', 'away']]);
+    const presence = new Map([
+      ['A', 'online'],
+      ['C', 'away'],
+    ]);
     expect(orderMembers(members, presence).map((m) => m.discord_id)).toEqual(['A', 'C', 'B', 'D']);
     expect(onlineCount(members, presence)).toBe(2);
     expect(`(${onlineCount(members.slice(0, 3), presence)}/3)`).toBe('(2/3)');
@@ -39,7 +42,14 @@ describe('faction members', () => {
     const members = Array.from({ length: 50 }, (_, i) => member(`m${i}`, i));
     const cache = new Map();
     const before = memberRows(members, new Map([['m3', 'online']]), cache);
-    const after = memberRows(members, new Map([['m3', 'online'], ['m7', 'away']]), cache);
+    const after = memberRows(
+      members,
+      new Map([
+        ['m3', 'online'],
+        ['m7', 'away'],
+      ]),
+      cache,
+    );
     const changed = after.filter((row) => !before.includes(row));
     expect(changed).toEqual([{ member: members[7], tone: 'away' }]);
     expect(after.slice(0, 2).map((r) => r.member.discord_id)).toEqual(['m7', 'm3']);
@@ -80,7 +90,11 @@ describe('friends', () => {
       friend('on1'),
       friend('on2'),
     ];
-    const presence = new Map([['away', 'away'], ['on1', 'online'], ['on2', 'online']]);
+    const presence = new Map([
+      ['away', 'away'],
+      ['on1', 'online'],
+      ['on2', 'online'],
+    ]);
     expect(orderFriends(friends, presence).map((f) => f.discord_id)).toEqual(['on1', 'on2', 'away', 'recent', 'old', 'never']);
   });
 
@@ -133,7 +147,6 @@ describe('player menu placement', () => {
     expect(panelMenuTop(50, 100, true)).toBe(0);
   });
 });
-
 
 describe('quests popup', () => {
   it('shows the progress or a check, and the reward', () => {

@@ -77,7 +77,10 @@ describe('panel event handlers', () => {
   function context(status: OwnStatus = 'online', faction: string | null = 'freljord') {
     let own = status;
     const calls: string[] = [];
-    const log = (name: string) => (...args: unknown[]) => void calls.push(args.length ? `${name}:${args.map((a) => JSON.stringify(a)).join(',')}` : name);
+    const log =
+      (name: string) =>
+      (...args: unknown[]) =>
+        void calls.push(args.length ? `${name}:${args.map((a) => JSON.stringify(a)).join(',')}` : name);
     const ctx: PanelContext = {
       ownId: () => 'me',
       ownFaction: () => faction,
@@ -92,7 +95,13 @@ describe('panel event handlers', () => {
       reloadFriends: log('friends'),
       reloadFaction: log('faction'),
       recordDm: (n) => (calls.push(`dm:${n.from}`), n.unread + 2),
-      signals: { sound: log('sound'), unreadTitle: log('title'), factionTitle: log('factionTitle'), badge: log('badge'), dmNotice: (n) => void calls.push(`notice:${n.from}`) },
+      signals: {
+        sound: log('sound'),
+        unreadTitle: log('title'),
+        factionTitle: log('factionTitle'),
+        badge: log('badge'),
+        dmNotice: (n) => void calls.push(`notice:${n.from}`),
+      },
     };
     return { handlers: createPanelHandlers(ctx), calls };
   }
@@ -106,10 +115,17 @@ describe('panel event handlers', () => {
     handlers.gameResult!();
     handlers.connect!();
     expect(calls).toEqual([
-      'requests:{"from":"y"}', 'sound:"online"',
-      'friends', 'sound:"online"',
-      'sound:"online"', 'dm:x', 'title:5', 'badge:5', 'notice:x',
-      'own:invisible', 'presence.ack:"me","invisible"',
+      'requests:{"from":"y"}',
+      'sound:"online"',
+      'friends',
+      'sound:"online"',
+      'sound:"online"',
+      'dm:x',
+      'title:5',
+      'badge:5',
+      'notice:x',
+      'own:invisible',
+      'presence.ack:"me","invisible"',
       'faction',
       'games.init',
     ]);
@@ -137,7 +153,10 @@ describe('newest load wins', () => {
   it('drops the answer of an older call that arrives last, and keeps data on a failed load', async () => {
     const answers: ((v: string | null) => void)[] = [];
     const applied: string[] = [];
-    const reload = newestOnly(() => new Promise<string | null>((r) => answers.push(r)), (v) => applied.push(v));
+    const reload = newestOnly(
+      () => new Promise<string | null>((r) => answers.push(r)),
+      (v) => applied.push(v),
+    );
     const first = reload();
     const second = reload();
     answers[1]('new');

@@ -58,13 +58,22 @@ describe('ladder', () => {
     const server = fakeServer({
       'GET /teams': json([summary('1', 1, { name: 'ABC Crew', tag: 'ABC' }), summary('2', 2), summary('3', 3, { tag: 'XABC' }), summary('4', 4)]),
       'GET /teams/me': json({ team: null, invites: [] }),
-      'GET /teams/3': json(detail(summary('3', 3, { tag: 'XABC' }), { members: [member('7', 'Cap', true)], matches: [{ match_id: 'm', win: false, lp_delta: -15, played_at: null }] })),
+      'GET /teams/3': json(
+        detail(summary('3', 3, { tag: 'XABC' }), {
+          members: [member('7', 'Cap', true)],
+          matches: [{ match_id: 'm', win: false, lp_delta: -15, played_at: null }],
+        }),
+      ),
     });
     render(TeamsPage);
     const search = await screen.findByPlaceholderText('Team suchen (Name oder Tag)...');
     await fireEvent.input(search, { target: { value: 'abc' } });
     const rows = screen.getByRole('list', { name: 'Suchergebnisse' });
-    expect(within(rows).getAllByRole('button').map((b) => b.querySelector('.row__pos')?.textContent)).toEqual(['1', '3']);
+    expect(
+      within(rows)
+        .getAllByRole('button')
+        .map((b) => b.querySelector('.row__pos')?.textContent),
+    ).toEqual(['1', '3']);
     await fireEvent.click(within(rows).getByText('[XABC]'));
     expect(screen.getByText('Lade Team...')).toBeInTheDocument();
     expect(await screen.findByText('Niederlage')).toBeInTheDocument();
@@ -110,7 +119,11 @@ describe('my team', () => {
 
   it('declining reloads even when the server refuses; a request that cannot be made changes nothing', async () => {
     const invite = { id: '5', invited_by: 'Ari', team: { tag: 'YRD', name: 'Bandle Brigade', member_count: 4, rank: rank('Eisen', 'IV', 0) } };
-    const server = fakeServer({ 'GET /teams': json([]), 'GET /teams/me': json({ team: null, invites: [invite] }), 'POST /teams/invites/5/decline': json({ error: 'nein' }, 409) });
+    const server = fakeServer({
+      'GET /teams': json([]),
+      'GET /teams/me': json({ team: null, invites: [invite] }),
+      'POST /teams/invites/5/decline': json({ error: 'nein' }, 409),
+    });
     render(TeamsPage);
     expect(await screen.findByLabelText('1 Einladungen')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('tab', { name: /Mein Team/ }));
@@ -260,7 +273,10 @@ describe('the forms of the manage panel', () => {
 
     const field = screen.getByRole('textbox', { name: 'Team-Motto' });
     await fireEvent.input(field, { target: { value: 'Eis und Feuer' } });
-    server.routes['GET /teams/me'] = json({ team: summary('1', 2, { tag: 'FRST', name: 'Frostbiss', member_count: 3, complete: false, motto: 'Eis und Feuer' }), invites: [] });
+    server.routes['GET /teams/me'] = json({
+      team: summary('1', 2, { tag: 'FRST', name: 'Frostbiss', member_count: 3, complete: false, motto: 'Eis und Feuer' }),
+      invites: [],
+    });
     await fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
     await waitFor(() => expect(server.sent('GET', '/teams/me')).toHaveLength(2));
     expect(await screen.findByRole('textbox', { name: 'Team-Motto' })).toHaveValue('Eis und Feuer');
@@ -317,7 +333,14 @@ describe('history, statistics and records', () => {
     render(TeamsPage);
     await fireEvent.click(await screen.findByRole('tab', { name: 'Rekorde' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('Verbindung fehlgeschlagen');
-    server.routes['GET /teams/records'] = json({ longest_streak: null, fastest_win: null, most_kills: null, peak_lp: { label: 'Gold I — 5 LP', team: { tag: 'A', name: 'B' } }, weekly: [], new_teams: [] });
+    server.routes['GET /teams/records'] = json({
+      longest_streak: null,
+      fastest_win: null,
+      most_kills: null,
+      peak_lp: { label: 'Gold I — 5 LP', team: { tag: 'A', name: 'B' } },
+      weekly: [],
+      new_teams: [],
+    });
     await fireEvent.click(screen.getByRole('button', { name: 'Erneut versuchen' }));
     expect(await screen.findByText('Noch keine Rekorde — die Geschichte beginnt mit dem ersten Game.')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('tab', { name: 'Rangliste' }));
@@ -342,7 +365,9 @@ describe('hostile text from other players', () => {
       lp_delta: g % 2 === 0 ? 20 : -15,
       played_at: new Date(2026, 11, 14 - g, 20).toISOString(),
       duration: 1800,
-      participants: members.slice(g * 5, g * 5 + 5).map((m, i) => ({ discord_id: m.discord_id, champion: strings[100 + g * 5 + i], kills: i, deaths: 1, assists: 2 })),
+      participants: members
+        .slice(g * 5, g * 5 + 5)
+        .map((m, i) => ({ discord_id: m.discord_id, champion: strings[100 + g * 5 + i], kills: i, deaths: 1, assists: 2 })),
     }));
     const own = ladder[0];
     const inviteNames = strings.slice(200, 210);
@@ -352,7 +377,14 @@ describe('hostile text from other players', () => {
         team: own,
         invites: inviteNames.map((s, i) => ({ id: `i${i}`, invited_by: s, team: { tag: s, name: s, member_count: 3, rank: rank(s, '', 0) } })),
       }),
-      'GET /teams/1': json(detail(own, { members, matches, is_owner: true, pending_invites: inviteNames.map((s, i) => ({ id: `p${i}`, discord_id: `p${i}`, discord_username: s })) })),
+      'GET /teams/1': json(
+        detail(own, {
+          members,
+          matches,
+          is_owner: true,
+          pending_invites: inviteNames.map((s, i) => ({ id: `p${i}`, discord_id: `p${i}`, discord_username: s })),
+        }),
+      ),
       'GET /teams/records': json({
         longest_streak: { value: 3, team: { tag: strings[300], name: strings[301] }, date: null },
         weekly: strings.slice(0, 50).map((s) => ({ tag: s, name: s, lp_delta: 5 })),
@@ -361,8 +393,10 @@ describe('hostile text from other players', () => {
     });
     const { container } = render(TeamsPage);
     // Role queries are slow over a ladder of hundreds of rows; the tabs are picked by their place.
-    const tab = (label: string) => [...container.querySelectorAll<HTMLButtonElement>('.subnav [role="tab"]')].find((b) => b.textContent!.trim().startsWith(label))!;
-    const injected = () => container.querySelectorAll('script, iframe, object, embed, svg script, [onerror], [onload], [onclick]:not(button), a[href^="javascript"]');
+    const tab = (label: string) =>
+      [...container.querySelectorAll<HTMLButtonElement>('.subnav [role="tab"]')].find((b) => b.textContent!.trim().startsWith(label))!;
+    const injected = () =>
+      container.querySelectorAll('script, iframe, object, embed, svg script, [onerror], [onload], [onclick]:not(button), a[href^="javascript"]');
 
     await screen.findByText('Platz 1 der Rangliste');
     const names = [...container.querySelectorAll('.card__name, .row__name')].map((el) => el.textContent);
@@ -372,20 +406,26 @@ describe('hostile text from other players', () => {
     await fireEvent.click(container.querySelector<HTMLButtonElement>('.manage-toggle')!);
     expect([...container.querySelectorAll('.member__name')].map((el) => el.textContent)).toEqual(members.map((m) => m.discord_username));
     expect([...container.querySelectorAll('.pending__name')].map((el) => el.textContent)).toEqual(inviteNames);
-    expect([...container.querySelectorAll('.invite__line')].map((el) => el.textContent)).toEqual(inviteNames.map((s) => `${s} — 0 LP · 3/8 Mitglieder · eingeladen von ${s}`));
+    expect([...container.querySelectorAll('.invite__line')].map((el) => el.textContent)).toEqual(
+      inviteNames.map((s) => `${s} — 0 LP · 3/8 Mitglieder · eingeladen von ${s}`),
+    );
 
     await fireEvent.click(tab('Match-History'));
     const cells = [...container.querySelectorAll('.player')].map((el) => el.getAttribute('title'));
-    expect(cells).toEqual(matches.flatMap((m) => m.participants.map((p) => `${members.find((x) => x.discord_id === p.discord_id)!.discord_username} · ${p.champion || '?'} · ${p.kills}/${p.deaths}/${p.assists}`)));
+    expect(cells).toEqual(
+      matches.flatMap((m) =>
+        m.participants.map(
+          (p) => `${members.find((x) => x.discord_id === p.discord_id)!.discord_username} · ${p.champion || '?'} · ${p.kills}/${p.deaths}/${p.assists}`,
+        ),
+      ),
+    );
 
     await fireEvent.click(tab('Statistiken'));
     expect(container.querySelector('svg[aria-label="LP-Verlauf des Teams"]')).not.toBeNull();
 
     await fireEvent.click(tab('Rekorde'));
     await screen.findByText('Ewige Bestenliste');
-    expect([...container.querySelectorAll('.list__team')].map((el) => el.textContent)).toEqual([
-      ...strings.slice(0, 100).map((s) => `[${s}] ${s}`),
-    ]);
+    expect([...container.querySelectorAll('.list__team')].map((el) => el.textContent)).toEqual([...strings.slice(0, 100).map((s) => `[${s}] ${s}`)]);
     expect(injected()).toHaveLength(0);
 
     await fireEvent.click(tab('Rangliste'));

@@ -4,8 +4,22 @@ import { bestParticipant, clockText, dayLabel, durationText, groupByDay, playerL
 import type { MatchParticipant, TeamMatch } from './types';
 
 const at = (y: number, mo: number, d: number, h: number, mi: number) => new Date(y, mo - 1, d, h, mi).toISOString();
-const match = (played_at: string | null, extra: Partial<TeamMatch> = {}): TeamMatch => ({ match_id: String(played_at), win: true, lp_delta: 20, played_at, duration: 1500, participants: [], ...extra });
-const p = (discord_id: string, kills: number, deaths: number, assists: number, champion = 'Jinx'): MatchParticipant => ({ discord_id, champion, kills, deaths, assists });
+const match = (played_at: string | null, extra: Partial<TeamMatch> = {}): TeamMatch => ({
+  match_id: String(played_at),
+  win: true,
+  lp_delta: 20,
+  played_at,
+  duration: 1500,
+  participants: [],
+  ...extra,
+});
+const p = (discord_id: string, kills: number, deaths: number, assists: number, champion = 'Jinx'): MatchParticipant => ({
+  discord_id,
+  champion,
+  kills,
+  deaths,
+  assists,
+});
 
 describe('day groups', () => {
   const now = new Date(2026, 11, 16, 0, 30).getTime(); // Wednesday, just after midnight
@@ -20,7 +34,14 @@ describe('day groups', () => {
 
   it('groups consecutive games by label and counts them in the header', () => {
     const groups = groupByDay(
-      [match(at(2026, 12, 16, 0, 10)), match(at(2026, 12, 15, 23, 50)), match(at(2026, 12, 15, 20, 0)), match(null), match(at(2026, 12, 14, 18, 39)), match(null)],
+      [
+        match(at(2026, 12, 16, 0, 10)),
+        match(at(2026, 12, 15, 23, 50)),
+        match(at(2026, 12, 15, 20, 0)),
+        match(null),
+        match(at(2026, 12, 14, 18, 39)),
+        match(null),
+      ],
       now,
     );
     expect(groups.map((g) => g.header)).toEqual(['Heute · 1 Game', 'Gestern · 2 Games', 'Unbekannt · 1 Game', 'Montag, 14.12. · 1 Game', 'Unbekannt · 1 Game']);

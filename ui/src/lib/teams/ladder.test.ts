@@ -5,7 +5,13 @@ import { toSummary, type TeamSummary } from './types';
 const team = (position: number, tag: string, name: string, extra: Record<string, unknown> = {}): TeamSummary =>
   toSummary({ id: String(position * 10), position, tag, name, rank: { tier: 'Gold', division: 'II', lp: 40, label: 'Gold II — 40 LP' }, ...extra })!;
 
-const ladder = [team(1, 'VOID', 'Leere Versprechen'), team(2, 'ABC', 'ABC Crew'), team(3, 'NXL', 'Noxische Legion'), team(4, 'XABC', 'Zaun'), team(5, 'ZAP', 'Chemtech')];
+const ladder = [
+  team(1, 'VOID', 'Leere Versprechen'),
+  team(2, 'ABC', 'ABC Crew'),
+  team(3, 'NXL', 'Noxische Legion'),
+  team(4, 'XABC', 'Zaun'),
+  team(5, 'ZAP', 'Chemtech'),
+];
 
 describe('ladder', () => {
   it('search matches name or tag ignoring case and keeps the real positions', () => {

@@ -2,7 +2,23 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { describe, expect, it } from 'vitest';
 import { buildConfig } from '$lib/core/build-config';
 import ChampionIcon from './ChampionIcon.svelte';
-import { championIcon, emblemUrl, LOGO_CATALOGUE, logoThumbUrl, logoUrl, lpBar, lpDeltaText, rankText, streakFigure, streakHeat, streakText, tierOf, TIERS, trophyLook, winRate } from './ranks';
+import {
+  championIcon,
+  emblemUrl,
+  LOGO_CATALOGUE,
+  logoThumbUrl,
+  logoUrl,
+  lpBar,
+  lpDeltaText,
+  rankText,
+  streakFigure,
+  streakHeat,
+  streakText,
+  tierOf,
+  TIERS,
+  trophyLook,
+  winRate,
+} from './ranks';
 
 describe('tier table', () => {
   it('has the ten tiers in order with their colours and emblems', () => {
@@ -50,7 +66,11 @@ describe('rank rules', () => {
     [159, 71, 69],
   ])('%i wins and %i losses give %i %%', (w, l, rate) => expect(winRate(w, l)).toBe(rate));
 
-  it.each([[20, '+20 LP'], [-15, '-15 LP'], [0, '0 LP']])('LP change %i reads %s', (d, t) => expect(lpDeltaText(d)).toBe(t));
+  it.each([
+    [20, '+20 LP'],
+    [-15, '-15 LP'],
+    [0, '0 LP'],
+  ])('LP change %i reads %s', (d, t) => expect(lpDeltaText(d)).toBe(t));
 });
 
 describe('images', () => {
@@ -76,7 +96,7 @@ describe('images', () => {
 
   it('takes champion squares from their own origin and shows "?" in place of one that fails', async () => {
     expect(buildConfig.championOrigin).not.toBe(buildConfig.cdragonOrigin);
-    expect(championIcon('Kai\'Sa')).toBe(`${buildConfig.championOrigin}/latest/champion/Kai'Sa/square`);
+    expect(championIcon("Kai'Sa")).toBe(`${buildConfig.championOrigin}/latest/champion/Kai'Sa/square`);
     expect(championIcon('')).toBeNull();
     render(ChampionIcon, { champion: 'Jinx', size: 46, alt: 'Jinx' });
     const image = screen.getByRole('img', { name: 'Jinx' });

@@ -23,7 +23,14 @@ describe('records', () => {
   });
 
   it('an answer with only the peak rank has no records; missing cards are left out', () => {
-    const peakOnly = toRecords({ longest_streak: null, fastest_win: null, most_kills: null, peak_lp: { label: 'Meister — 250 LP', team }, weekly: [], new_teams: [] })!;
+    const peakOnly = toRecords({
+      longest_streak: null,
+      fastest_win: null,
+      most_kills: null,
+      peak_lp: { label: 'Meister — 250 LP', team },
+      weekly: [],
+      new_teams: [],
+    })!;
     expect(hasRecords(peakOnly)).toBe(false);
     const killsOnly = toRecords({ most_kills: { value: 3, team, date } })!;
     expect(hasRecords(killsOnly)).toBe(true);

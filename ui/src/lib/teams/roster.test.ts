@@ -29,7 +29,11 @@ describe('founding and search', () => {
 
 describe('roster', () => {
   it('a team of 3 shows two free slots and "noch 2 bis das Team wertet"', () => {
-    expect(rosterHeading({ member_count: 3, complete: false }, false)).toEqual({ count: 'Roster · 3/8', missing: '· noch 2 bis das Team wertet', locked: false });
+    expect(rosterHeading({ member_count: 3, complete: false }, false)).toEqual({
+      count: 'Roster · 3/8',
+      missing: '· noch 2 bis das Team wertet',
+      locked: false,
+    });
     expect(freeSlots({ locked: false, members: members(3) })).toBe(2);
     expect(rosterHeading({ member_count: 6, complete: true }, true).missing).toBeNull();
     expect(freeSlots({ locked: false, members: members(6) })).toBe(0);
@@ -59,8 +63,12 @@ describe('roster', () => {
 
   it('writes the confirmation and the invitation line', () => {
     expect(disbandQuestion({ tag: 'FRST', name: 'Frostbiss' })).toBe('Team [FRST] Frostbiss wirklich auflösen? Rang und Match-History gehen verloren.');
-    expect(inviteLine({ id: '1', invited_by: 'Talmo', team: { tag: 'YRD', name: 'Bandle', member_count: 4, rank: { tier: 'Eisen', division: 'IV', lp: 0, label: 'Eisen IV — 0 LP' } } })).toBe(
-      'Eisen IV — 0 LP · 4/8 Mitglieder · eingeladen von Talmo',
-    );
+    expect(
+      inviteLine({
+        id: '1',
+        invited_by: 'Talmo',
+        team: { tag: 'YRD', name: 'Bandle', member_count: 4, rank: { tier: 'Eisen', division: 'IV', lp: 0, label: 'Eisen IV — 0 LP' } },
+      }),
+    ).toBe('Eisen IV — 0 LP · 4/8 Mitglieder · eingeladen von Talmo');
   });
 });

@@ -146,9 +146,7 @@ export function participation(matchesNewestFirst: readonly TeamMatch[], members:
 
 export const gamesText = (games: number) => `${formatNumber(games)} ${games === 1 ? 'Game' : 'Games'}`;
 
-export type Readout =
-  | { kind: 'match'; win: boolean; result: string; change: string; date: string }
-  | { kind: 'text'; text: string };
+export type Readout = { kind: 'match'; win: boolean; result: string; change: string; date: string } | { kind: 'text'; text: string };
 
 /** The line under the chart for the marked value, or today's total without a mark. */
 export function readout(index: number | null, series: readonly number[], matchesNewestFirst: readonly TeamMatch[], rankLabel: string): Readout {

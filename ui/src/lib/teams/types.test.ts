@@ -35,7 +35,14 @@ describe('records from the server', () => {
       trophies: 'none',
     })!;
     expect(detail.members).toEqual([{ discord_id: 'a', discord_username: 'a', discord_avatar: null, is_owner: false, riot_linked: false }]);
-    expect(detail.matches[0]).toEqual({ match_id: 'm', win: false, lp_delta: 0, played_at: null, duration: null, participants: [{ discord_id: 'a', champion: '', kills: 0, deaths: 0, assists: 0 }] });
+    expect(detail.matches[0]).toEqual({
+      match_id: 'm',
+      win: false,
+      lp_delta: 0,
+      played_at: null,
+      duration: null,
+      participants: [{ discord_id: 'a', champion: '', kills: 0, deaths: 0, assists: 0 }],
+    });
     expect(detail.trophies).toEqual([]);
     expect(detail.pending_invites).toEqual([]);
     expect(detail.locked).toBe(false);
@@ -43,7 +50,11 @@ describe('records from the server', () => {
 
   it('reads the own team and the invitations', () => {
     expect(toOwnTeam({ team: null })).toEqual({ team: null, invites: [] });
-    expect(toOwnTeam({ team: null, invites: [{ id: 3, invited_by: 'Ari', team: { tag: 'YRD' } }] })?.invites[0]).toMatchObject({ id: '3', invited_by: 'Ari', team: { tag: 'YRD', member_count: 0 } });
+    expect(toOwnTeam({ team: null, invites: [{ id: 3, invited_by: 'Ari', team: { tag: 'YRD' } }] })?.invites[0]).toMatchObject({
+      id: '3',
+      invited_by: 'Ari',
+      team: { tag: 'YRD', member_count: 0 },
+    });
     expect(toOwnTeam('nope')).toBeNull();
   });
 });

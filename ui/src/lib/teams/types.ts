@@ -108,7 +108,13 @@ export function toLadder(body: unknown): TeamSummary[] | null {
 }
 
 function toParticipant(raw: Raw): MatchParticipant {
-  return { discord_id: idText(raw.discord_id, ''), champion: idText(raw.champion, ''), kills: Math.max(0, int(raw.kills, 0)), deaths: Math.max(0, int(raw.deaths, 0)), assists: Math.max(0, int(raw.assists, 0)) };
+  return {
+    discord_id: idText(raw.discord_id, ''),
+    champion: idText(raw.champion, ''),
+    kills: Math.max(0, int(raw.kills, 0)),
+    deaths: Math.max(0, int(raw.deaths, 0)),
+    assists: Math.max(0, int(raw.assists, 0)),
+  };
 }
 
 function toMatch(raw: Raw): TeamMatch {
@@ -128,23 +134,31 @@ export function toDetail(body: unknown): TeamDetail | null {
   if (!summary || !isObject(body)) return null;
   return {
     ...summary,
-    members: mapRecords(body.members, (m) => {
-      const discord_id = idText(m.discord_id, '');
-      if (!discord_id) return null;
-      return {
-        discord_id,
-        discord_username: idText(m.discord_username, '') || discord_id,
-        discord_avatar: filledText(m.discord_avatar, null),
-        is_owner: m.is_owner === true,
-        riot_linked: m.riot_linked === true,
-      };
-    }, []),
+    members: mapRecords(
+      body.members,
+      (m) => {
+        const discord_id = idText(m.discord_id, '');
+        if (!discord_id) return null;
+        return {
+          discord_id,
+          discord_username: idText(m.discord_username, '') || discord_id,
+          discord_avatar: filledText(m.discord_avatar, null),
+          is_owner: m.is_owner === true,
+          riot_linked: m.riot_linked === true,
+        };
+      },
+      [],
+    ),
     matches: mapRecords(body.matches, toMatch, []),
     trophies: mapRecords(body.trophies, (t) => ({ tier: idText(t.tier, ''), split_label: idText(t.split_label, ''), games: int(t.games, 0) }), []),
-    pending_invites: mapRecords(body.pending_invites, (i) => {
-      const discord_id = idText(i.discord_id, '');
-      return discord_id ? { id: idText(i.id, ''), discord_id, discord_username: idText(i.discord_username, '') || discord_id } : null;
-    }, []),
+    pending_invites: mapRecords(
+      body.pending_invites,
+      (i) => {
+        const discord_id = idText(i.discord_id, '');
+        return discord_id ? { id: idText(i.id, ''), discord_id, discord_username: idText(i.discord_username, '') || discord_id } : null;
+      },
+      [],
+    ),
     is_owner: body.is_owner === true,
     locked: body.locked === true,
   };
@@ -156,16 +170,20 @@ export function toOwnTeam(body: unknown): OwnTeam | null {
   if (!isObject(body)) return null;
   return {
     team: toSummary(body.team),
-    invites: mapRecords(body.invites, (i) => {
-      const id = idText(i.id, '');
-      if (!id) return null;
-      const team = isObject(i.team) ? i.team : {};
-      return {
-        id,
-        team: { tag: idText(team.tag, ''), name: idText(team.name, ''), rank: toRank(team.rank), member_count: Math.max(0, int(team.member_count, 0)) },
-        invited_by: idText(i.invited_by, ''),
-      };
-    }, []),
+    invites: mapRecords(
+      body.invites,
+      (i) => {
+        const id = idText(i.id, '');
+        if (!id) return null;
+        const team = isObject(i.team) ? i.team : {};
+        return {
+          id,
+          team: { tag: idText(team.tag, ''), name: idText(team.name, ''), rank: toRank(team.rank), member_count: Math.max(0, int(team.member_count, 0)) },
+          invited_by: idText(i.invited_by, ''),
+        };
+      },
+      [],
+    ),
   };
 }
 
@@ -185,6 +203,10 @@ export function toRecords(body: unknown): TeamRecords | null {
     most_kills: toValueRecord(body.most_kills),
     peak_lp: peak,
     weekly: mapRecords(body.weekly, (w) => ({ ...toRef(w), lp_delta: int(w.lp_delta, 0) }), []),
-    new_teams: mapRecords(body.new_teams, (n) => ({ ...toRef(n), member_count: Math.max(0, int(n.member_count, 0)), created_at: filledText(n.created_at, null) }), []),
+    new_teams: mapRecords(
+      body.new_teams,
+      (n) => ({ ...toRef(n), member_count: Math.max(0, int(n.member_count, 0)), created_at: filledText(n.created_at, null) }),
+      [],
+    ),
   };
 }

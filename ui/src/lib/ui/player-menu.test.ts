@@ -163,11 +163,7 @@ describe('PlayerMenu in the social panel', () => {
     render(PlayerMenu, { props: { ...base, onAddFriend, onClose } });
     const menu = screen.getByRole('menu', { name: 'Spieler Rell' });
     expect(menu.style.right).toBe('252px');
-    expect(screen.getAllByRole('menuitem').map((item) => item.textContent?.trim())).toEqual([
-      'Profil anzeigen',
-      'Nachricht senden',
-      'Freund hinzufügen',
-    ]);
+    expect(screen.getAllByRole('menuitem').map((item) => item.textContent?.trim())).toEqual(['Profil anzeigen', 'Nachricht senden', 'Freund hinzufügen']);
     await fireEvent.click(screen.getByRole('menuitem', { name: /Freund hinzufügen/ }));
     expect(onClose).toHaveBeenCalledOnce();
     expect(onAddFriend).toHaveBeenCalledWith('7');

@@ -13,8 +13,7 @@ vi.mock('$lib/host/bridge', () => {
       return { __channel: 1 };
     }
   }
-  const invoke = (cmd: string, args: Record<string, unknown> = {}) =>
-    new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject }));
+  const invoke = (cmd: string, args: Record<string, unknown> = {}) => new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject }));
   return { Channel, invoke, appVersion: () => invoke('plugin:app|version') };
 });
 

@@ -17,18 +17,12 @@ describe('update progress', () => {
         { event: 'Progress', data: { chunkLength: 150 } },
         { event: 'Progress', data: { chunkLength: 150 } },
         { event: 'Finished' },
-      ])
+      ]),
     ).toEqual([25, 63, 100]);
   });
 
   it.each([null, 0])('stays put when the length is %j', (contentLength) => {
-    expect(
-      run([
-        { event: 'Started', data: { contentLength } },
-        { event: 'Progress', data: { chunkLength: 100 } },
-        { event: 'Finished' },
-      ])
-    ).toEqual([]);
+    expect(run([{ event: 'Started', data: { contentLength } }, { event: 'Progress', data: { chunkLength: 100 } }, { event: 'Finished' }])).toEqual([]);
   });
 });
 

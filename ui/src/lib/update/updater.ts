@@ -18,9 +18,7 @@ export type UpdateRecord = {
 export type Update = UpdateRecord & { available: true };
 
 export type DownloadEvent =
-  | { event: 'Started'; data: { contentLength: number | null } }
-  | { event: 'Progress'; data: { chunkLength: number } }
-  | { event: 'Finished' };
+  { event: 'Started'; data: { contentLength: number | null } } | { event: 'Progress'; data: { chunkLength: number } } | { event: 'Finished' };
 
 /** Null when there is no newer version. */
 export async function checkForUpdate(): Promise<Update | null> {
