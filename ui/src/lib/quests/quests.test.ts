@@ -57,4 +57,15 @@ describe('quest board', () => {
     expect(screen.getByText('30%')).toBeInTheDocument();
     expect(screen.getByText('+1.200')).toBeInTheDocument();
   });
+
+  it('offers a retry after a failed load and shows the quests it then gets', async () => {
+    const quest = { type: 'daily', name: 'Erster Sieg', progress: 0, condition_value: 1, completed: false };
+    const fetch = vi.spyOn(globalThis, 'fetch').mockResolvedValueOnce(new Response('', { status: 503 }));
+    render(QuestsPage);
+    expect(await screen.findByText('Die Quests konnten nicht geladen werden. Prüfe deine Verbindung und versuch es erneut.')).toBeInTheDocument();
+    fetch.mockResolvedValueOnce(new Response(JSON.stringify([quest]), { headers: { 'content-type': 'application/json' } }));
+    screen.getByRole('button', { name: 'Erneut versuchen' }).click();
+    expect(await screen.findByText('Erster Sieg')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
 });
