@@ -198,6 +198,21 @@ describe('query plans in a medium world (2,000 players)', () => {
     assert.deepEqual(problems, [], problems.map(([p, sql]) => `${p}\n  in ${sql!.replace(/\s+/g, ' ')}`).join('\n'));
   });
 
+  it('every crowd team that has played finished its last game minutes ago, as the demo teams did, on five different champions a game', () => {
+    const db = t.srv.ctx.db;
+    const lastGames = db
+      .prepare("SELECT t.tag, MAX(m.played_at) AS last FROM teams t JOIN team_matches m ON m.team_id = t.id WHERE t.tag LIKE 'C%' GROUP BY t.id")
+      .all() as { tag: string; last: string }[];
+    assert.ok(lastGames.length > 50, `${lastGames.length} crowd teams have played`);
+    const stale = lastGames.filter((g) => Date.now() - Date.parse(g.last) > 3600_000);
+    assert.deepEqual(stale, []);
+    const repeated = db
+      .prepare('SELECT team_match_id FROM team_match_participants GROUP BY team_match_id HAVING COUNT(DISTINCT champion) < COUNT(*) LIMIT 3')
+      .pluck()
+      .all();
+    assert.deepEqual(repeated, []);
+  });
+
   it('ranks the leaderboard by the kept totals exactly as a recount does', async () => {
     const db = t.srv.ctx.db;
     const token = t.token('100000000000000001');

@@ -1,8 +1,8 @@
 import type { DB } from '../db/index.ts';
 import { Rng } from '../lib/random.ts';
-import { applyGame, nextStreak } from '../teams/rules.ts';
 import { DAY, HOUR, iso, MINUTE } from '../lib/time.ts';
 import { CHAMPIONS, DEFAULT_LOCKED, QUEUES, REGIONS } from './data.ts';
+import { teamGamesWriter } from './team-games.ts';
 
 /**
  * How big a world the seed builds. The demo world is the hand-made one of the login page; larger
@@ -215,14 +215,9 @@ function seedTeams(db: DB, rng: Rng, now: number, size: WorldSize, players: Crow
   if (!size.playersPerTeam) return;
   const pool = rng.shuffle(players.filter((p) => p.riot));
   const teamCount = Math.floor(players.length / size.playersPerTeam);
-  const team = db.prepare(
-    'INSERT INTO teams (tag, name, owner_id, motto, logo_id, logo_variant, lp_total, peak_lp, wins, losses, streak, locked, created_at, seed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)',
-  );
-  const member = db.prepare('INSERT INTO team_members (team_id, discord_id, joined_at, seed) VALUES (?, ?, ?, 1)');
-  const match = db.prepare('INSERT INTO team_matches (team_id, match_id, win, lp_delta, lp_after, duration, played_at, seed) VALUES (?, ?, ?, ?, ?, ?, ?, 1)');
-  const part = db.prepare(
-    'INSERT INTO team_match_participants (team_match_id, ord, discord_id, champion, kills, deaths, assists) VALUES (?, ?, ?, ?, ?, ?, ?)',
-  );
+  const team = db.prepare('INSERT INTO teams (tag, name, owner_id, motto, logo_id, logo_variant, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)');
+  const member = db.prepare('INSERT INTO team_members (team_id, discord_id, joined_at) VALUES (?, ?, ?)');
+  const playGames = teamGamesWriter(db);
   let next = 0;
   for (let t = 0; t < teamCount && next + 5 <= pool.length; t++) {
     const roster = pool.slice(next, next + rng.int(5, 7)).map((p) => p.id);
@@ -232,61 +227,19 @@ function seedTeams(db: DB, rng: Rng, now: number, size: WorldSize, players: Crow
     // Only a share of the teams has played; those play up to a few per day of their life.
     const games = rng.chance(0.6) ? rng.int(1, Math.min(120, age * 2)) : 0;
     const skill = 0.35 + rng.next() * 0.4;
-    const games_: { win: boolean; delta: number; after: number; at: number }[] = [];
-    let lp = 0,
-      peak = 0,
-      streak = 0,
-      wins = 0,
-      losses = 0;
-    for (let g = 0; g < games; g++) {
-      const win = rng.chance(skill);
-      const r = applyGame(lp, win);
-      lp = r.total;
-      peak = Math.max(peak, lp);
-      streak = nextStreak(streak, win);
-      win ? wins++ : losses++;
-      games_.push({ win, delta: r.delta, after: lp, at: created + ((g + 1) / (games + 1)) * (now - created - 2 * HOUR) });
-    }
     const tag = 'C' + t.toString(36).toUpperCase().padStart(3, '0');
     const name = `${TEAM_A[t % TEAM_A.length]}${TEAM_B[Math.floor(t / TEAM_A.length) % TEAM_B.length]} ${Math.floor(t / (TEAM_A.length * TEAM_B.length)) + 1}`;
-    const id = team.run(
-      tag,
-      name,
-      roster[0],
-      '',
-      rng.chance(0.6) ? 52 + rng.int(0, 35) : null,
-      rng.int(1, 5),
-      lp,
-      peak,
-      wins,
-      losses,
-      streak,
-      games > 0 ? 1 : 0,
-      iso(created),
-    ).lastInsertRowid;
+    const id = team.run(tag, name, roster[0], '', rng.chance(0.6) ? 52 + rng.int(0, 35) : null, rng.int(1, 5), iso(created)).lastInsertRowid;
     roster.forEach((m, i) => member.run(id, m, iso(created + i * HOUR)));
-    games_.forEach((g, i) => {
-      const mid = match.run(
-        id,
-        `EUW1_8${String(t).padStart(5, '0')}${String(i).padStart(4, '0')}`,
-        g.win ? 1 : 0,
-        g.delta,
-        g.after,
-        rng.int(1180, 2350),
-        iso(g.at),
-      ).lastInsertRowid;
-      const five = rng.shuffle([...roster]).slice(0, 5);
-      five.forEach((d, k) =>
-        part.run(
-          mid,
-          k,
-          d,
-          CHAMPIONS[Math.floor(rng.next() * CHAMPIONS.length)].key,
-          rng.int(g.win ? 2 : 0, g.win ? 13 : 8),
-          rng.int(g.win ? 0 : 2, g.win ? 6 : 10),
-          rng.int(1, 16),
-        ),
-      );
+    playGames(rng, now, {
+      team: id,
+      roster,
+      created,
+      games,
+      skill,
+      // Like the demo teams, a team that plays has just finished a game (within the last hour).
+      lastGameAgo: rng.int(3, 59) * MINUTE,
+      matchId: (g) => `EUW1_8${String(t).padStart(5, '0')}${String(g).padStart(4, '0')}`,
     });
   }
 }

@@ -2,12 +2,12 @@ import type { Statement } from 'better-sqlite3';
 import type { DB } from '../db/index.ts';
 import { getMeta, setMeta } from '../db/index.ts';
 import { Rng } from '../lib/random.ts';
-import { applyGame, nextStreak } from '../teams/rules.ts';
 import { DAY, HOUR, iso, MINUTE } from '../lib/time.ts';
 import { CHAMPIONS, DEFAULT_LOCKED, QUEUES, REGIONS, TEAM_LOGO_IDS } from './data.ts';
 import { recordSeedRows } from './anchor.ts';
 import { newsCoverPath } from './covers.ts';
 import { seedCrowd, WORLD_SIZES, type WorldSize } from './crowd.ts';
+import { teamGamesWriter } from './team-games.ts';
 
 /** The demo player that `npm run token` and `make run` sign in as. */
 export const DEMO_PLAYER_ID = '100000000000000001';
@@ -518,6 +518,7 @@ function seedConquest(db: DB, rng: Rng, now: number, players: { id: string; fact
 
 function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction: string | null; riot: boolean }[]): void {
   const ins = statements(db);
+  const playGames = teamGamesWriter(db);
   // `target`: the ladder points the team ends near (the top three tiers need a steered record).
   const defs: {
     tag: string;
@@ -577,56 +578,16 @@ function seedTeams(db: DB, rng: Rng, now: number, players: { id: string; faction
       iso(created),
     ).lastInsertRowid;
     roster.forEach((id, i) => ins('INSERT INTO team_members (team_id, discord_id, joined_at) VALUES (?, ?, ?)').run(team, id, iso(created + i * HOUR)));
-    let lp = 0;
-    let peak = 0;
-    let streak = 0;
-    let wins = 0;
-    let losses = 0;
-    for (let g = 0; g < d.games; g++) {
-      // Each team's last game ended minutes ago, so the weekly records show this week's games at
-      // any hour of the week, Monday morning included (the anchor keeps them that recent).
-      const at = g === d.games - 1 ? now - (3 + 4 * index) * MINUTE : created + ((g + 1) / (d.games + 1)) * (now - created - 2 * HOUR);
-      // A steered team wins more while it is behind its path to the target.
-      const p = d.target === undefined ? d.skill : lp < (d.target * (g + 1)) / d.games ? 0.88 : 0.42;
-      const win = rng.chance(p);
-      const r = applyGame(lp, win);
-      lp = r.total;
-      peak = Math.max(peak, lp);
-      streak = nextStreak(streak, win);
-      win ? wins++ : losses++;
-      const duration = rng.int(1180, 2350);
-      const tm = ins('INSERT INTO team_matches (team_id, match_id, win, lp_delta, lp_after, duration, played_at) VALUES (?, ?, ?, ?, ?, ?, ?)').run(
-        team,
-        `EUW1_6${String(team).padStart(2, '0')}${String(g).padStart(6, '0')}`,
-        win ? 1 : 0,
-        r.delta,
-        lp,
-        duration,
-        iso(at),
-      ).lastInsertRowid;
-      const five = rng.shuffle([...roster]).slice(0, 5);
-      const champs = rng.shuffle([...CHAMPIONS]).slice(0, 5);
-      five.forEach((id, i) =>
-        ins('INSERT INTO team_match_participants (team_match_id, ord, discord_id, champion, kills, deaths, assists) VALUES (?, ?, ?, ?, ?, ?, ?)').run(
-          tm,
-          i,
-          id,
-          champs[i].key,
-          rng.int(win ? 2 : 0, win ? 13 : 8),
-          rng.int(win ? 0 : 2, win ? 6 : 10),
-          rng.int(1, 16),
-        ),
-      );
-    }
-    ins('UPDATE teams SET lp_total = ?, peak_lp = ?, wins = ?, losses = ?, streak = ?, locked = ? WHERE id = ?').run(
-      lp,
-      peak,
-      wins,
-      losses,
-      streak,
-      d.games > 0 ? 1 : 0,
+    playGames(rng, now, {
       team,
-    );
+      roster,
+      created,
+      games: d.games,
+      skill: d.skill,
+      target: d.target,
+      lastGameAgo: (3 + 4 * index) * MINUTE,
+      matchId: (g) => `EUW1_6${String(team).padStart(2, '0')}${String(g).padStart(6, '0')}`,
+    });
     if (d.tag === 'VOID') {
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'champion', 'Beta-Split', 64)").run(team);
       ins("INSERT INTO team_trophies (team_id, tier, split_label, games) VALUES (?, 'silver', 'Preseason-Split', 48)").run(team);
