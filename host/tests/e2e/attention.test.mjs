@@ -6,11 +6,11 @@
 // at the next start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, SHOTS, devApi, startDisplay, startDriver, userEnv, waitFor, xWindow, devServerHealthy, sleep } from './harness.mjs';
+import { SHOTS, devApi, startDisplay, startDriver, userEnv, waitFor, xWindow, startDevServer, sleep } from './harness.mjs';
 import { BRIDGE } from './bridge-page.mjs';
 import { diskCapture, leftChannel, peak, segments } from './audio-capture.mjs';
 
@@ -18,15 +18,9 @@ const URGENT = 1 << 8; // XUrgencyHint in the flags of WM_HINTS
 let display, server, dataDir;
 
 before(async () => {
-  assert.equal(devServerHealthy(), false, 'port 7443 is taken: stop the other development server first');
   display = await startDisplay();
   dataDir = mkdtempSync(join(tmpdir(), 'korvane-attention-e2e-'));
-  server = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
-    cwd: join(ROOT, 'server'),
-    env: { ...process.env, KORVANE_DATA_DIR: dataDir, KORVANE_SIMULATOR: '0', KORVANE_STANDINS: '1', KORVANE_TEST_HOOKS: '1' },
-    stdio: 'ignore',
-  });
-  await waitFor('the development server', () => devServerHealthy(), 30000, 200);
+  server = await startDevServer(dataDir, { env: { KORVANE_TEST_HOOKS: '1' } });
 });
 
 after(() => {

@@ -1,5 +1,6 @@
 // Drives the real program on a virtual display through WebKitGTK's WebDriver, and looks at its
 // window from outside with the X tools. Used by every desktop end-to-end test.
+import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -206,6 +207,39 @@ export function devServerHealthy() {
   }
 }
 
+/**
+ * Starts the development server from the source tree with its data in `dataDir` (the demo world,
+ * no simulator, the local stand-ins) once nothing else holds its fixed port, and resolves when it
+ * answers. `env` adds settings; `onLog` receives what it writes to standard output. Returns the
+ * server's process, for the test to end.
+ */
+export async function startDevServer(dataDir, { env = {}, onLog } = {}) {
+  assert.equal(devServerHealthy(), false, 'port 7443 is taken: stop the other development server first');
+  const server = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
+    cwd: join(ROOT, 'server'),
+    env: { ...process.env, KORVANE_DATA_DIR: dataDir, KORVANE_SIMULATOR: '0', KORVANE_STANDINS: '1', ...env },
+    stdio: onLog ? ['ignore', 'pipe', 'ignore'] : 'ignore',
+  });
+  if (onLog) server.stdout.on('data', onLog);
+  try {
+    await waitFor('the development server', () => devServerHealthy(), 30000, 200);
+  } catch (error) {
+    server.kill('SIGTERM');
+    throw error;
+  }
+  return server;
+}
+
+/** A sign-in token for a player (the demo player by default) of the server whose data is in `dataDir`. */
+export function devToken(dataDir, player) {
+  return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts', ...(player ? [player] : [])], {
+    cwd: join(ROOT, 'server'),
+    env: { ...process.env, KORVANE_DATA_DIR: dataDir },
+  })
+    .toString()
+    .trim();
+}
+
 /** A JSON call to the development server's API, as another player (`token`) or anonymously. */
 export function devApi(method, path, token, body) {
   const args = ['-sk', '--max-time', '10', '-X', method, `${DEV_SERVER}/api${path}`];
@@ -281,6 +315,11 @@ export function alive(pid) {
   } catch {
     return false;
   }
+}
+
+/** Waits until the process `pid` has ended; `what` names it in the failure. */
+export function waitForExit(pid, what, timeoutMs = 10000) {
+  return waitFor(what, () => !alive(pid), timeoutMs);
 }
 
 /** Visible top-level windows whose title matches `title` (an xdotool regular expression). */

@@ -109,13 +109,24 @@ const place = (s, html, x, y) =>
     y,
   );
 
-test('clicked links and popups to other origins go to the system browser; the window stays on the app', async () => {
+/** A new session on the login page, marked so that a test can tell later that the page was never replaced. */
+async function markedLoginPage() {
   const s = await driver.newSession();
-  const before = opened().length;
-  const requestsBefore = requests.length;
   try {
     await s.waitUntil('the login page', onLogin, 30000);
     await s.run(`window.__marker = 'still here'; return true`);
+    return s;
+  } catch (error) {
+    await s.end();
+    throw error;
+  }
+}
+
+test('clicked links and popups to other origins go to the system browser; the window stays on the app', async () => {
+  const before = opened().length;
+  const requestsBefore = requests.length;
+  const s = await markedLoginPage();
+  try {
     // A link in server text without target="_blank": the main frame would go there.
     await place(s, `<a id="plain" href="${otherOrigin}/plain-link">Forum</a>`, 200, 200);
     await click(s, '#plain');
@@ -166,12 +177,10 @@ test('clicked links and popups to other origins go to the system browser; the wi
 });
 
 test('frames, refreshes and scripts never load another origin, and nothing is downloaded', async () => {
-  const s = await driver.newSession();
   const before = opened().length;
   const requestsBefore = requests.length;
+  const s = await markedLoginPage();
   try {
-    await s.waitUntil('the login page', onLogin, 30000);
-    await s.run(`window.__marker = 'still here'; return true`);
     // A frame of another origin, a meta refresh, a form posted there, a scripted popup.
     await s.run(
       `

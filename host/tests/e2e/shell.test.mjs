@@ -7,27 +7,19 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, startDisplay, startDriver, userEnv, waitFor, screenshotDisplay, devServerHealthy } from './harness.mjs';
+import { ROOT, devToken, startDevServer, startDisplay, startDriver, userEnv, waitFor, waitForExit, screenshotDisplay } from './harness.mjs';
 
 const PROGRAM = join(ROOT, 'build/host/korvane-fraktionen-app');
 let display, bus, server, dataDir;
 
-const healthy = async () => devServerHealthy();
-
 before(async () => {
-  assert.equal(await healthy(), false, 'port 7443 is taken: stop the other development server first');
   display = await startDisplay({ windowManager: true });
   const b = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   b.stdout.on('data', (d) => (out += d));
   bus = { proc: b, address: await waitFor('the session bus', () => out.trim().split('\n')[0]) };
   dataDir = mkdtempSync(join(tmpdir(), 'korvane-shell-e2e-'));
-  server = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
-    cwd: join(ROOT, 'server'),
-    env: { ...process.env, KORVANE_DATA_DIR: dataDir, KORVANE_SIMULATOR: '0', KORVANE_STANDINS: '1' },
-    stdio: 'ignore',
-  });
-  await waitFor('the development server', healthy, 30000, 200);
+  server = await startDevServer(dataDir);
 });
 
 after(() => {
@@ -36,14 +28,7 @@ after(() => {
   display?.stop();
 });
 
-function tokenFor() {
-  return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts'], {
-    cwd: join(ROOT, 'server'),
-    env: { ...process.env, KORVANE_DATA_DIR: dataDir },
-  })
-    .toString()
-    .trim();
-}
+const tokenFor = () => devToken(dataDir);
 
 const DEMO_PLAYER = '100000000000000001';
 // A name a hostile account could choose: markup, quotes and a script that must stay text.
@@ -142,18 +127,7 @@ test('a sign-in link from a second start asks by name, cancel changes nothing, y
     execFileSync('xdotool', ['windowactivate', id], { env: { ...process.env, DISPLAY: display.display } });
 
     await press(s, 'Schließen').catch(() => {});
-    await waitFor(
-      'the process to end',
-      () => {
-        try {
-          process.kill(pid, 0);
-          return false;
-        } catch {
-          return true;
-        }
-      },
-      10000,
-    );
+    await waitForExit(pid, 'the process to end');
   } finally {
     await s.end();
     driver.stop();

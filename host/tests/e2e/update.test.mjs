@@ -8,13 +8,13 @@
 // so its own check finds nothing. No second build of the program is needed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { appendFileSync, copyFileSync, chmodSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { APP, ROOT, startDisplay, startDriver, userEnv, waitFor, sleep, devServerHealthy, screenshotDisplay } from './harness.mjs';
+import { APP, ROOT, devToken, startDevServer, startDisplay, startDriver, userEnv, waitFor, waitForExit, sleep, screenshotDisplay } from './harness.mjs';
 
 const BUILT_IN = '0.4.0';
 let display,
@@ -46,13 +46,16 @@ const PRELOAD = `(() => {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 })();`;
 
-const healthy = async () => devServerHealthy();
-
 const sha = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
+/** What lies next to the installed program: the program alone once an install is over. */
+const binFiles = (program) =>
+  execFileSync('ls', ['-A', join(program, '..')])
+    .toString()
+    .trim()
+    .split('\n');
 const feedRequests = () => [...serverLog.matchAll(/"url":"(\/app\/update\/[^"]+)"/g)].map((m) => m[1]);
 
 before(async () => {
-  assert.equal(await healthy(), false, 'port 7443 is taken: stop the other development server first');
   display = await startDisplay();
   base = mkdtempSync(join(tmpdir(), 'korvane-update-e2e-'));
   releases = join(base, 'releases');
@@ -67,20 +70,10 @@ before(async () => {
   otherKey = join(base, 'other-key', 'minisign.key');
   execFileSync('minisign', ['-G', '-W', '-p', join(base, 'other-key', 'minisign.pub'), '-s', otherKey], { stdio: 'ignore' });
 
-  server = spawn(process.execPath, ['--import', 'tsx', 'src/server.ts'], {
-    cwd: join(ROOT, 'server'),
-    env: {
-      ...process.env,
-      KORVANE_DATA_DIR: join(base, 'server'),
-      KORVANE_RELEASES_DIR: releases,
-      KORVANE_SIMULATOR: '0',
-      KORVANE_STANDINS: '1',
-      KORVANE_LOG: '1',
-    },
-    stdio: ['ignore', 'pipe', 'ignore'],
+  server = await startDevServer(join(base, 'server'), {
+    env: { KORVANE_RELEASES_DIR: releases, KORVANE_LOG: '1' },
+    onLog: (d) => (serverLog += d),
   });
-  server.stdout.on('data', (d) => (serverLog += d));
-  await waitFor('the development server', healthy, 30000, 200);
 });
 
 after(() => {
@@ -117,14 +110,7 @@ function publishSigned(file, version, comment) {
   writeFileSync(join(releases, 'latest.json'), JSON.stringify({ version, platforms: { 'linux-x86_64': { url: name, signature } } }));
 }
 
-function token() {
-  return execFileSync(process.execPath, ['--import', 'tsx', 'src/cli/token.ts'], {
-    cwd: join(ROOT, 'server'),
-    env: { ...process.env, KORVANE_DATA_DIR: join(base, 'server') },
-  })
-    .toString()
-    .trim();
-}
+const token = () => devToken(join(base, 'server'));
 
 /** A fresh copy of the program in its own prefix (or the copy in `prefix`), started by WebDriver. */
 async function start({ version, prefix } = {}) {
@@ -219,28 +205,13 @@ for (const noLength of [false, true]) {
       // The new version asks the feed with its own version, and finds nothing newer.
       await waitFor('the new version to check', () => feedRequests().slice(before).includes(`/app/update/linux/x86_64/${BUILT_IN}`), 30000, 200);
       assert.equal(feedRequests().slice(before)[0], '/app/update/linux/x86_64/0.3.9');
-      const files = execFileSync('ls', ['-A', join(program, '..')])
-        .toString()
-        .trim()
-        .split('\n');
-      assert.deepEqual(files, ['korvane-fraktionen-app-automation'], 'no temporary file left');
+      assert.deepEqual(binFiles(program), ['korvane-fraktionen-app-automation'], 'no temporary file left');
     } finally {
       await s.end();
       driver.stop();
       if (restarted) {
         process.kill(pid, 'SIGTERM');
-        await waitFor(
-          'the restarted program to end',
-          () => {
-            try {
-              process.kill(pid, 0);
-              return false;
-            } catch {
-              return true;
-            }
-          },
-          10000,
-        ).catch(() => process.kill(pid, 'SIGKILL'));
+        await waitForExit(pid, 'the restarted program to end').catch(() => process.kill(pid, 'SIGKILL'));
       }
     }
     // What the page showed before it ended, read back from its local storage by a new session.
@@ -298,13 +269,7 @@ test('an update signed by another key changes nothing and hides the overlay', as
     assert.equal(await stripState(s), 'Update 0.4.0');
     assert.equal(sha(program), original);
     assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
-    assert.deepEqual(
-      execFileSync('ls', ['-A', join(program, '..')])
-        .toString()
-        .trim()
-        .split('\n'),
-      ['korvane-fraktionen-app-automation'],
-    );
+    assert.deepEqual(binFiles(program), ['korvane-fraktionen-app-automation']);
   } finally {
     await s.end();
     driver.stop();
@@ -343,14 +308,7 @@ test('a signature made for another version or platform, and a signed file that i
       assert.match(line, c.error, c.name);
       assert.equal(sha(program), original, c.name);
       assert.equal(readlinkSync(`/proc/${pid}/exe`), program, c.name);
-      assert.deepEqual(
-        execFileSync('ls', ['-A', join(program, '..')])
-          .toString()
-          .trim()
-          .split('\n'),
-        ['korvane-fraktionen-app-automation'],
-        c.name,
-      );
+      assert.deepEqual(binFiles(program), ['korvane-fraktionen-app-automation'], c.name);
     } finally {
       await s.end();
       driver.stop();
@@ -365,12 +323,6 @@ function devTls() {
   const dir = process.env.KORVANE_TLS_DIR || join(dataHome, 'korvane-dev/tls');
   return { key: readFileSync(join(dir, 'server-key.pem')), cert: readFileSync(join(dir, 'server.pem')) };
 }
-
-const binFiles = (program) =>
-  execFileSync('ls', ['-A', join(program, '..')])
-    .toString()
-    .trim()
-    .split('\n');
 
 test('a host that trickles fails the install within its deadline, the overlay lets the user go on, and a killed install leaves nothing', async () => {
   // Announces 50 MB, then sends two bytes a second for as long as anyone listens.
