@@ -6,12 +6,11 @@ import { setFlagsFromString } from 'node:v8';
  * grow from about 30 MB to 180 MB between two collections under load).
  *
  * Why it matters here: every HTTP/2 request leaves a few header values (path, authority, token,
- * accept-encoding) behind as external strings, which V8 places in the old generation and only a
- * full collection frees, one by one, inside its final pause, together with the weak handles of
- * finished sockets' writes. The pause therefore grows with the number of requests since the last
- * full collection: 60–140 ms at 20,000 requests/s, each one a stall of every request and
- * realtime event. Collecting at a smaller growth keeps each pause to a fifth of that for the same
- * total work (the marking itself runs concurrently).
+ * accept-encoding) behind as external strings (Node's HTTP/2 binding makes them), which V8 places
+ * in the old generation and only a full collection frees, one by one, inside its final pause. The
+ * pause therefore grows with the number of requests since the last full collection: 60–140 ms at
+ * 20,000 requests/s, each one a stall of every request and realtime event. Collecting at a smaller
+ * growth keeps each pause at 10–25 ms for the same total work (the marking runs concurrently).
  *
  * Set from inside the process so that every way of starting the server (npm start, `make run`, the
  * tests, the benchmarks) runs with it; V8 reads the factor anew at each collection.
