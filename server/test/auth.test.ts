@@ -372,6 +372,14 @@ describe('token life', () => {
         db.prepare('UPDATE users SET display_name = ? WHERE discord_id = ?').run(before, DEMO_PLAYER_ID);
       }
 
+      // The last use is written once a minute, not again on each request after it.
+      db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(Date.now() - 120_000).toISOString(), hashToken(token));
+      assert.equal(await signedIn(token), 200);
+      const written = () => (db.prepare('SELECT total_changes() AS n').get() as { n: number }).n;
+      const afterTouch = written();
+      for (let i = 0; i < 3; i++) assert.equal(await signedIn(token), 200);
+      assert.equal(written(), afterTouch, 'no further writes');
+
       // Only the clock moves: no write empties the cache.
       const now = Date.now();
       assert.ok(userForToken(db, token, now), 'signed in now');

@@ -2,6 +2,7 @@ import * as crypto from 'node:crypto';
 import { randomBytes } from 'node:crypto';
 import type { FastifyRequest } from 'fastify';
 import type { DB } from '../db/index.ts';
+import { changeCount, countAsBookkeeping } from '../db/changes.ts';
 import { unauthorized } from './errors.ts';
 import { isStorageError } from './storage.ts';
 
@@ -89,9 +90,9 @@ const MAX_CACHED_SESSIONS = 10_000;
 
 /**
  * The sign-in of each request, answered from memory while the database is unchanged. Any write
- * from this connection (`total_changes()`) or a commit from another process (`data_version`)
- * empties it, so a revoked or renamed session or user is never answered from it; the idle limit
- * is checked against the clock on every use.
+ * from this connection (`changeCount`) or a commit from another process (`data_version`) empties
+ * it, so a revoked or renamed session or user is never answered from it; the idle limit is checked
+ * against the clock on every use. A session's own last use, written here, updates its kept copy.
  */
 class SessionCache {
   private rows = new Map<string, SessionRow>();
@@ -100,11 +101,7 @@ class SessionCache {
 
   /** Empties the cache when the database changed since it was filled. */
   private fresh(): void {
-    const v = this.db.prepare('SELECT total_changes() AS changes, (SELECT data_version FROM pragma_data_version) AS version').get() as {
-      changes: number;
-      version: number;
-    };
-    const key = `${v.changes}:${v.version}`;
+    const key = `${changeCount(this.db)}:${(this.db.prepare('PRAGMA data_version').get() as { data_version: number }).data_version}`;
     if (key !== this.version) {
       this.rows.clear();
       this.version = key;
@@ -124,9 +121,14 @@ class SessionCache {
 
 const sessionCaches = new WeakMap<DB, SessionCache>();
 
-function readSession(db: DB, hash: string, now: number): SessionRow | null {
+function sessionCache(db: DB): SessionCache {
   let cache = sessionCaches.get(db);
   if (!cache) sessionCaches.set(db, (cache = new SessionCache(db)));
+  return cache;
+}
+
+function readSession(db: DB, hash: string, now: number): SessionRow | null {
+  const cache = sessionCache(db);
   let row = cache.get(hash);
   if (!row) {
     row = db
@@ -150,7 +152,10 @@ export function userForToken(db: DB, token: string | null, now = Date.now()): Us
   if (Date.parse(row.session_used_at) + TOUCH_MS <= now) {
     // Bookkeeping only: when storage fails, the session still answers from what was read.
     try {
-      db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(now).toISOString(), hash);
+      const used = new Date(now).toISOString();
+      const r = db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(used, hash);
+      countAsBookkeeping(db, r.changes);
+      sessionCache(db).set(hash, { ...row, session_used_at: used });
     } catch (e) {
       if (!isStorageError(e)) throw e;
       touchFailed(e, now);

@@ -1,6 +1,7 @@
 import type { FastifyReply } from 'fastify';
 import type { AsideAnswer } from './aside.ts';
 import type { DB } from '../db/index.ts';
+import { changeCount } from '../db/changes.ts';
 
 /** An answer is computed again at the latest after this long, even when nothing was written. */
 const MAX_AGE_MS = 5000;
@@ -27,22 +28,18 @@ export function acceptsGzip(header: string | string[] | undefined): boolean {
 
 /**
  * Answers that are the same for every member (leaderboards, standings, faction records, the ladder,
- * the season arc) are serialised once and handed to everybody until the database changes: SQLite
- * counts every row this connection changes, triggers included, so any write makes them stale.
+ * the season arc) are serialised once and handed to everybody until the database changes
+ * (`changeCount`: any write but a session's last use makes them stale).
  * Thousands of members loading the same pages then cost one computation per change, not one each.
  */
 export class SharedAnswers {
   private kept = new Map<string, Kept>();
   /** Answers being computed aside, by key: requests in the meantime share the one computation. */
   private computing = new Map<string, Promise<AsideAnswer>>();
-  private readonly changes;
-
-  constructor(db: DB) {
-    this.changes = db.prepare('SELECT total_changes() AS n');
-  }
+  constructor(private db: DB) {}
 
   private version(): number {
-    return (this.changes.get() as { n: number }).n;
+    return changeCount(this.db);
   }
 
   /** Sends the kept answer for `key`, computing and keeping it first when it is stale. */
