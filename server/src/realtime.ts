@@ -332,8 +332,9 @@ export class Hub {
     this.io.to(ids.map((i) => `user:${i}`)).emit(event, payload);
   }
 
+  /** To every connected socket, in slices between which requests run (see the outbox). */
   toAll(event: string, payload?: unknown): void {
-    this.io.emit(event, payload);
+    this.outbox.toAll(event, payload);
   }
 
   /**

@@ -4,6 +4,9 @@ import { loadConfig } from './config.ts';
 import { tlsFiles } from './tls.ts';
 import { isStorageFailure } from './db/health.ts';
 import { warmDirectory } from './users/routes.ts';
+import { tuneHeap } from './heap-tuning.ts';
+
+tuneHeap();
 
 const config = loadConfig();
 let server: RunningServer;

@@ -3,7 +3,8 @@ import { randomUUID } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { createRequire } from 'node:module';
 import { io } from 'socket.io-client';
-import { hashToken } from '../src/lib/auth.ts';
+import Database from 'better-sqlite3';
+import { hashToken, TOKEN_IDLE_MS, userForToken } from '../src/lib/auth.ts';
 import { esc } from '../src/lib/html.ts';
 import { DEMO_PLAYER_ID, failWrites, startTestServer, type TestServer } from './helpers.ts';
 
@@ -345,6 +346,51 @@ describe('token life', () => {
     assert.equal((await t.api('GET', '/auth/me', { token })).status, 200);
     const used = (db.prepare('SELECT last_used_at FROM sessions WHERE token_hash = ?').get(hash) as { last_used_at: string }).last_used_at;
     assert.ok(Date.parse(used) > Date.parse(hourAgo), 'recorded again once storage works');
+  });
+
+  it('a sign-in answered from memory never outlives a revocation, a change or the idle limit', async () => {
+    const db = t.srv.ctx.db;
+    // Another process's connection: its commits reach this one only through the file.
+    const other = new Database(db.name);
+    try {
+      const signedIn = async (token: string) => (await t.api('GET', '/auth/me', { token })).status;
+      const byOther = t.token(DEMO_PLAYER_ID);
+      const byServer = t.token(DEMO_PLAYER_ID);
+      for (const token of [byOther, byServer]) for (let i = 0; i < 2; i++) assert.equal(await signedIn(token), 200);
+
+      other.prepare('UPDATE sessions SET revoked_at = ? WHERE token_hash = ?').run(new Date().toISOString(), hashToken(byOther));
+      assert.equal(await signedIn(byOther), 401, 'revoked by another process');
+      db.prepare('UPDATE sessions SET revoked_at = ? WHERE token_hash = ?').run(new Date().toISOString(), hashToken(byServer));
+      assert.equal(await signedIn(byServer), 401, 'revoked by the server itself');
+
+      const token = t.token(DEMO_PLAYER_ID);
+      const before = (await t.api('GET', '/auth/me', { token })).body.display_name as string;
+      other.prepare('UPDATE users SET display_name = ? WHERE discord_id = ?').run('Umbenannt', DEMO_PLAYER_ID);
+      try {
+        assert.equal((await t.api('GET', '/auth/me', { token })).body.display_name, 'Umbenannt', 'renamed by another process');
+      } finally {
+        db.prepare('UPDATE users SET display_name = ? WHERE discord_id = ?').run(before, DEMO_PLAYER_ID);
+      }
+
+      // The last use is written once a minute, not again on each request after it.
+      db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(new Date(Date.now() - 120_000).toISOString(), hashToken(token));
+      assert.equal(await signedIn(token), 200);
+      const written = () => (db.prepare('SELECT total_changes() AS n').get() as { n: number }).n;
+      const afterTouch = written();
+      for (let i = 0; i < 3; i++) assert.equal(await signedIn(token), 200);
+      assert.equal(written(), afterTouch, 'no further writes');
+
+      // Only the clock moves: no write empties the cache.
+      const now = Date.now();
+      assert.ok(userForToken(db, token, now), 'signed in now');
+      assert.equal(userForToken(db, token, now + TOKEN_IDLE_MS + 60_000), null, 'idle for longer than the limit');
+
+      const mine = userForToken(db, token)!;
+      mine.display_name = 'verändert';
+      assert.notEqual(userForToken(db, token)!.display_name, 'verändert', 'a caller changing its copy changes nothing kept');
+    } finally {
+      other.close();
+    }
   });
 
   it('logout closes the realtime connections of that token only', async () => {

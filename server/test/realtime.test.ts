@@ -89,6 +89,20 @@ describe('presence of direct-message partners', () => {
 });
 
 describe('presence outbox', () => {
+  it('sends an event for everyone to each connected socket once, in order, sliced like presence', async () => {
+    const ids = Array.from({ length: 60 }, (_, i) => makeUser(t, `Alle${i}`, 'ionia'));
+    const sockets = ids.map((id) => connect(t.token(id)));
+    await Promise.all(sockets.map((s) => next(s, 'status:ack')));
+    const heard = sockets.map(() => [] as string[]);
+    sockets.forEach((s, i) => s.on('game:update', (p: { discord_id: string }) => heard[i].push(p.discord_id)));
+    t.srv.ctx.hub.toAll('game:update', { discord_id: 'eins', in_game: true, note: '<script>"\u2028' });
+    t.srv.ctx.hub.toAll('game:update', { discord_id: 'zwei', in_game: false });
+    await until(() => heard.every((h) => h.length >= 2));
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(new Set(heard.map((h) => h.join())), new Set(['eins,zwei']));
+    for (const s of sockets) s.close();
+  });
+
   it('gathers a short window of changes into one message per listener: each change once, the latest of a player, never to the player', async () => {
     const [w, b, c] = [makeUser(t, 'Wim', 'demacia'), makeUser(t, 'Bea', 'demacia'), makeUser(t, 'Cem', 'demacia')];
     befriend(t.srv.ctx, w, b); // in the faction and a friend: one room would be enough

@@ -66,6 +66,46 @@ describe('an answer computed aside', () => {
     assert.equal(computed, 4);
   });
 
+  it('renews an aside answer in the background as it ages, so steady requests never wait; one left alone past its age is waited for', async () => {
+    let clock = 1_000_000;
+    const aged = new SharedAnswers(db, () => clock);
+    let runs = 0;
+    let hold: (() => void) | null = null;
+    const slow = async () => {
+      runs++;
+      await new Promise<void>((r) => (hold = r));
+      return { json: String(runs), gzip: gzipSync(String(runs)) };
+    };
+    const local = Fastify();
+    local.get('/y', (_req, reply) => aged.sendAside(reply, 'y', slow));
+    await local.ready();
+    const body = async () => (await local.inject({ url: '/y' })).body;
+    const waiting = body();
+    await new Promise((r) => setTimeout(r, 10));
+    hold!();
+    assert.equal(await waiting, '1');
+
+    clock += 1000;
+    assert.equal(await body(), '1', 'young: kept, nothing computed');
+    assert.equal(runs, 1);
+    clock += 2000;
+    assert.equal(await body(), '1', 'past half its age: still answered at once');
+    assert.equal(runs, 2, 'while a newer one is computed');
+    hold!();
+    await new Promise((r) => setTimeout(r, 10));
+    clock += 4000; // 7 s after the first, 4 s after the renewed one
+    assert.equal(await body(), '2', 'the renewed answer, at once');
+
+    clock += 10_000;
+    let answered = false;
+    const late = body().then((b) => ((answered = true), b));
+    await new Promise((r) => setTimeout(r, 10));
+    assert.equal(answered, false, 'too old to send: the request waits');
+    hold!();
+    assert.equal(await late, '3');
+    await local.close();
+  });
+
   it('reads whether a client takes gzip', () => {
     const cases: [string | undefined, boolean][] = [
       ['gzip, deflate, br', true],

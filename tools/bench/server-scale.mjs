@@ -7,7 +7,7 @@
 //   node tools/bench/server-scale.mjs [seconds per phase]
 import { execFileSync, fork, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, createWriteStream, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:http2';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -29,6 +29,8 @@ const STATUS_EVERY_MS = Number(process.env.KORVANE_BENCH_STATUS_EVERY_MS || 2000
 const SEED = 'korvane-1';
 // Extra Node options for the server only (e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof" to profile it).
 const SERVER_NODE_ARGS = (process.env.KORVANE_BENCH_SERVER_NODE_ARGS || '').split(' ').filter(Boolean);
+// A file that receives the server's standard output (e.g. what --trace-gc-nvp prints).
+const SERVER_OUT = process.env.KORVANE_BENCH_SERVER_OUT;
 // Requests to leave out (comma-separated paths without the /api prefix, e.g. "/leaderboard/players";
 // one ending in "/" stands for all below it): an older server whose answers take hours would
 // otherwise hold every phase.
@@ -80,9 +82,15 @@ const freePort = () =>
     });
   });
 
+// With the server's output kept, each phase's start (ms since the server was started) goes to
+// standard error, so that what the server printed (e.g. --trace-gc's timestamps) can be told apart.
+let serverStartedAt = 0;
+const mark = (what) => SERVER_OUT && console.error(`server-scale: ${what} at ${Date.now() - serverStartedAt} ms`);
+
 async function startServer(dataRoot) {
   const port = await freePort();
   const t0 = Date.now();
+  serverStartedAt = t0;
   const child = spawn(process.execPath, [...SERVER_NODE_ARGS, '--import', 'tsx', 'src/server.ts'], {
     cwd: serverDir,
     env: {
@@ -107,7 +115,8 @@ async function startServer(dataRoot) {
     });
     child.once('exit', (code) => fail(new Error(`server exited with ${code}: ${out}`)));
   });
-  child.stdout.resume();
+  if (SERVER_OUT) child.stdout.pipe(createWriteStream(SERVER_OUT));
+  else child.stdout.resume();
   return { child, port, startMs: Date.now() - t0 };
 }
 
@@ -237,6 +246,7 @@ try {
     const r = await runHttpLoad({ origin, ca, clients: CLIENTS, seconds, pages: jobPages }, async () => {
       await resetMetrics();
       t0 = Date.now();
+      mark(name);
     });
     const elapsed = (Date.now() - t0) / 1000;
     const m = await metrics();
@@ -268,6 +278,7 @@ try {
   const mix = await phase('page mix, no sockets', pages);
 
   // 3. A thousand sockets: connected, then changing status.
+  mark('sockets connecting');
   const socketProcs = [socketProcess(), socketProcess()];
   const half = Math.ceil(socketTokens.length / socketProcs.length);
   const t0 = Date.now();
@@ -279,6 +290,7 @@ try {
   await new Promise((ok) => setTimeout(ok, STATUS_EVERY_MS));
   await Promise.all(socketProcs.map((p) => p.ask({ cmd: 'reset' })));
   await resetMetrics();
+  mark('presence');
   await new Promise((ok) => setTimeout(ok, seconds * 1000));
   const presenceCounts = await Promise.all(socketProcs.map((p) => p.ask({ cmd: 'reset' })));
   const presenceMetrics = await metrics();

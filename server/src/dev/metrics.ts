@@ -43,7 +43,8 @@ export class ServerMetrics {
       const sorted = [...list].sort((a, b) => a - b);
       routes[key] = { count: sorted.length, median_ms: quantile(sorted, 0.5), p99_ms: quantile(sorted, 0.99), max_ms: sorted[sorted.length - 1] };
     }
-    // The histogram counts the delay beyond its resolution: that is how long the loop was held.
+    // Each sample is the time between two of the monitor's 5 ms ticks, so the maximum is the longest
+    // time the loop was held plus up to one resolution: a figure on the safe side.
     const cpu = process.cpuUsage(this.cpu);
     return {
       cpu_ms: (cpu.user + cpu.system) / 1000,

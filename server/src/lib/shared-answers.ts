@@ -1,9 +1,15 @@
 import type { FastifyReply } from 'fastify';
 import type { AsideAnswer } from './aside.ts';
 import type { DB } from '../db/index.ts';
+import { changeCount } from '../db/changes.ts';
 
 /** An answer is computed again at the latest after this long, even when nothing was written. */
 const MAX_AGE_MS = 5000;
+/**
+ * An answer computed aside is renewed in the background once it is this old, while it still goes
+ * out: as long as members keep asking, none of them waits for the computation.
+ */
+const RENEW_ASIDE_AFTER_MS = MAX_AGE_MS / 2;
 /** Kept answers at most (one per faction, season view, ladder …: a few dozen in practice). */
 const MAX_KEYS = 200;
 
@@ -27,28 +33,27 @@ export function acceptsGzip(header: string | string[] | undefined): boolean {
 
 /**
  * Answers that are the same for every member (leaderboards, standings, faction records, the ladder,
- * the season arc) are serialised once and handed to everybody until the database changes: SQLite
- * counts every row this connection changes, triggers included, so any write makes them stale.
+ * the season arc) are serialised once and handed to everybody until the database changes
+ * (`changeCount`: any write but a session's last use makes them stale).
  * Thousands of members loading the same pages then cost one computation per change, not one each.
  */
 export class SharedAnswers {
   private kept = new Map<string, Kept>();
   /** Answers being computed aside, by key: requests in the meantime share the one computation. */
   private computing = new Map<string, Promise<AsideAnswer>>();
-  private readonly changes;
-
-  constructor(db: DB) {
-    this.changes = db.prepare('SELECT total_changes() AS n');
-  }
+  constructor(
+    private db: DB,
+    private now: () => number = Date.now,
+  ) {}
 
   private version(): number {
-    return (this.changes.get() as { n: number }).n;
+    return changeCount(this.db);
   }
 
   /** Sends the kept answer for `key`, computing and keeping it first when it is stale. */
   send(reply: FastifyReply, key: string, compute: () => unknown): FastifyReply {
     const version = this.version();
-    const now = Date.now();
+    const now = this.now();
     let hit = this.kept.get(key);
     if (!hit || hit.version !== version || now - hit.at > MAX_AGE_MS) {
       // Computing may write (a session's last use): the answer belongs to the version after it.
@@ -63,14 +68,15 @@ export class SharedAnswers {
    * The same for an answer computed aside (`compute` gives its JSON text and the same gzipped, off
    * the server's thread). While a newer one is computed, the kept answer goes out as long as it is
    * at most MAX_AGE_MS old, so that no request waits for the computation; an older one is waited for.
+   * A newer one is computed when the database changed or the kept one is RENEW_ASIDE_AFTER_MS old.
    */
   async sendAside(reply: FastifyReply, key: string, compute: () => Promise<AsideAnswer>): Promise<FastifyReply> {
     const version = this.version();
-    const now = Date.now();
+    const now = this.now();
     const hit = this.kept.get(key);
     const young = !!hit && now - hit.at <= MAX_AGE_MS;
     let answer: AsideAnswer | Kept | undefined = hit;
-    if (!young || hit!.version !== version) {
+    if (!young || hit!.version !== version || now - hit!.at > RENEW_ASIDE_AFTER_MS) {
       const fresh = this.computeAside(key, version, now, compute);
       if (!young) answer = await fresh;
     }
@@ -81,7 +87,7 @@ export class SharedAnswers {
 
   /** Has an answer computed aside before the first request asks for it. */
   warmAside(key: string, compute: () => Promise<AsideAnswer>): void {
-    if (!this.kept.has(key)) void this.computeAside(key, this.version(), Date.now(), compute);
+    if (!this.kept.has(key)) void this.computeAside(key, this.version(), this.now(), compute);
   }
 
   /** The running computation of `key`, or a new one; requests in the meantime share it. */

@@ -70,9 +70,10 @@ export function sendFriendRequest(ctx: Ctx, from: string, to: string): 'requeste
 }
 
 export function friendsOf(ctx: Ctx, me: UserRow) {
+  // Only the columns shown: a whole user row is wide, and reading it made up half of this query.
   const rows = ctx.db
     .prepare(
-      `SELECT u.*,
+      `SELECT u.discord_id, u.discord_name, u.display_name, u.avatar, u.last_seen,
          (SELECT content FROM direct_messages d
             WHERE (d.sender_id = u.discord_id AND d.recipient_id = @me) OR (d.sender_id = @me AND d.recipient_id = u.discord_id)
             ORDER BY d.created_at DESC, d.id DESC LIMIT 1) AS last_message,
@@ -82,7 +83,11 @@ export function friendsOf(ctx: Ctx, me: UserRow) {
        FROM friendships f JOIN users u ON u.discord_id = CASE WHEN f.a_id = @me THEN f.b_id ELSE f.a_id END
        WHERE f.a_id = @me OR f.b_id = @me`,
     )
-    .all({ me: me.discord_id }) as (UserRow & { last_message: string | null; last_at: string | null; unread: number })[];
+    .all({ me: me.discord_id }) as (Pick<UserRow, 'discord_id' | 'discord_name' | 'display_name' | 'avatar' | 'last_seen'> & {
+    last_message: string | null;
+    last_at: string | null;
+    unread: number;
+  })[];
   rows.sort((a, b) => (b.last_at ?? '').localeCompare(a.last_at ?? '') || shownName(a).localeCompare(shownName(b), 'de'));
   return rows.map((r) => ({
     discord_id: r.discord_id,
