@@ -1,13 +1,19 @@
 #!/usr/bin/env node
-// Finds colour literals in the web UI's styles: every colour of the theme is a custom property of
-// the token file, so a visual change is a change of that one file. Reads the <style> blocks of the
-// Svelte components and every style sheet under the given folders (default ui/src), except the
-// token file itself, and prints "file:line: literal" for each hex colour, rgb()/hsl() with literal
-// channels and named colour. Exits 1 when it finds any.
+// Finds literals in the web UI's styles that belong to the theme's tokens, so that a visual change
+// is a change of the token file. Reads the <style> blocks of the Svelte components and every style
+// sheet under the given folders (default ui/src), except the token file itself, and prints
+// "file:line: literal" for each
+//   - colour: a hex colour, rgb()/hsl() with literal channels, a named colour;
+//   - spacing: a px length in padding, margin or gap other than 0 and the 1px hairline;
+//   - radius: a border radius other than 0;
+//   - shadow: a px length in box-shadow, text-shadow or a filter's drop-shadow() other than 0, the
+//     1px hairline and the widths of a stroke (a layer without blur whose lengths are at most 3px).
+// Sizes and offsets (width, top, inset, translate) are a component's own geometry and pass.
+// Exits 1 when it finds any.
 //
-//   node tools/lint/colour-literals.mjs [--counts] [folder or file ...]
+//   node tools/lint/style-literals.mjs [--counts] [folder or file ...]
 //
-// --counts prints the number of literals per file instead, most first.
+// --counts prints the number of literals per file instead, most first, and the totals per kind.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -53,7 +59,77 @@ export function styleText(path, source) {
   return out + blank(source.slice(last));
 }
 
-/** Every colour literal in a style sheet: { line, literal }. */
+const SPACING = /^(?:padding|margin)(?:-[a-z]+)*$|^(?:row-|column-)?gap$/;
+const RADIUS = /^border(?:-[a-z]+)*-radius$/;
+const SHADOW = /^(?:box|text)-shadow$/;
+const PX = /(?<![\w.-])-?\d*\.?\d+px\b/g;
+const HAIRLINE = /^-?(?:0|1)(?:\.0+)?px$/;
+// The widest stroke a shadow layer draws instead of a border.
+const STROKE_MAX = 3;
+
+function colourHits(value) {
+  const hits = [];
+  for (const m of value.matchAll(/#[0-9a-fA-F]{3,8}\b/g)) hits.push(m);
+  for (const m of value.matchAll(/\b(?:rgba?|hsla?)\(\s*[\d.+-][^)]*\)/gi)) hits.push(m);
+  // Whole identifiers only: custom property names (--red) and names like pulse-gold are not colours.
+  for (const m of value.matchAll(/(?<![\w-])[a-zA-Z][\w-]*/g)) {
+    if (NAMED.has(m[0].toLowerCase()) && value[m.index + m[0].length] !== '(') hits.push(m);
+  }
+  return hits.map((m) => ({ index: m.index, literal: m[0], kind: 'colour' }));
+}
+
+/** The parts of a value between top-level commas, with their offsets. */
+function layers(value, from = 0, to = value.length) {
+  const out = [];
+  let depth = 0;
+  let start = from;
+  for (let i = from; i < to; i++) {
+    if (value[i] === '(') depth++;
+    else if (value[i] === ')') depth--;
+    else if (value[i] === ',' && depth === 0) {
+      out.push([start, i]);
+      start = i + 1;
+    }
+  }
+  out.push([start, to]);
+  return out;
+}
+
+/** The px lengths of one shadow layer that are no hairline and no stroke width. */
+function shadowLayerHits(value, start, end) {
+  const lengths = [...value.slice(start, end).matchAll(PX)];
+  // Offsets, then blur: a layer with two lengths, or a zero blur, draws a hard edge.
+  const blur = lengths.length >= 3 ? parseFloat(lengths[2][0]) : 0;
+  const stroke = blur === 0 && lengths.every((m) => Math.abs(parseFloat(m[0])) <= STROKE_MAX);
+  if (stroke) return [];
+  return lengths.filter((m) => !HAIRLINE.test(m[0])).map((m) => ({ index: start + m.index, literal: m[0], kind: 'shadow' }));
+}
+
+function lengthHits(property, value) {
+  const name = property.toLowerCase();
+  if (SPACING.test(name)) {
+    return [...value.matchAll(PX)].filter((m) => !HAIRLINE.test(m[0])).map((m) => ({ index: m.index, literal: m[0], kind: 'spacing' }));
+  }
+  if (RADIUS.test(name)) {
+    return [...value.matchAll(/(?<![\w.-])\d*\.?\d+[a-z%]+/gi)]
+      .filter((m) => parseFloat(m[0]) !== 0)
+      .map((m) => ({ index: m.index, literal: m[0], kind: 'radius' }));
+  }
+  if (SHADOW.test(name)) return layers(value).flatMap(([start, end]) => shadowLayerHits(value, start, end));
+  if (name === 'filter') {
+    const hits = [];
+    for (const m of value.matchAll(/drop-shadow\(/gi)) {
+      let depth = 1;
+      let end = m.index + m[0].length;
+      while (end < value.length && depth) ((depth += value[end] === '(' ? 1 : value[end] === ')' ? -1 : 0), end++);
+      hits.push(...shadowLayerHits(value, m.index + m[0].length, end - 1));
+    }
+    return hits;
+  }
+  return [];
+}
+
+/** Every literal of a style sheet that should be a token: { line, literal, kind }. */
 export function findLiterals(css) {
   const text = css.replace(/\/\*[\s\S]*?\*\//g, blank);
   const found = [];
@@ -62,16 +138,9 @@ export function findLiterals(css) {
   for (const decl of text.matchAll(/(--[\w-]+|[a-zA-Z-]+)\s*:([^;{}]*)(?=[;}]|$)/g)) {
     const valueStart = decl.index + decl[0].length - decl[2].length;
     const value = decl[2].replace(/url\([^)]*\)|'[^']*'|"[^"]*"/g, blank);
-    const hits = [];
-    for (const m of value.matchAll(/#[0-9a-fA-F]{3,8}\b/g)) hits.push(m);
-    for (const m of value.matchAll(/\b(?:rgba?|hsla?)\(\s*[\d.+-][^)]*\)/gi)) hits.push(m);
-    // Whole identifiers only: custom property names (--red) and names like pulse-gold are not colours.
-    for (const m of value.matchAll(/(?<![\w-])[a-zA-Z][\w-]*/g)) {
-      if (NAMED.has(m[0].toLowerCase()) && value[m.index + m[0].length] !== '(') hits.push(m);
-    }
-    for (const m of hits) found.push({ offset: valueStart + m.index, literal: m[0] });
+    for (const hit of [...colourHits(value), ...lengthHits(decl[1], value)]) found.push({ ...hit, offset: valueStart + hit.index });
   }
-  return found.sort((a, b) => a.offset - b.offset).map(({ offset, literal }) => ({ line: lineAt(offset), literal }));
+  return found.sort((a, b) => a.offset - b.offset).map(({ offset, literal, kind }) => ({ line: lineAt(offset), literal, kind }));
 }
 
 function* styleFiles(path) {
@@ -100,11 +169,18 @@ function main(argv) {
     for (const { file, literals } of [...perFile].sort((a, b) => b.literals.length - a.literals.length)) {
       console.log(`${String(literals.length).padStart(5)}  ${file}`);
     }
+    const kinds = {};
+    for (const { literals } of perFile) for (const { kind } of literals) kinds[kind] = (kinds[kind] ?? 0) + 1;
+    console.log(
+      Object.entries(kinds)
+        .map(([kind, n]) => `${kind} ${n}`)
+        .join(', ') || 'none',
+    );
   } else {
     for (const { file, literals } of perFile) for (const { line, literal } of literals) console.log(`${file}:${line}: ${literal}`);
   }
   const total = perFile.reduce((sum, f) => sum + f.literals.length, 0);
-  if (total) console.error(`${total} colour literal(s) in ${perFile.length} file(s): use the tokens of ui/src/tokens.css`);
+  if (total) console.error(`${total} style literal(s) in ${perFile.length} file(s): use the tokens of ui/src/tokens.css`);
   return total ? 1 : 0;
 }
 
