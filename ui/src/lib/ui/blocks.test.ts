@@ -89,7 +89,7 @@ describe('button', () => {
     expect(button).toHaveAttribute('type', 'submit');
   });
 
-  it.each(['icon', 'tool', 'round', 'mark', 'glyph'] as const)('names a %s button and shows the name as its tooltip', (variant) => {
+  it.each(['icon', 'tool', 'round', 'mark', 'glyph', 'fold'] as const)('names a %s button and shows the name as its tooltip', (variant) => {
     render(Button, { variant, label: 'Schließen', children: text('×') });
     expect(screen.getByRole('button', { name: 'Schließen' })).toHaveAttribute('title', 'Schließen');
   });
