@@ -8,6 +8,7 @@ import Panel from './Panel.svelte';
 import SectionHeading from './SectionHeading.svelte';
 import Segmented from './Segmented.svelte';
 import TabsHarness from './fixtures/TabsHarness.svelte';
+import TextFieldHarness from './fixtures/TextFieldHarness.svelte';
 import { tabKeyTarget } from './tabs';
 
 const text = (value: string) => createRawSnippet(() => ({ render: () => `<span>${value}</span>` }));
@@ -88,9 +89,14 @@ describe('button', () => {
     expect(button).toHaveAttribute('type', 'submit');
   });
 
-  it('names an icon button and shows the name as its tooltip', () => {
-    render(Button, { variant: 'icon', label: 'Schließen', children: text('×') });
+  it.each(['icon', 'tool', 'round', 'mark', 'glyph', 'fold'] as const)('names a %s button and shows the name as its tooltip', (variant) => {
+    render(Button, { variant, label: 'Schließen', children: text('×') });
     expect(screen.getByRole('button', { name: 'Schließen' })).toHaveAttribute('title', 'Schließen');
+  });
+
+  it.each(['link', 'add', 'cut', 'inline'] as const)('gives a %s button with words no tooltip of its own', (variant) => {
+    render(Button, { variant, children: text('Senden') });
+    expect(screen.getByRole('button', { name: 'Senden' })).not.toHaveAttribute('title');
   });
 
   it('is disabled while told so, and acts once enabled', async () => {
@@ -169,5 +175,25 @@ describe('section heading', () => {
     const heading = screen.getByRole('heading', { level: 3 });
     expect(heading).toHaveTextContent(/^Einfluss \(2\) Umkämpft$/);
     expect(heading).toHaveClass('heading__title--inline');
+  });
+});
+
+describe('text field', () => {
+  it.each([
+    ['field', false, 'INPUT', 'text-field'],
+    ['box', false, 'INPUT', 'text--box'],
+    ['glass', false, 'INPUT', 'text--glass'],
+    ['box', true, 'TEXTAREA', 'text--box'],
+  ] as const)('draws the %s variant (multiline %s) as one %s that binds its value both ways', async (variant, multiline, tag, look) => {
+    render(TextFieldHarness, { variant, multiline, initial: 'Hallo' });
+    const box = screen.getByRole('textbox', { name: 'Eingabe' });
+    expect(box.tagName).toBe(tag);
+    expect(box).toHaveClass(look);
+    expect(box).toHaveValue('Hallo');
+    await fireEvent.input(box, { target: { value: '<b>Welt</b>' } });
+    expect(screen.getByTestId('echo')).toHaveTextContent('<b>Welt</b>');
+    // The bound element is the box itself, so that a page can focus it.
+    await fireEvent.click(screen.getByRole('button', { name: 'Fokus' }));
+    expect(box).toHaveFocus();
   });
 });
