@@ -113,7 +113,8 @@ test('the decorations that loop while a member plays move only what the composit
   await dev('/dev/games/start', { discord_ids: [player.discord_id], queue_id: 420 });
   await page.goto(`/?app_token=${encodeURIComponent(player.token)}`);
   await expect(page.locator('.slot-ingame-banner')).toBeVisible({ timeout: 15_000 });
-  await expect(page.locator('.social-docked .live')).toBeVisible();
+  await expect(page.locator('.social-docked .pulse-dot')).toBeVisible();
+  await expect(page.locator('.slot-ingame-banner .pulse-dot')).toBeVisible();
   // A loading placeholder of the root style sheet shimmers too.
   await page.evaluate(() => {
     const placeholder = document.createElement('div');
@@ -123,8 +124,8 @@ test('the decorations that loop while a member plays move only what the composit
   });
   const loops = await endlessLoops(page, '.slot-ingame-banner, .social-docked, .skel, main');
   const where = loops.map((l) => l.where);
-  expect(where.some((w) => /pulse/.test(w))).toBe(true);
-  expect(where.some((w) => /^live/.test(w))).toBe(true);
+  // The banner's and the room's dot: one block, two running rings.
+  expect(where.filter((w) => /^pulse-dot/.test(w)).length).toBeGreaterThanOrEqual(2);
   expect(where).toContain('skel::after');
   expectCompositorOnly(loops);
 });
