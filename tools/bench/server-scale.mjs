@@ -270,7 +270,8 @@ try {
   for (let round = 0; round < 20 && (round < 3 || Date.now() < passEnd); round++) {
     for (const p of pages.slice(0, 10)) for (const page of p.pages) for (const path of page) await api.call('GET', path, p.token);
   }
-  if (!skipped('/api/users')) for (let i = 0; i < 20; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
+  // As many as the other mount requests get, so that its p99 is a p99 and not the slowest of a few.
+  if (!skipped('/api/users')) for (let i = 0; i < 200; i++) await api.call('GET', '/api/users', pages[i % pages.length].token);
   const endpointTimes = (await metrics()).routes;
 
   // 2. The reference and the mix without sockets.
