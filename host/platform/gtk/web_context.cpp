@@ -107,6 +107,7 @@ void keep_only_reachable_buses(const std::string& placeholder_folder) {
 }  // namespace
 
 WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
+    return_freed_memory_from_helpers();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", web.data_dir.c_str(),
                                                                      "base-cache-directory", web.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);

@@ -13,6 +13,29 @@ void use_single_page_cache_model(WebKitWebContext* context) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
+namespace {
+constexpr const char* kMmapThreshold = "glibc.malloc.mmap_threshold";
+}
+
+std::string helper_malloc_tunables(const char* inherited) {
+    // glibc raises its mmap threshold each time a large block is freed, up to 32 MiB. From then on
+    // decoded images, painted tiles and the software renderer's textures come from the heap and
+    // the threads' arenas, which give memory back only from their top: over a long session the web
+    // process kept 40-80 MiB it no longer used, more after every visit of the map. A fixed
+    // threshold keeps every block of 128 KiB or more in a mapping of its own, returned when freed.
+    const std::string ours = std::string(kMmapThreshold) + "=131072";
+    const std::string theirs = inherited ? inherited : "";
+    if (theirs.empty()) return ours;
+    if (theirs.find(kMmapThreshold) != std::string::npos) return theirs;
+    return theirs + ":" + ours;
+}
+
+void return_freed_memory_from_helpers() {
+    // The program's own allocator has read its settings already; only the processes it starts from
+    // now on see these.
+    g_setenv("GLIBC_TUNABLES", helper_malloc_tunables(g_getenv("GLIBC_TUNABLES")).c_str(), TRUE);
+}
+
 bool has_gpu_renderer(const std::string& dri_dir) {
     // A render node ("renderD128") is what a GPU driver offers for rendering without a display
     // connection; Mesa's software renderer needs none, and machines without a GPU have none.
