@@ -13,6 +13,22 @@ void use_single_page_cache_model(WebKitWebContext* context) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
+WebKitMemoryPressureSettings* single_page_memory_pressure() {
+    // With the engine's default limit, which follows the machine's memory, its thresholds were
+    // never reached and the web process released nothing of its own accord: what a visit of the map
+    // left behind stayed for the whole session. Our page holds about 170-210 MiB of its own memory
+    // on the home page. Above 180 MiB the engine releases what it holds without need (caches),
+    // above 240 MiB also what it needs to rebuild. One reading every 10 s is a small file read; the
+    // long-session benchmark shows idle processor time unchanged. The kill threshold stays off:
+    // nothing is ever killed for its memory.
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 400);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.45);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.6);
+    webkit_memory_pressure_settings_set_poll_interval(settings, 10);
+    return settings;
+}
+
 namespace {
 constexpr const char* kMmapThreshold = "glibc.malloc.mmap_threshold";
 }
