@@ -24,3 +24,20 @@ TEST(WebViewSettings, FindsAGpuOnlyByItsRenderNode) {
     EXPECT_TRUE(has_gpu_renderer(dir.string()));
     fs::remove_all(dir);
 }
+
+// The helpers' allocator settings join whatever the user set; a threshold of the user's own wins.
+TEST(WebViewSettings, HelperMallocTunablesKeepTheUsersOwn) {
+    using korvane::platform::gtk::helper_malloc_tunables;
+    const struct {
+        const char* inherited;
+        std::string expected;
+    } cases[] = {
+        {nullptr, "glibc.malloc.mmap_threshold=131072"},
+        {"", "glibc.malloc.mmap_threshold=131072"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=131072"},
+        {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
+        {"glibc.malloc.check=3:glibc.malloc.mmap_threshold=1048576", "glibc.malloc.check=3:glibc.malloc.mmap_threshold=1048576"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(helper_malloc_tunables(c.inherited), c.expected) << (c.inherited ? c.inherited : "(unset)");
+}

@@ -5,13 +5,17 @@
 // signed in against the demo world with the simulator off (no server events); another window
 // stands in for the game when the program is unfocused.
 //   node tools/bench/long-session.mjs <automation program> <bare web view> [rounds] [seconds per state]
+// KORVANE_BENCH_SESSION_MEMORY_ONLY=1 skips the idle states (a quick run while looking at memory);
+// KORVANE_BENCH_SESSION_TAIL=<seconds> leaves the program alone on the home page after the last round
+// and prints the web process's memory every five seconds (does it fall by itself?);
+// KORVANE_BENCH_SESSION_ROUTES lists the routes of a round instead of all of them (comma-separated).
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDisplay, startDriver, userEnv, waitFor, devServerHealthy, newestPid } from '../../host/tests/e2e/harness.mjs';
-import { cpuShare, endTree, memoryKiB, settledMemory } from './proc.mjs';
+import { startDisplay, startDriver, userEnv, waitFor, devServerHealthy, newestPid, webProcesses } from '../../host/tests/e2e/harness.mjs';
+import { cpuShare, endTree, memoryKiB, pssByMapping, settledMemory } from './proc.mjs';
 
 const [program, reference, roundsArg, secondsArg] = process.argv.slice(2);
 const ROUNDS = Number(roundsArg || 30);
@@ -21,7 +25,11 @@ const ROOT = resolve(import.meta.dirname, '../..');
 const MAP_IDLE_MS = 5000;
 
 // Every route, in the order a member might visit them; the map twice (its page and a region).
-const ROUTES = ['/', '/zuriduradi', '/leaderboard', '/conquest', '/conquest/ionia', '/quests', '/turniere', '/season', '/teams', '/mystery', '/profil'];
+const ALL_ROUTES = ['/', '/zuriduradi', '/leaderboard', '/conquest', '/conquest/ionia', '/quests', '/turniere', '/season', '/teams', '/mystery', '/profil'];
+const ROUTES = process.env.KORVANE_BENCH_SESSION_ROUTES
+  ? ['/', ...process.env.KORVANE_BENCH_SESSION_ROUTES.split(',').filter((r) => r && r !== '/')]
+  : ALL_ROUTES;
+const MEMORY_ONLY = process.env.KORVANE_BENCH_SESSION_MEMORY_ONLY === '1';
 
 const STATIC_PAGE =
   'data:text/html;charset=utf-8,' +
@@ -35,6 +43,12 @@ const MAP_FRAMES = `${DIAG} return d ? d.stats().frames : null;`;
 // A link clicked inside the page: the router navigates without reloading, as a member's click does.
 const GO = (path) =>
   `const link = document.createElement('a'); link.href = ${JSON.stringify(path)}; document.body.append(link); link.click(); link.remove(); return true;`;
+
+/** Navigates inside the page and waits until the router shows `path`. */
+async function goTo(s, path) {
+  await s.run(GO(path));
+  await s.waitUntil(path, `return location.pathname === ${JSON.stringify(path)}`, 30000);
+}
 
 // ----- windows on the virtual display
 
@@ -109,15 +123,43 @@ async function bareStates(display, game) {
 
 // ----- the program
 
+/** The idle states, home page and map: CPU of the tree and the frames the map drew. */
+async function idleStates(display, game, id, s, measure) {
+  const run = (body) => s.run(body);
+  const go = (path) => goTo(s, path);
+  // The game takes the focus, then the program is minimised.
+  const away = async (page) => {
+    focus(display, game.id);
+    await sleep(1000);
+    await measure(`${page}, another window focused`, 'unfocused');
+    minimise(display, id);
+    await sleep(1000);
+    await measure(`${page}, minimised`, 'minimised');
+  };
+  focus(display, id);
+  await sleep(10000);
+  await measure('home page, focused, idle (nothing touched for 10 s)', 'focused');
+  await away('home page');
+
+  focus(display, id);
+  await go('/conquest');
+  await s.waitUntil('the map', MAP_READY, 180000);
+  // The reference in this run: the loop drawing every frame, as it did before it paced itself.
+  await run(`${DIAG} d.setPaced(false); return true;`);
+  await sleep(3000);
+  await measure('3D map, focused, drawing every frame (unpaced reference)', 'focused');
+  await run(`${DIAG} d.setPaced(true); return true;`);
+  await sleep(MAP_IDLE_MS);
+  await measure(`3D map, focused, idle (nothing touched for ${MAP_IDLE_MS / 1000} s)`, 'focused');
+  await away('3D map');
+}
+
 async function inProgram(display, game, token) {
   const user = userEnv();
   const driver = await startDriver({ display, env: { ...user.env, SDL_AUDIODRIVER: 'none' } });
   const s = await driver.newSession([], resolve(program));
   const run = (body) => s.run(body);
-  const go = async (path) => {
-    await run(GO(path));
-    await s.waitUntil(path, `return location.pathname === ${JSON.stringify(path)}`, 30000);
-  };
+  const go = (path) => goTo(s, path);
   try {
     await s.waitUntil('the boot document', `return !!document.body`, 30000);
     await s.navigate(`app://localhost/?app_token=${encodeURIComponent(token)}`);
@@ -135,32 +177,7 @@ async function inProgram(display, game, token) {
       states.push({ name, cpu, bare, fps: before === null || after === null ? null : (after - before) / elapsed });
     };
 
-    focus(display, id);
-    await sleep(10000);
-    await measure('home page, focused, idle (nothing touched for 10 s)', 'focused');
-    focus(display, game.id);
-    await sleep(1000);
-    await measure('home page, another window focused', 'unfocused');
-    minimise(display, id);
-    await sleep(1000);
-    await measure('home page, minimised', 'minimised');
-
-    focus(display, id);
-    await go('/conquest');
-    await s.waitUntil('the map', MAP_READY, 180000);
-    // The reference in this run: the loop drawing every frame, as it did before it paced itself.
-    await run(`${DIAG} d.setPaced(false); return true;`);
-    await sleep(3000);
-    await measure('3D map, focused, drawing every frame (unpaced reference)', 'focused');
-    await run(`${DIAG} d.setPaced(true); return true;`);
-    await sleep(MAP_IDLE_MS);
-    await measure(`3D map, focused, idle (nothing touched for ${MAP_IDLE_MS / 1000} s)`, 'focused');
-    focus(display, game.id);
-    await sleep(1000);
-    await measure('3D map, another window focused', 'unfocused');
-    minimise(display, id);
-    await sleep(1000);
-    await measure('3D map, minimised', 'minimised');
+    if (!MEMORY_ONLY) await idleStates(display, game, id, s, measure);
 
     // Rounds through every route, focused, each ending on the home page once memory has settled.
     focus(display, id);
@@ -175,9 +192,16 @@ async function inProgram(display, game, token) {
       const settled = await settledMemory(pid, { minMs: 3000 });
       // The web process (the page, its images, WebGL) apart from the rest, to see where growth sits.
       const web = Object.entries(settled.pssByName).reduce((sum, [name, kib]) => (name.startsWith('WebKitWebProces') ? sum + kib : sum), 0);
-      rounds.push({ pss: settled.pss / 1024, web: web / 1024 });
+      const [webPid] = webProcesses(pid);
+      rounds.push({ pss: settled.pss / 1024, web: web / 1024, kinds: webPid ? pssByMapping(webPid) : null });
     }
-    return { states, rounds, processes: memoryKiB(pid).processes };
+    const tail = [];
+    for (let t = 0; t < Number(process.env.KORVANE_BENCH_SESSION_TAIL || 0); t += 5) {
+      await sleep(5000);
+      const [webPid] = webProcesses(pid);
+      tail.push({ t: t + 5, pss: memoryKiB(pid).pss / 1024, kinds: webPid ? pssByMapping(webPid) : null });
+    }
+    return { states, rounds, tail, processes: memoryKiB(pid).processes };
   } finally {
     await s.end();
     driver.stop();
@@ -207,9 +231,21 @@ try {
     .toString()
     .trim();
   game = await startGame(display.display);
-  const bare = await bareStates(display.display, game);
+  const bare = MEMORY_ONLY ? null : await bareStates(display.display, game);
   const app = await inProgram(display.display, game, token);
+  if (!MEMORY_ONLY) printIdle(app, bare);
+  printRounds(app);
+} finally {
+  game?.stop();
+  display.stop();
+  server.kill('SIGTERM');
+  await sleep(300);
+  try {
+    rmSync(dataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch {}
+}
 
+function printIdle(app, bare) {
   const pct = (x) => `${(x * 100).toFixed(2)} %`;
   console.log(
     `| idle state (${SECONDS} s, CPU of the whole process tree, share of one core) | program | bare web view, static page | frames drawn per second |`,
@@ -223,22 +259,24 @@ try {
   console.log(`| 3D map focused idle against drawing every frame | ${(focusedMap.cpu / unpaced.cpu).toFixed(3)} | | |`);
   console.log(`| 3D map unfocused against focused idle | ${(unfocusedMap.cpu / focusedMap.cpu).toFixed(3)} | | |`);
   console.log();
+}
+
+function printRounds(app) {
   console.log(
     `| round through ${ROUTES.length} routes (${app.processes} processes) | summed PSS on the home page, settled | against round 3 | of it the web process |`,
   );
   console.log('|---|---|---|---|');
   const third = app.rounds[Math.min(2, app.rounds.length - 1)];
-  app.rounds.forEach(({ pss, web }, i) => {
-    const round = i + 1;
-    if (round === 1 || round === 3 || round % 5 === 0 || round === app.rounds.length)
-      console.log(`| ${round} | ${pss.toFixed(1)} MiB | ${(pss / third.pss).toFixed(3)} | ${web.toFixed(1)} MiB |`);
-  });
-} finally {
-  game?.stop();
-  display.stop();
-  server.kill('SIGTERM');
-  await sleep(300);
-  try {
-    rmSync(dataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-  } catch {}
+  const shown = app.rounds
+    .map((r, i) => ({ ...r, round: i + 1 }))
+    .filter(({ round }) => MEMORY_ONLY || round === 1 || round === 3 || round % 5 === 0 || round === app.rounds.length);
+  for (const { round, pss, web } of shown) console.log(`| ${round} | ${pss.toFixed(1)} MiB | ${(pss / third.pss).toFixed(3)} | ${web.toFixed(1)} MiB |`);
+  console.log();
+  const kinds = Object.keys(shown[0].kinds ?? {});
+  if (!kinds.length) return;
+  console.log(`| round: the web process's PSS by mapping (MiB) | ${kinds.join(' | ')} |`);
+  console.log(`|---|${kinds.map(() => '---|').join('')}`);
+  for (const { round, kinds: k } of shown) console.log(`| ${round} | ${kinds.map((n) => (k[n] / 1024).toFixed(1)).join(' | ')} |`);
+  for (const { t, pss, kinds: k } of app.tail)
+    console.log(`| left alone ${t} s (summed ${pss.toFixed(1)}) | ${kinds.map((n) => (k[n] / 1024).toFixed(1)).join(' | ')} |`);
 }

@@ -104,3 +104,38 @@ export async function endTree(child) {
 }
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const ARENA = 64 * 1024 * 1024;
+
+/**
+ * PSS in KiB of one process split by kind of mapping, to see which allocator holds what grows:
+ * glibc's main heap, glibc's thread arenas (anonymous, 64 MiB aligned: the C libraries, Mesa's
+ * software renderer, fonts), the engine's own anonymous regions (JavaScript heap, libpas), shared
+ * memory (the bitmaps handed to the UI process), code and data of libraries, and other files.
+ */
+export function pssByMapping(pid) {
+  const kinds = { heap: 0, arenas: 0, anon: 0, shared: 0, libraries: 0, files: 0 };
+  let text;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  } catch {
+    return kinds;
+  }
+  let kind = null;
+  for (const line of text.split('\n')) {
+    const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \d+\s*(.*)$/);
+    if (head) {
+      const [, start, , path] = head;
+      if (path === '[heap]') kind = 'heap';
+      else if (path.startsWith('/memfd:') || path.startsWith('/dev/shm') || path.startsWith('/SYSV') || path.startsWith('/dev/dri')) kind = 'shared';
+      else if (/\.so(\.|$)/.test(path)) kind = 'libraries';
+      else if (path.startsWith('/')) kind = 'files';
+      else if (path === '' && Number(BigInt(`0x${start}`) % BigInt(ARENA)) === 0) kind = 'arenas';
+      else kind = 'anon';
+      continue;
+    }
+    const pss = line.match(/^Pss:\s+(\d+)/);
+    if (pss && kind) kinds[kind] += Number(pss[1]);
+  }
+  return kinds;
+}

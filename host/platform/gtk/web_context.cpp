@@ -107,9 +107,13 @@ void keep_only_reachable_buses(const std::string& placeholder_folder) {
 }  // namespace
 
 WebContext::WebContext(const WebViewOptions& web) : serve_(web.serve) {
+    return_freed_memory_from_helpers();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", web.data_dir.c_str(),
                                                                      "base-cache-directory", web.cache_dir.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* pressure = single_page_memory_pressure();
+    context_ = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     // Everything from the network (images, fonts, JSON, WebGL) reaches the engine's parsers in the
     // web process: it runs in the engine's sandbox (bubblewrap, with a filtering D-Bus proxy),
     // where it sees the system's libraries, fonts and the display but none of the user's files,

@@ -62,3 +62,15 @@ test("the web process runs sandboxed and cannot open the user's files", async ()
     assert.throws(() => readFileSync(seen(path)), { code: 'ENOENT' }, `the web process cannot open ${path}`);
   }
 });
+
+// The allocator setting that lets the web process give freed images and textures back to the
+// system has to pass the sandbox, which starts the process with an environment of its own.
+test('the web process keeps large blocks in mappings it returns when freed', async () => {
+  await waitFor('the app page', () => stderr.includes('load finished: app://localhost/'), 30000);
+  const [web] = webProcesses(program.pid);
+  const environ = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
+  assert.ok(
+    environ.some((v) => /^GLIBC_TUNABLES=(.*:)?glibc\.malloc\.mmap_threshold=131072(:|$)/.test(v)),
+    'the web process inherits the mmap threshold',
+  );
+});
